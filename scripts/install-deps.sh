@@ -1,0 +1,32 @@
+#!/bin/sh
+# Installs every Debian package the project needs to build, test and run. Idempotent.
+set -eu
+export DEBIAN_FRONTEND=noninteractive
+SUDO=""
+[ "$(id -u)" = 0 ] || SUDO="sudo"
+PACKAGES="
+  build-essential cmake pkg-config ninja-build
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-base-dev-tools libqt6network6 libqt6test6 qt6-qpa-plugins libgl-dev
+  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
+  portaudio19-dev libasound2-dev libasound2-plugins pulseaudio pulseaudio-utils
+  libsndfile1-dev libsamplerate0-dev libfftw3-dev libcurl4-openssl-dev
+  sox espeak-ng xvfb xauth fonts-nanum
+  python3 python3-pyftpdlib
+"
+missing=""
+for p in $PACKAGES; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  $SUDO apt-get update -qq
+  # policy-rc.d keeps package scripts from starting the system Firebird service on port 3050,
+  # which would take the port the tests' own server wants.
+  if [ ! -e /usr/sbin/policy-rc.d ]; then
+    printf '#!/bin/sh\nexit 101\n' | $SUDO tee /usr/sbin/policy-rc.d >/dev/null
+    $SUDO chmod +x /usr/sbin/policy-rc.d
+    trap '$SUDO rm -f /usr/sbin/policy-rc.d' EXIT
+  fi
+  # shellcheck disable=SC2086
+  $SUDO apt-get install -y -qq --no-install-recommends $missing
+fi

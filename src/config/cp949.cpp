@@ -1,0 +1,143 @@
+#include "config/cp949.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace cp949 {
+namespace {
+
+// iconv descriptors are not thread-safe; one pair per thread, opened once.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  iconv_t get() {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // reset shift state
+    return cd_;
+  }
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+ private:
+  iconv_t cd_;
+};
+
+Converter& Decoder() {
+  thread_local Converter c("UTF-16LE", "CP949");
+  return c;
+}
+Converter& Encoder() {
+  thread_local Converter c("CP949", "UTF-16LE");
+  return c;
+}
+
+bool IsAscii(std::string_view bytes) {
+  for (unsigned char b : bytes)
+    if (b >= 0x80) return false;
+  return true;
+}
+
+}  // namespace
+
+QString ToQString(std::string_view bytes) {
+  if (IsAscii(bytes)) return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  Converter& conv = Decoder();
+  if (!conv.ok()) return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  iconv_t cd = conv.get();
+  std::vector<char16_t> out(bytes.size() + 1);
+  char* in_ptr = const_cast<char*>(bytes.data());
+  size_t in_left = bytes.size();
+  char* out_ptr = reinterpret_cast<char*>(out.data());
+  size_t out_left = out.size() * sizeof(char16_t);
+  while (in_left > 0) {
+    if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<size_t>(-1)) break;
+    if (errno == EILSEQ || errno == EINVAL) {
+      // Not CP949 (or a lead byte cut off at the end): show a replacement and go on.
+      *reinterpret_cast<char16_t*>(out_ptr) = u'\uFFFD';
+      out_ptr += sizeof(char16_t);
+      out_left -= sizeof(char16_t);
+      ++in_ptr;
+      --in_left;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    } else {
+      break;  // E2BIG cannot happen: every byte yields at most one UTF-16 unit
+    }
+  }
+  const auto units = static_cast<qsizetype>((out_ptr - reinterpret_cast<char*>(out.data())) / 2);
+  return QString(reinterpret_cast<const QChar*>(out.data()), units);
+}
+
+namespace {
+
+// Encodes, and on a character CP949 lacks either stops (returns false, *bad set) or puts '?'.
+bool Encode(const QString& text, std::string* out, bool lossy, QString* bad) {
+  out->clear();
+  if (text.isEmpty()) return true;
+  Converter& conv = Encoder();
+  if (!conv.ok()) return false;
+  iconv_t cd = conv.get();
+  const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+  char* in_ptr = reinterpret_cast<char*>(const_cast<char16_t*>(units));
+  size_t in_left = static_cast<size_t>(text.size()) * sizeof(char16_t);
+  std::string buffer(static_cast<size_t>(text.size()) * 2 + 4, '\0');
+  char* out_ptr = buffer.data();
+  size_t out_left = buffer.size();
+  while (in_left > 0) {
+    if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<size_t>(-1)) break;
+    if (errno != EILSEQ && errno != EINVAL) return false;
+    // Which character failed: one UTF-16 unit, or a surrogate pair.
+    const auto index = static_cast<qsizetype>((in_ptr - reinterpret_cast<const char*>(units)) / 2);
+    qsizetype width = 1;
+    if (text.at(index).isHighSurrogate() && index + 1 < text.size() && text.at(index + 1).isLowSurrogate())
+      width = 2;
+    if (!lossy) {
+      if (bad) *bad = text.mid(index, width);
+      return false;
+    }
+    *out_ptr++ = '?';
+    --out_left;
+    in_ptr += width * 2;
+    in_left -= static_cast<size_t>(width) * 2;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  buffer.resize(static_cast<size_t>(out_ptr - buffer.data()));
+  *out = std::move(buffer);
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> FromQString(const QString& text, QString* error) {
+  std::string out;
+  QString bad;
+  if (Encode(text, &out, false, &bad)) return out;
+  if (error) {
+    *error = bad.isEmpty()
+                 ? QStringLiteral("글자를 변환할 수 없습니다.")
+                 : QStringLiteral("'%1' 문자는 저장할 수 없습니다. 한글, 영문, 숫자와 기본 기호만 사용할 수 있습니다.").arg(bad);
+  }
+  return std::nullopt;
+}
+
+std::string FromQStringLossy(const QString& text) {
+  std::string out;
+  Encode(text, &out, true, nullptr);
+  return out;
+}
+
+std::string_view CutToBytes(std::string_view bytes, std::size_t max_bytes) {
+  std::size_t pos = 0;
+  while (pos < bytes.size() && bytes[pos] != '\0') {
+    const std::size_t width = IsLeadByte(static_cast<unsigned char>(bytes[pos])) ? 2 : 1;
+    if (pos + width > max_bytes || pos + width > bytes.size()) break;
+    pos += width;
+  }
+  return bytes.substr(0, pos);
+}
+
+}  // namespace cp949
