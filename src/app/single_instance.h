@@ -1,0 +1,49 @@
+#pragma once
+// One running copy per user. The first copy holds a lock file and listens on a local socket named
+// "Vespermallow" in the user's runtime folder (owner-only); a later copy finds the socket, asks the
+// running copy to come to the front and ends.
+//
+// The protocol, for other programs: connect to $XDG_RUNTIME_DIR/Vespermallow (the folder Qt uses
+// as the runtime location when XDG_RUNTIME_DIR is unset), write one line with a decimal message
+// number, read the one-line reply "ok". Messages: 1134 brings the window to the front; 1234 ends
+// the program at once, without saving settings. Only processes of the same user are answered.
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+
+class SingleInstance : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr int kActivateInstance = 1134;
+  static constexpr int kCloseApplication = 1234;
+
+  explicit SingleInstance(QObject* parent = nullptr);
+  ~SingleInstance() override;
+
+  // The socket's full path.
+  static QString SocketPath();
+
+  // True when this process is the first copy (and now listens). False when another copy runs.
+  bool Acquire();
+
+  // Sends a message to the running copy and waits for its reply (at most timeout_ms).
+  static bool Send(int message, int timeout_ms = 3000);
+
+ signals:
+  void activateRequested();
+  void closeRequested();
+
+ private:
+  void OnNewConnection();
+  void OnReadyRead(QLocalSocket* socket);
+
+  std::unique_ptr<QLockFile> lock_;
+  QLocalServer* server_ = nullptr;
+};
