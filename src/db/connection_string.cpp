@@ -1,0 +1,38 @@
+#include "db/connection_string.h"
+
+#include "config/resolve_host.h"
+
+#include <cctype>
+
+namespace {
+// The separator a folder text uses itself: a backslash when it has one and no slash.
+char SeparatorOf(const std::string& folder) {
+  const bool back = folder.find('\\') != std::string::npos;
+  const bool forward = folder.find('/') != std::string::npos;
+  return back && !forward ? '\\' : '/';
+}
+
+std::string JoinFolder(std::string folder, char separator) {
+  if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+  return folder + separator + kDatabaseFileName;
+}
+
+// "/3051" right after the host: Firebird's notation for a port.
+std::string PortSuffix(const std::string& domain) {
+  const std::size_t slash = domain.find('/');
+  if (slash == std::string::npos || slash == 0) return {};
+  std::size_t end = slash + 1;
+  while (end < domain.size() && std::isdigit(static_cast<unsigned char>(domain[end]))) ++end;
+  if (end == slash + 1 || end - slash - 1 > 5) return {};
+  if (end != domain.size() && domain[end] != ' ') return {};
+  return domain.substr(slash, end - slash);
+}
+}  // namespace
+
+std::string BuildDatabaseName(const DatabaseLocation& location) {
+  if (location.clientserver_mode == 0) return JoinFolder(location.database_address_path.str(), '/');
+  const std::string& domain = location.database_server_domain.str();
+  const std::string host = ResolveHost(domain, 42);
+  const std::string& folder = location.databasecs_address_path.str();
+  return host + PortSuffix(domain) + ":" + JoinFolder(folder, SeparatorOf(folder));
+}

@@ -1,0 +1,106 @@
+#include "db/data_module.h"
+
+#include "config/app_path.h"
+#include "db/connection_string.h"
+#include "db/credentials.h"
+#include "db/field_titles.h"
+#include "db/query.h"
+
+#include <QFile>
+
+#include <QtGlobal>
+
+namespace {
+TDm* g_dm = nullptr;
+}
+
+TDm::TDm() {
+  fdbTel.SetDefaultTransaction(ftrTel);
+  fdbTel.SetDefaultUpdateTransaction(ftrTel_update);
+  fdbTel.SetDialect(1);
+  fdbTel.SetCharacterSet("NONE");
+  fdbTel.SetRole("");
+  g_dm = this;
+  DisconnectDatabase();
+  app_settings = AppSettings{};
+  database_location = DatabaseLocation{};
+  office_profile = OfficeProfile{};
+  web_links = WebLinks{};
+  group_picker_spec = ItemPickerSpec{};
+  state_picker_spec = ItemPickerSpec{};
+  LoadSettings(app_settings);  // the first ConnectDatabase
+  LoadWebLinks(web_links);
+}
+
+TDm::~TDm() {
+  fdbTel.Close();
+  if (g_dm == this) g_dm = nullptr;
+}
+
+bool TDm::ConnectDatabase() {
+  if (fdbTel.Connected()) return true;
+  LoadDatabaseLocation(database_location);
+  fdbTel.Close();
+  fdbTel.SetDatabaseName(BuildDatabaseName(database_location));
+  if (database_location.clientserver_mode != 0) {
+    const auto credentials = LoadDatabaseCredentials();
+    fdbTel.SetUserName(credentials ? credentials->user_name : std::string());
+    fdbTel.SetPassword(credentials ? credentials->password : std::string());
+  } else {
+    // The embedded engine needs no account.
+    fdbTel.SetUserName(std::string());
+    fdbTel.SetPassword(std::string());
+  }
+  try {
+    fdbTel.Open();
+  } catch (const db::DbError&) {
+    MarkRestructure(QString::fromLatin1(kRestructureMarker));
+    return false;
+  }
+  return true;
+}
+
+void TDm::DisconnectDatabase() { fdbTel.Close(); }
+
+bool TDm::MarkRestructure(const QString& file_name) {
+  const QString path = AppPath(std::nullopt, file_name);
+  if (QFile::exists(path)) QFile::remove(path);
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  file.close();
+  return true;
+}
+
+bool TDm::RunRestructure(const QString& file_name) {
+  const QString path = AppPath(QString(), file_name);
+  if (!QFile::exists(path)) return true;
+  if (!ConnectDatabase()) return false;
+  {
+    // A future restructure runs its statements here, committed in the update transaction.
+    db::Query query(fdbTel, ftrTel_update);
+  }
+  DisconnectDatabase();
+  QFile::remove(path);
+  return true;
+}
+
+void TDm::LoadSettings(AppSettings& settings) {
+  LoadAppSettings(settings);
+  LoadFieldTitles(settings);
+}
+
+bool TDm::SaveSettings(const AppSettings& settings) {
+  if (!SaveAppSettings(settings)) return false;
+  SaveFieldTitles(settings);
+  return true;
+}
+
+TDm& Dm() {
+  if (!g_dm) qFatal("the data module TDm must be created before it is used");
+  return *g_dm;
+}
+
+bool HasDm() { return g_dm != nullptr; }
+
+bool ConnectDatabase() { return Dm().ConnectDatabase(); }
+void DisconnectDatabase() { Dm().DisconnectDatabase(); }

@@ -1,0 +1,67 @@
+#pragma once
+// The data module: the program's one database connection `fdbTel` with its read transaction
+// `ftrTel` and update transaction `ftrTel_update`, and the settings records every window shares.
+// The program makes exactly one, first thing at start-up, and keeps it until the end:
+//
+//   TDm dm;                      // zeroes the records, loads AppSettings + field titles
+//                                // (the first ConnectDatabase) and the web links
+//   Dm().ConnectDatabase();      // anywhere later: false when the database cannot be opened
+//   db::DataSet ds(Dm().fdbTel); // reads in ftrTel, changes in ftrTel_update, committed at once
+//
+// Connection failures are quiet: ConnectDatabase returns false, leaves "restruct.rbd" in the
+// application folder, and the callers skip their database work. For a server the account comes
+// from credentials.h; a local file opens through the embedded engine without one.
+
+#include "config/app_settings.h"
+#include "config/database_location.h"
+#include "config/office_profile.h"
+#include "config/update_source.h"
+#include "db/database.h"
+#include "db/item_picker_spec.h"
+
+#include <QString>
+
+inline constexpr const char* kRestructureMarker = "restruct.rbd";
+
+class TDm {
+ public:
+  TDm();
+  ~TDm();
+  TDm(const TDm&) = delete;
+  TDm& operator=(const TDm&) = delete;
+
+  db::Database fdbTel;
+  db::Transaction ftrTel{fdbTel, db::Transaction::Kind::Read};
+  db::Transaction ftrTel_update{fdbTel, db::Transaction::Kind::Update};
+
+  AppSettings app_settings;
+  DatabaseLocation database_location;
+  OfficeProfile office_profile;  // its `update` member is the UpdateSource (version.ini)
+  WebLinks web_links;
+  ItemPickerSpec group_picker_spec;  // kind 1, customer groups
+  ItemPickerSpec state_picker_spec;  // kind 2, call states
+
+  // Opens the connection when it is not open (reloading DatabaseLocation first). False, with the
+  // restructure marker made, when it cannot be opened. Never raises, never shows anything.
+  bool ConnectDatabase();
+  void DisconnectDatabase();
+
+  // Creates (or empties) the file in the application folder; true when that worked.
+  bool MarkRestructure(const QString& file_name);
+  // The start-up step: nothing to do without the marker; otherwise connect (false, marker kept,
+  // on failure), disconnect and remove the marker.
+  bool RunRestructure(const QString& file_name = QString::fromLatin1(kRestructureMarker));
+
+  // The settings as a whole: LoadAppSettings then LoadFieldTitles; SaveAppSettings then, only when
+  // that succeeded, SaveFieldTitles. SaveSettings returns SaveAppSettings' result.
+  void LoadSettings(AppSettings& settings);
+  bool SaveSettings(const AppSettings& settings);
+};
+
+// The data module of the process; it must exist (made by the program or the test).
+TDm& Dm();
+bool HasDm();
+
+// Shorthands for Dm().ConnectDatabase() / Dm().DisconnectDatabase().
+bool ConnectDatabase();
+void DisconnectDatabase();

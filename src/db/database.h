@@ -1,0 +1,140 @@
+#pragma once
+// A connection to one Firebird database over the Firebird 3 client (local file through the embedded
+// engine, or "host/port:path" on a server) and its transactions.
+//
+//   db::Database fdb;                      // SQL dialect 1, no character set ("NONE") by default
+//   fdb.SetDatabaseName("/srv/app/Database/vespermallowdb.fdb");
+//   fdb.SetUserName(user); fdb.SetPassword(password);   // only for a server; never logged
+//   fdb.Open();                            // raises db::DbError on any failure
+//   db::Transaction read(fdb, db::Transaction::Kind::Read);
+//   ... datasets and queries (dataset.h, query.h) use fdb.DefaultTransaction() for reading and
+//   fdb.DefaultUpdateTransaction() for changes unless told otherwise ...
+//   fdb.Close();                           // closes every dataset and query on it first
+//
+// Everything runs on the thread that made the object; nothing here is shared between threads.
+
+#include "db/db_error.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+}  // namespace Firebird
+
+namespace db {
+
+class Database;
+
+class Transaction {
+ public:
+  // Read: read committed, read only, sees every committed change at once (the datasets' cursors
+  // live in it). Update: read committed, read-write, no waiting on a locked row.
+  enum class Kind { Read, Update };
+
+  Transaction(Database& database, Kind kind);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  Database& database() const { return database_; }
+  Kind kind() const { return kind_; }
+  bool Active() const { return handle_ != nullptr; }
+
+  void Start();             // raises when the connection is closed; no-op when already active
+  void StartIfNeeded() { if (!Active()) Start(); }
+  void Commit();            // ends the transaction; cursors opened in it are closed first
+  void CommitRetaining();   // makes changes permanent and keeps the transaction and its cursors
+  void Rollback();
+
+  Firebird::ITransaction* handle() const { return handle_; }
+
+ private:
+  friend class Database;
+  void Forget();  // the connection went away under it
+
+  Database& database_;
+  Kind kind_;
+  Firebird::ITransaction* handle_ = nullptr;
+};
+
+// Anything that holds a cursor or a prepared statement on a connection registers itself, so
+// that closing the connection or ending a transaction can release it first.
+class StatementOwner {
+ public:
+  virtual ~StatementOwner() = default;
+  // The transaction is about to end (nullptr: the connection is about to close).
+  virtual void ReleaseStatements(const Transaction* ending) = 0;
+};
+
+class Database {
+ public:
+  Database();
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  void SetDatabaseName(std::string name) { database_name_ = std::move(name); }
+  const std::string& DatabaseName() const { return database_name_; }
+  void SetUserName(std::string user) { user_name_ = std::move(user); }
+  void SetPassword(std::string password) { password_ = std::move(password); }
+  void SetRole(std::string role) { role_ = std::move(role); }
+  void SetCharacterSet(std::string lc_ctype) { lc_ctype_ = std::move(lc_ctype); }
+  void SetDialect(int dialect) { dialect_ = dialect; }
+  int Dialect() const { return dialect_; }
+  // Seconds to wait for a server that does not answer; the attempt then fails.
+  void SetConnectTimeout(int seconds) { connect_timeout_ = seconds; }
+
+  // Opens the connection; raises db::DbError when it cannot be opened. No-op when open.
+  void Open();
+  // Closes every dataset and query on the connection, ends its transactions (rolling back what
+  // was not committed) and detaches. Never raises.
+  void Close();
+  bool Connected() const { return attachment_ != nullptr; }
+
+  // Makes a new database file with the dialect and the page size given and leaves it open.
+  void Create(int page_size = 8192);
+
+  // The transactions datasets and queries use when they are not given one. The database owns
+  // two of its own; a data module may point them at its own transaction objects.
+  Transaction& DefaultTransaction() { return *default_transaction_; }
+  Transaction& DefaultUpdateTransaction() { return *default_update_transaction_; }
+  void SetDefaultTransaction(Transaction& transaction) { default_transaction_ = &transaction; }
+  void SetDefaultUpdateTransaction(Transaction& transaction) { default_update_transaction_ = &transaction; }
+
+  // Runs one statement without parameters or result (DDL in the setup tool) and commits it.
+  void ExecuteImmediate(std::string_view sql);
+
+  Firebird::IAttachment* handle() const { return attachment_; }
+  Firebird::IAttachment* RequireHandle() const;  // raises when closed
+
+  // Bookkeeping for transactions and statement owners (datasets, queries).
+  void Register(Transaction* transaction);
+  void Unregister(Transaction* transaction);
+  void Register(StatementOwner* owner);
+  void Unregister(StatementOwner* owner);
+  void ReleaseStatements(const Transaction* ending);
+
+ private:
+  std::vector<unsigned char> BuildDpb(bool for_create, int page_size) const;
+
+  std::string database_name_;
+  std::string user_name_;
+  std::string password_;
+  std::string role_;
+  std::string lc_ctype_ = "NONE";
+  int dialect_ = 1;
+  int connect_timeout_ = 5;
+  Firebird::IAttachment* attachment_ = nullptr;
+  std::vector<Transaction*> transactions_;
+  std::vector<StatementOwner*> owners_;
+  std::unique_ptr<Transaction> own_read_;
+  std::unique_ptr<Transaction> own_update_;
+  Transaction* default_transaction_ = nullptr;
+  Transaction* default_update_transaction_ = nullptr;
+};
+
+}  // namespace db

@@ -1,0 +1,772 @@
+#include "db/dataset.h"
+
+#include "config/cp949.h"
+#include "db/fb_support.h"
+#include "db/sql_params.h"
+
+#include <ibase.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <map>
+#include <optional>
+
+namespace db {
+
+struct DataSet::Impl : public StatementOwner {
+  DataSet* q;
+  Database& database;
+  Transaction* read;
+  Transaction* update;
+  bool auto_commit = true;
+  bool uni = false;
+
+  std::string select_sql, insert_sql, update_sql, delete_sql, refresh_sql;
+  std::vector<std::pair<std::string, Value>> params;    // upper-cased names
+  std::vector<std::pair<std::string, Value>> defaults;  // upper-cased names
+  struct CalcDecl {
+    std::string name;
+    Field::Type type;
+  };
+  std::vector<CalcDecl> calc_decls;
+
+  bool active = false;
+  DataSetState state = DataSetState::Inactive;
+  std::unique_ptr<fb::Statement> select;
+  std::map<std::string, std::unique_ptr<Field>> field_store;  // upper-cased name
+  std::vector<Field*> fields;
+  int table_columns = 0;
+
+  mutable std::vector<std::string> rows;
+  int base = 0;  // unidirectional: absolute number of rows[0]
+  bool all_fetched = true;
+  int current = -1;
+  bool eof = true;
+  bool bof = true;
+
+  std::string edit_row;
+  std::string old_row;
+  int edit_index = -1;
+
+  std::string* calc_row = nullptr;
+  std::optional<int> server_count;
+  int local_delta = 0;
+
+  Impl(DataSet* owner, Database& db)
+      : q(owner), database(db), read(&db.DefaultTransaction()), update(&db.DefaultUpdateTransaction()) {
+    database.Register(static_cast<StatementOwner*>(this));
+  }
+  ~Impl() override { database.Unregister(static_cast<StatementOwner*>(this)); }
+
+  void ReleaseStatements(const Transaction* ending) override {
+    if (!active) return;
+    if (ending == nullptr) {
+      q->Close();
+    } else if (ending == read && select) {
+      // Rows already fetched stay; no more can come from a finished transaction.
+      select->CloseCursor();
+      all_fetched = true;
+    }
+  }
+
+  // ---- rows ----
+
+  int RowCount() const { return static_cast<int>(rows.size()); }
+
+  void SetState(DataSetState s) {
+    if (state == s) return;
+    state = s;
+    if (q->OnStateChange) q->OnStateChange(*q, s);
+    emit q->stateChanged(s);
+  }
+
+  void CalcRow(std::string& row) {
+    if (calc_decls.empty() || !q->OnCalcFields) return;
+    for (std::size_t i = 0; i < calc_decls.size(); ++i)
+      fb::ReplaceCell(row, table_columns + static_cast<int>(i), Value());
+    std::string* saved = calc_row;
+    calc_row = &row;
+    try {
+      q->OnCalcFields(*q);
+    } catch (...) {
+      calc_row = saved;
+      throw;
+    }
+    calc_row = saved;
+  }
+
+  bool FetchOne() {
+    if (all_fetched || !select) return false;
+    std::string row;
+    if (!select->Fetch(row)) {
+      all_fetched = true;
+      select->CloseCursor();
+      return false;
+    }
+    for (std::size_t i = 0; i < calc_decls.size(); ++i) fb::AppendCell(row, Value());
+    CalcRow(row);
+    if (uni) {
+      if (!rows.empty()) {
+        rows.clear();
+        ++base;
+      }
+    }
+    rows.push_back(std::move(row));
+    if (!uni) emit q->rowsFetched(RowCount() - 1, RowCount() - 1);
+    return true;
+  }
+
+  // The row fields read and write right now.
+  std::string* ActiveRow() {
+    if (calc_row) return calc_row;
+    if (state == DataSetState::Edit || state == DataSetState::Insert) return &edit_row;
+    if (current >= 0 && current < RowCount()) return &rows[current];
+    return nullptr;
+  }
+
+  Value ResolveCell(std::string& row, int index) const {
+    const fb::Cell cell = fb::CellAt(row, index);
+    if (cell.tag != fb::CellTag::BlobId) return fb::CellValue(cell);
+    Value text(fb::ReadBlob(database, *read, cell.blob));
+    fb::ReplaceCell(row, index, text);  // read once, then kept as text
+    return text;
+  }
+
+  Value Read(int index) {
+    std::string* row = ActiveRow();
+    if (!row) return Value();
+    return ResolveCell(*row, index);
+  }
+
+  void Write(const Field& field, const Value& value) {
+    if (calc_row) {
+      if (!field.IsCalculated()) throw DbError("only calculated fields can be set while calculating: " + field.Name());
+      fb::ReplaceCell(*calc_row, field.Index(), value);
+      return;
+    }
+    if (state != DataSetState::Edit && state != DataSetState::Insert)
+      throw DbError("dataset is not in edit or insert mode (field " + field.Name() + ")");
+    fb::ReplaceCell(edit_row, field.Index(), value);
+  }
+
+  void CheckActive() const {
+    if (!active) throw DbError("dataset is not open");
+  }
+
+  // Posts a pending insert or edit before the cursor moves.
+  void CheckBrowseMode() {
+    CheckActive();
+    if (state == DataSetState::Edit || state == DataSetState::Insert) q->Post();
+  }
+
+  void Scrolled() {
+    if (q->AfterScroll) q->AfterScroll(*q);
+    emit q->currentRowChanged(current < 0 ? -1 : base + current);
+  }
+
+  // ---- change statements ----
+
+  Value ParamValue(const std::string& name, const std::string& new_row, const std::string* old) {
+    const bool is_old = name.size() > 4 && name.compare(0, 4, "OLD_") == 0;
+    const std::string column = is_old ? name.substr(4) : name;
+    Field* f = q->FindField(column);
+    if (!f || f->IsCalculated()) {
+      // A select parameter may also appear in a change statement.
+      for (const auto& p : params)
+        if (p.first == name) return p.second;
+      throw DbError("no field for parameter :" + name);
+    }
+    std::string& source = const_cast<std::string&>(is_old ? (old ? *old : new_row) : new_row);
+    Value v = ResolveCell(source, f->Index());
+    if (v.IsNull() && (f->type() == Field::Type::Text || f->type() == Field::Type::Blob)) return Value(std::string());
+    return v;
+  }
+
+  void RunChange(const std::string& sql, const std::string& new_row, const std::string* old) {
+    if (sql.empty()) throw DbError("the dataset has no statement for this change");
+    const ParsedSql parsed = ParseNamedParams(sql);
+    std::vector<Value> values;
+    values.reserve(parsed.params.size());
+    for (const std::string& name : parsed.params) values.push_back(ParamValue(name, new_row, old));
+    try {
+      update->StartIfNeeded();
+      fb::Statement statement(database, *update, parsed.text);
+      statement.Execute(*update, values);
+    } catch (const DbError&) {
+      if (auto_commit) {
+        try {
+          update->Rollback();
+        } catch (const DbError&) {
+        }
+      }
+      throw;
+    }
+    if (auto_commit) update->Commit();
+  }
+
+  std::vector<Value> SelectValues(const std::vector<std::string>& names) const {
+    std::vector<Value> values;
+    for (const std::string& name : names) {
+      Value v;
+      for (const auto& p : params)
+        if (p.first == name) v = p.second;
+      values.push_back(v);
+    }
+    return values;
+  }
+};
+
+// ---- Field ----
+
+bool Field::IsNull() const { return owner_->d_->Read(index_).IsNull(); }
+Value Field::AsValue() const { return owner_->d_->Read(index_); }
+std::string Field::AsString() const { return AsValue().AsString(); }
+std::int64_t Field::AsInteger() const { return AsValue().AsInteger(); }
+double Field::AsFloat() const { return AsValue().AsFloat(); }
+QString Field::AsQString() const { return cp949::ToQString(AsString()); }
+
+void Field::SetAsString(std::string_view bytes) {
+  if (type_ == Type::Integer || type_ == Type::Float) {
+    std::string_view t = bytes;
+    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    if (t.empty()) {
+      owner_->d_->Write(*this, Value());
+      return;
+    }
+    if (type_ == Type::Integer) {
+      std::int64_t n = 0;
+      auto r = std::from_chars(t.data(), t.data() + t.size(), n);
+      if (r.ec != std::errc() || r.ptr != t.data() + t.size())
+        throw DbError("'" + std::string(bytes) + "' is not a valid integer value for " + name_);
+      owner_->d_->Write(*this, Value(n));
+    } else {
+      double d = 0;
+      auto r = std::from_chars(t.data(), t.data() + t.size(), d);
+      if (r.ec != std::errc() || r.ptr != t.data() + t.size())
+        throw DbError("'" + std::string(bytes) + "' is not a valid number for " + name_);
+      owner_->d_->Write(*this, Value(d));
+    }
+    return;
+  }
+  owner_->d_->Write(*this, Value(bytes));
+}
+
+void Field::SetAsInteger(std::int64_t number) {
+  if (type_ == Type::Text || type_ == Type::Blob)
+    owner_->d_->Write(*this, Value(std::to_string(number)));
+  else if (type_ == Type::Float)
+    owner_->d_->Write(*this, Value(static_cast<double>(number)));
+  else
+    owner_->d_->Write(*this, Value(number));
+}
+
+void Field::SetAsFloat(double number) {
+  if (type_ == Type::Text || type_ == Type::Blob)
+    owner_->d_->Write(*this, Value(Value(number).AsString()));
+  else if (type_ == Type::Integer)
+    owner_->d_->Write(*this, Value(static_cast<std::int64_t>(number)));
+  else
+    owner_->d_->Write(*this, Value(number));
+}
+
+void Field::SetValue(const Value& value) {
+  switch (value.kind()) {
+    case Value::Kind::Null: Clear(); break;
+    case Value::Kind::Text: SetAsString(value.AsString()); break;
+    case Value::Kind::Integer: SetAsInteger(value.AsInteger()); break;
+    case Value::Kind::Float: SetAsFloat(value.AsFloat()); break;
+  }
+}
+
+void Field::Clear() { owner_->d_->Write(*this, Value()); }
+
+// ---- DataSet ----
+
+DataSet::DataSet(Database& database, QObject* parent) : QObject(parent), d_(std::make_unique<Impl>(this, database)) {}
+
+DataSet::~DataSet() {
+  // Only the cursor and statement are released; no event handlers run from here.
+  OnStateChange = nullptr;
+  d_->select.reset();
+}
+
+Database& DataSet::database() const { return d_->database; }
+void DataSet::SetTransaction(Transaction& read) { d_->read = &read; }
+void DataSet::SetUpdateTransaction(Transaction& update) { d_->update = &update; }
+void DataSet::SetAutoCommit(bool on) { d_->auto_commit = on; }
+
+namespace {
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i) text += '\n';
+    text += lines[i];
+  }
+  return text;
+}
+}  // namespace
+
+void DataSet::SetSelectSQL(std::string text) { d_->select_sql = std::move(text); }
+void DataSet::SetSelectSQL(const std::vector<std::string>& lines) { d_->select_sql = JoinLines(lines); }
+void DataSet::SetInsertSQL(std::string text) { d_->insert_sql = std::move(text); }
+void DataSet::SetUpdateSQL(std::string text) { d_->update_sql = std::move(text); }
+void DataSet::SetDeleteSQL(std::string text) { d_->delete_sql = std::move(text); }
+void DataSet::SetRefreshSQL(std::string text) { d_->refresh_sql = std::move(text); }
+const std::string& DataSet::SelectSQL() const { return d_->select_sql; }
+
+void DataSet::SetParam(std::string_view name, Value value) {
+  std::string key = UpperAscii(name);
+  if (!key.empty() && key.front() == ':') key.erase(0, 1);
+  for (auto& p : d_->params)
+    if (p.first == key) {
+      p.second = std::move(value);
+      return;
+    }
+  d_->params.emplace_back(std::move(key), std::move(value));
+}
+
+void DataSet::ClearParams() { d_->params.clear(); }
+
+void DataSet::SetUniDirectional(bool on) {
+  if (d_->active) throw DbError("set unidirectional before opening the dataset");
+  d_->uni = on;
+}
+
+void DataSet::SetFieldDefault(std::string_view name, Value value) {
+  const std::string key = UpperAscii(name);
+  for (auto& p : d_->defaults)
+    if (p.first == key) {
+      p.second = value;
+      if (Field* f = FindField(key)) f->SetDefault(value);
+      return;
+    }
+  d_->defaults.emplace_back(key, value);
+  if (Field* f = FindField(key)) f->SetDefault(std::move(value));
+}
+
+Field& DataSet::AddCalculatedField(std::string name, Field::Type type) {
+  if (d_->active) throw DbError("declare calculated fields before opening the dataset");
+  const std::string key = UpperAscii(name);
+  d_->calc_decls.push_back({key, type});
+  auto& slot = d_->field_store[key];
+  slot.reset(new Field(this, key, type, -1, 0, true));
+  return *slot;
+}
+
+void DataSet::Open() {
+  Impl& d = *d_;
+  if (d.active) return;
+  if (d.select_sql.empty()) throw DbError("the dataset has no select text");
+  const ParsedSql parsed = ParseNamedParams(d.select_sql);
+  d.read->StartIfNeeded();
+  auto statement = std::make_unique<fb::Statement>(d.database, *d.read, parsed.text);
+  if (!statement->HasCursor()) throw DbError("the select text of a dataset must return rows");
+
+  d.fields.clear();
+  int index = 0;
+  for (const fb::Column& c : statement->columns()) {
+    Field::Type type = Field::Type::Text;
+    int size = 0;
+    switch (c.type) {
+      case SQL_SHORT:
+      case SQL_LONG:
+      case SQL_INT64: type = c.scale == 0 ? Field::Type::Integer : Field::Type::Float; break;
+      case SQL_FLOAT:
+      case SQL_DOUBLE:
+      case SQL_D_FLOAT: type = Field::Type::Float; break;
+      case SQL_BOOLEAN: type = Field::Type::Integer; break;
+      case SQL_BLOB: type = Field::Type::Blob; break;
+      case SQL_VARYING:
+      case SQL_TEXT: size = static_cast<int>(c.length); break;
+      default: break;
+    }
+    const std::string key = UpperAscii(c.name);
+    auto& slot = d.field_store[key];
+    if (slot && !slot->IsCalculated() && slot->type() == type) {
+      slot->index_ = index;
+      slot->size_ = size;
+    } else {
+      slot.reset(new Field(this, key, type, index, size, false));
+    }
+    d.fields.push_back(slot.get());
+    ++index;
+  }
+  d.table_columns = index;
+  for (const auto& decl : d.calc_decls) {
+    auto& slot = d.field_store[decl.name];
+    if (!slot || !slot->IsCalculated()) slot.reset(new Field(this, decl.name, decl.type, index, 0, true));
+    slot->index_ = index++;
+    d.fields.push_back(slot.get());
+  }
+  for (const auto& def : d.defaults)
+    if (Field* f = FindField(def.first)) f->SetDefault(def.second);
+
+  statement->Open(*d.read, d.SelectValues(parsed.params));
+  d.select = std::move(statement);
+  d.rows.clear();
+  d.base = 0;
+  d.all_fetched = false;
+  d.server_count.reset();
+  d.local_delta = 0;
+  d.active = true;
+  d.current = -1;
+  try {
+    if (d.FetchOne()) d.current = 0;
+  } catch (...) {
+    Close();
+    throw;
+  }
+  d.bof = true;
+  d.eof = d.rows.empty();
+  d.SetState(DataSetState::Browse);
+  emit opened();
+  if (AfterOpen) AfterOpen(*this);
+  d.Scrolled();
+}
+
+void DataSet::Close() {
+  Impl& d = *d_;
+  if (!d.active) return;
+  d.select.reset();
+  d.rows.clear();
+  d.rows.shrink_to_fit();
+  d.active = false;
+  d.current = -1;
+  d.eof = d.bof = true;
+  d.all_fetched = true;
+  d.edit_row.clear();
+  d.old_row.clear();
+  d.SetState(DataSetState::Inactive);
+  emit closed();
+}
+
+bool DataSet::Active() const { return d_->active; }
+DataSetState DataSet::State() const { return d_->state; }
+
+void DataSet::First() {
+  Impl& d = *d_;
+  d.CheckBrowseMode();
+  if (d.uni && d.base > 0) throw DbError("a unidirectional dataset cannot go back to its first row");
+  d.current = d.rows.empty() ? -1 : 0;
+  d.bof = true;
+  d.eof = d.rows.empty();
+  d.Scrolled();
+}
+
+void DataSet::Last() {
+  Impl& d = *d_;
+  d.CheckBrowseMode();
+  while (d.FetchOne()) {
+  }
+  d.current = d.rows.empty() ? -1 : d.RowCount() - 1;
+  d.eof = true;
+  d.bof = d.rows.empty();
+  d.Scrolled();
+}
+
+void DataSet::Next() {
+  Impl& d = *d_;
+  d.CheckBrowseMode();
+  if (d.eof) return;
+  if (d.current + 1 < d.RowCount()) {
+    ++d.current;
+  } else if (d.FetchOne()) {
+    d.current = d.RowCount() - 1;
+  } else {
+    d.eof = true;
+    return;
+  }
+  d.bof = false;
+  d.Scrolled();
+}
+
+void DataSet::Prior() {
+  Impl& d = *d_;
+  d.CheckBrowseMode();
+  if (d.uni) throw DbError("a unidirectional dataset cannot go back");
+  if (d.current <= 0) {
+    d.bof = true;
+    return;
+  }
+  --d.current;
+  d.eof = false;
+  d.bof = false;
+  d.Scrolled();
+}
+
+bool DataSet::Eof() const { return d_->eof; }
+bool DataSet::Bof() const { return d_->bof; }
+bool DataSet::IsEmpty() const { return d_->rows.empty(); }
+
+int DataSet::RecordCount() {
+  Impl& d = *d_;
+  d.CheckActive();
+  if (!d.server_count) {
+    const ParsedSql parsed = ParseNamedParams(d.select_sql);
+    fb::Statement count(d.database, *d.read, "SELECT COUNT(*) FROM (\n" + parsed.text + "\n)");
+    std::string row;
+    count.Execute(*d.read, d.SelectValues(parsed.params), &row);
+    d.server_count = static_cast<int>(fb::CellValue(fb::CellAt(row, 0)).AsInteger());
+  }
+  return *d.server_count + d.local_delta;
+}
+
+int DataSet::RecNo() const { return d_->current < 0 ? -1 : d_->base + d_->current; }
+
+bool DataSet::MoveTo(int row) {
+  Impl& d = *d_;
+  d.CheckBrowseMode();
+  if (row < 0) return false;
+  if (d.uni) {
+    if (row < d.base) throw DbError("a unidirectional dataset cannot go back");
+    while (d.base + d.RowCount() - 1 < row)
+      if (!d.FetchOne()) return false;
+    d.current = row - d.base;
+  } else {
+    while (d.RowCount() <= row)
+      if (!d.FetchOne()) return false;
+    if (d.current == row) return true;
+    d.current = row;
+  }
+  d.eof = false;
+  d.bof = false;
+  d.Scrolled();
+  return true;
+}
+
+int DataSet::FetchedCount() const { return d_->uni ? d_->base + d_->RowCount() : d_->RowCount(); }
+bool DataSet::AllFetched() const { return d_->all_fetched; }
+
+int DataSet::FetchMore(int count) {
+  Impl& d = *d_;
+  if (!d.active || d.uni) return 0;
+  int added = 0;
+  while (added < count && d.FetchOne()) ++added;
+  return added;
+}
+
+int DataSet::FieldCount() const { return static_cast<int>(d_->fields.size()); }
+
+Field& DataSet::FieldAt(int index) {
+  if (index < 0 || index >= FieldCount()) throw DbError("no field number " + std::to_string(index));
+  return *d_->fields[static_cast<std::size_t>(index)];
+}
+
+const Field& DataSet::FieldAt(int index) const { return const_cast<DataSet*>(this)->FieldAt(index); }
+
+Field* DataSet::FindField(std::string_view name) {
+  const std::string key = UpperAscii(name);
+  for (Field* f : d_->fields)
+    if (f->Name() == key) return f;
+  return nullptr;
+}
+
+Field& DataSet::FieldByName(std::string_view name) {
+  Field* f = FindField(name);
+  if (!f) throw DbError("field not found: " + std::string(name));
+  return *f;
+}
+
+Value DataSet::RowValue(int row, int field) const {
+  const Impl& d = *d_;
+  const int local = row - d.base;
+  if (local < 0 || local >= d.RowCount() || field < 0 || field >= FieldCount()) return Value();
+  std::string& packed = (d.state == DataSetState::Edit || d.state == DataSetState::Insert) && local == d.current
+                            ? const_cast<std::string&>(d.edit_row)
+                            : d.rows[static_cast<std::size_t>(local)];
+  return d.ResolveCell(packed, field);
+}
+
+namespace {
+std::string EmptyRow(int cells) {
+  std::string row;
+  for (int i = 0; i < cells; ++i) db::fb::AppendCell(row, db::Value());
+  return row;
+}
+}  // namespace
+
+void DataSet::Insert() { BeginInsert(false); }
+void DataSet::Append() { BeginInsert(true); }
+
+void DataSet::BeginInsert(bool append) {
+  Impl& d = *d_;
+  DataSet& ds = *this;
+  d.CheckBrowseMode();
+  if (d.uni) throw DbError("a unidirectional dataset cannot insert rows");
+  if (ds.BeforeInsert) ds.BeforeInsert(ds);
+  const int position = append || d.current < 0 ? d.RowCount() : d.current;
+  d.rows.insert(d.rows.begin() + position, EmptyRow(ds.FieldCount()));
+  d.current = position;
+  d.edit_index = position;
+  d.edit_row = d.rows[static_cast<std::size_t>(position)];
+  d.old_row = d.edit_row;
+  d.eof = false;
+  d.bof = false;
+  emit ds.rowInserted(position);
+  d.SetState(DataSetState::Insert);
+  for (Field* f : d.fields)
+    if (!f->Default().IsNull() && !f->IsCalculated()) f->SetValue(f->Default());
+  try {
+    if (ds.OnNewRecord) ds.OnNewRecord(ds);
+  } catch (...) {
+    ds.Cancel();
+    throw;
+  }
+  emit ds.currentRowChanged(position);
+}
+
+void DataSet::Edit() {
+  Impl& d = *d_;
+  d.CheckActive();
+  if (d.state == DataSetState::Edit || d.state == DataSetState::Insert) return;
+  if (d.current < 0) {
+    Insert();
+    return;
+  }
+  if (BeforeEdit) BeforeEdit(*this);
+  d.old_row = d.rows[static_cast<std::size_t>(d.current)];
+  d.edit_row = d.old_row;
+  d.edit_index = d.current;
+  d.SetState(DataSetState::Edit);
+}
+
+void DataSet::Post() {
+  Impl& d = *d_;
+  d.CheckActive();
+  if (d.state != DataSetState::Edit && d.state != DataSetState::Insert) return;
+  if (BeforePost) BeforePost(*this);
+  const bool inserting = d.state == DataSetState::Insert;
+  if (inserting)
+    d.RunChange(d.insert_sql, d.edit_row, nullptr);
+  else
+    d.RunChange(d.update_sql, d.edit_row, &d.old_row);
+  // The stored row keeps texts, never blob ids of another transaction.
+  for (Field* f : d.fields)
+    if (!f->IsCalculated()) d.ResolveCell(d.edit_row, f->Index());
+  d.CalcRow(d.edit_row);
+  d.rows[static_cast<std::size_t>(d.edit_index)] = d.edit_row;
+  d.current = d.edit_index;
+  if (inserting) ++d.local_delta;
+  d.edit_row.clear();
+  d.old_row.clear();
+  d.SetState(DataSetState::Browse);
+  emit rowChanged(d.base + d.current);
+  if (AfterPost) AfterPost(*this);
+}
+
+void DataSet::Cancel() {
+  Impl& d = *d_;
+  if (d.state == DataSetState::Insert) {
+    const int position = d.edit_index;
+    d.rows.erase(d.rows.begin() + position);
+    d.edit_row.clear();
+    d.SetState(DataSetState::Browse);
+    emit rowRemoved(position);
+    d.current = std::min(position, d.RowCount() - 1);
+    d.eof = d.rows.empty();
+    if (AfterCancel) AfterCancel(*this);
+    d.Scrolled();
+  } else if (d.state == DataSetState::Edit) {
+    d.edit_row.clear();
+    d.SetState(DataSetState::Browse);
+    emit rowChanged(d.base + d.current);
+    if (AfterCancel) AfterCancel(*this);
+  }
+}
+
+void DataSet::Delete() {
+  Impl& d = *d_;
+  d.CheckActive();
+  if (d.state == DataSetState::Insert) {
+    Cancel();
+    return;
+  }
+  if (d.state == DataSetState::Edit) Cancel();
+  if (d.current < 0) throw DbError("there is no row to delete");
+  if (d.uni) throw DbError("a unidirectional dataset cannot delete rows");
+  if (BeforeDelete) BeforeDelete(*this);
+  const std::string row = d.rows[static_cast<std::size_t>(d.current)];
+  d.RunChange(d.delete_sql, row, &row);
+  const int position = d.current;
+  d.rows.erase(d.rows.begin() + position);
+  --d.local_delta;
+  emit rowRemoved(position);
+  if (position >= d.RowCount()) d.FetchOne();
+  d.current = std::min(position, d.RowCount() - 1);
+  d.eof = d.rows.empty();
+  if (AfterDelete) AfterDelete(*this);
+  d.Scrolled();
+}
+
+void DataSet::Refresh() {
+  Impl& d = *d_;
+  d.CheckBrowseMode();
+  if (d.current < 0) return;
+  if (d.refresh_sql.empty()) {
+    const int at = RecNo();
+    Close();
+    Open();
+    MoveTo(std::min(at, std::max(0, RecordCount() - 1)));
+    return;
+  }
+  std::string& row = d.rows[static_cast<std::size_t>(d.current)];
+  const ParsedSql parsed = ParseNamedParams(d.refresh_sql);
+  std::vector<Value> values;
+  for (const std::string& name : parsed.params) values.push_back(d.ParamValue(name, row, &row));
+  fb::Statement statement(d.database, *d.read, parsed.text);
+  statement.Open(*d.read, values);
+  std::string fresh;
+  const bool found = statement.Fetch(fresh);
+  statement.CloseCursor();
+  if (!found) {
+    // Someone else deleted the row: it leaves the buffer as well.
+    const int position = d.current;
+    d.rows.erase(d.rows.begin() + position);
+    --d.local_delta;
+    emit rowRemoved(position);
+    d.current = std::min(position, d.RowCount() - 1);
+    d.eof = d.rows.empty();
+    d.Scrolled();
+    return;
+  }
+  // Columns of the refresh text replace the same-named columns of the row.
+  const auto& columns = statement.columns();
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    Field* f = FindField(columns[i].name);
+    if (!f || f->IsCalculated()) continue;
+    const fb::Cell cell = fb::CellAt(fresh, static_cast<int>(i));
+    Value v = cell.tag == fb::CellTag::BlobId ? Value(fb::ReadBlob(d.database, *d.read, cell.blob)) : fb::CellValue(cell);
+    fb::ReplaceCell(row, f->Index(), v);
+  }
+  d.CalcRow(row);
+  emit rowChanged(d.base + d.current);
+}
+
+bool DataSet::Locate(std::string_view field, const Value& value, bool case_insensitive) {
+  Impl& d = *d_;
+  d.CheckBrowseMode();
+  Field& f = FieldByName(field);
+  auto matches = [&](const Value& v) {
+    if (f.type() == Field::Type::Integer && !value.IsNull()) return !v.IsNull() && v.AsInteger() == value.AsInteger();
+    if (f.type() == Field::Type::Float && !value.IsNull()) return !v.IsNull() && v.AsFloat() == value.AsFloat();
+    const std::string a = v.AsString();
+    const std::string b = value.AsString();
+    return case_insensitive ? UpperAscii(a) == UpperAscii(b) : a == b;
+  };
+  int i = d.uni ? std::max(d.current, 0) : 0;
+  for (;; ++i) {
+    if (i >= d.RowCount() && !d.FetchOne()) return false;
+    const int local = d.uni ? d.RowCount() - 1 : i;
+    if (matches(d.ResolveCell(d.rows[static_cast<std::size_t>(local)], f.Index()))) {
+      d.current = local;
+      d.eof = false;
+      d.bof = false;
+      d.Scrolled();
+      return true;
+    }
+  }
+}
+
+}  // namespace db

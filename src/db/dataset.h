@@ -1,0 +1,208 @@
+#pragma once
+// A dataset: the rows of one SELECT, fetched from the server only as they are needed, with
+// editing through its own INSERT / UPDATE / DELETE / REFRESH statements.
+//
+//   db::DataSet ds(fdb);                               // reads in fdb.DefaultTransaction(),
+//   ds.SetSelectSQL("SELECT * FROM MEMBER WHERE NAME = :NAME ORDER BY NAME");  // changes in
+//   ds.SetParam("NAME", name_bytes);                   // fdb.DefaultUpdateTransaction(), each
+//   ds.SetUpdateSQL("UPDATE MEMBER SET NAME = :NAME WHERE OID = :OLD_OID");     // committed at once
+//   ds.Open();
+//   for (ds.First(); !ds.Eof(); ds.Next()) use(ds.FieldByName("NAME").AsString());
+//   ds.Edit(); ds.FieldByName("NAME").SetAsString(bytes); ds.Post();
+//
+// Statement texts name their parameters ":NAME"; in the change statements ":NAME" is the row's
+// new value of column NAME and ":OLD_NAME" the value it had when it was read. Values typed by a
+// user go only into parameters, never into the texts. Texts are CP949 bytes and pass unchanged.
+// Empty texts are stored as empty strings, never as NULL; NULL reads as "", 0 and 0.0.
+//
+// Rows: Open fetches nothing but the first row; Next, Last, Locate, RecordCount-independent moves
+// and FetchMore fetch more as they need. Fetched rows are kept (so Prior and a grid can go back)
+// unless SetUniDirectional(true), which keeps only the current row, for a single forward walk over
+// any number of rows. RecordCount asks the server (SELECT COUNT over the same select).
+//
+// Events are plain callbacks the owning window sets (ds.OnNewRecord = [&](db::DataSet&) {...});
+// one that raises aborts the operation it belongs to (a raising BeforePost leaves the row in edit).
+// Observers (the table model) connect to the Qt signals instead.
+
+#include "db/database.h"
+#include "db/value.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace db {
+
+class DataSet;
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+// One column of a dataset (or a calculated field). Reads and writes the current row.
+class Field {
+ public:
+  enum class Type { Text, Integer, Float, Blob };
+
+  const std::string& Name() const { return name_; }
+  Type type() const { return type_; }
+  bool IsCalculated() const { return calculated_; }
+  int Index() const { return index_; }
+  int Size() const { return size_; }  // bytes for text columns, 0 otherwise
+
+  bool IsNull() const;
+  Value AsValue() const;
+  std::string AsString() const;  // CP949 bytes; NULL gives ""
+  std::int64_t AsInteger() const;
+  double AsFloat() const;
+  QString AsQString() const;  // for display
+
+  // Allowed while the dataset is in Edit or Insert state (calculated fields also while
+  // OnCalcFields runs); raises db::DbError otherwise.
+  void SetAsString(std::string_view bytes);
+  void SetAsInteger(std::int64_t number);
+  void SetAsFloat(double number);
+  void SetValue(const Value& value);
+  void Clear();  // NULL (a text column is still stored as "")
+
+  // Value given to this field of every new row before OnNewRecord runs (RECFILESIZE: "0").
+  void SetDefault(Value value) { default_ = std::move(value); }
+  const Value& Default() const { return default_; }
+
+  // Hides a field from a grid without removing it from the dataset.
+  bool Visible() const { return visible_; }
+  void SetVisible(bool visible) { visible_ = visible; }
+  // Column title for a grid; empty means the field name.
+  const QString& DisplayLabel() const { return display_label_; }
+  void SetDisplayLabel(const QString& label) { display_label_ = label; }
+
+ private:
+  friend class DataSet;
+  Field(DataSet* owner, std::string name, Type type, int index, int size, bool calculated)
+      : owner_(owner), name_(std::move(name)), type_(type), index_(index), size_(size), calculated_(calculated) {}
+
+  DataSet* owner_;
+  std::string name_;
+  Type type_;
+  int index_;
+  int size_;
+  bool calculated_;
+  bool visible_ = true;
+  Value default_;
+  QString display_label_;
+};
+
+class DataSet : public QObject {
+  Q_OBJECT
+
+ public:
+  using Handler = std::function<void(DataSet&)>;
+
+  explicit DataSet(Database& database, QObject* parent = nullptr);
+  ~DataSet() override;
+  DataSet(const DataSet&) = delete;
+  DataSet& operator=(const DataSet&) = delete;
+
+  Database& database() const;
+  void SetTransaction(Transaction& read);           // default: database().DefaultTransaction()
+  void SetUpdateTransaction(Transaction& update);   // default: database().DefaultUpdateTransaction()
+  void SetAutoCommit(bool on);                       // default on: every change committed at once
+
+  // Statement texts; a text given as several lines is joined with line breaks.
+  void SetSelectSQL(std::string text);
+  void SetSelectSQL(const std::vector<std::string>& lines);
+  void SetInsertSQL(std::string text);
+  void SetUpdateSQL(std::string text);
+  void SetDeleteSQL(std::string text);
+  void SetRefreshSQL(std::string text);
+  const std::string& SelectSQL() const;
+
+  // Parameters of the select text, by name without the colon (case-insensitive).
+  void SetParam(std::string_view name, Value value);
+  void ClearParams();
+
+  void SetUniDirectional(bool on);  // set before Open
+
+  // Default of a column for new rows, kept across Open (same as FieldByName(name).SetDefault).
+  void SetFieldDefault(std::string_view name, Value value);
+
+  // Calculated fields are declared before Open and filled by OnCalcFields for every row.
+  Field& AddCalculatedField(std::string name, Field::Type type = Field::Type::Text);
+
+  void Open();   // raises db::DbError; the cursor is at the first row (or Eof on an empty result)
+  void Close();  // discards a pending insert or edit
+  void Reopen() { Close(); Open(); }
+  bool Active() const;
+  DataSetState State() const;
+
+  void First();
+  void Last();   // fetches every row
+  void Next();
+  void Prior();
+  bool Eof() const;  // after Next past the last row, or empty
+  bool Bof() const;  // after Prior before the first row, or at First
+  bool IsEmpty() const;
+  int RecordCount();   // asked from the server; counts rows this dataset inserted or deleted since
+  int RecNo() const;   // 0-based index of the current row among the fetched rows; -1 when none
+  bool MoveTo(int row);  // fetches up to that row; false when there is no such row
+
+  // Fetching for a grid.
+  int FetchedCount() const;
+  bool AllFetched() const;
+  int FetchMore(int count);  // returns how many rows were added
+
+  int FieldCount() const;
+  Field& FieldAt(int index);
+  const Field& FieldAt(int index) const;
+  Field& FieldByName(std::string_view name);  // raises db::DbError for an unknown name
+  Field* FindField(std::string_view name);
+
+  // The value of any fetched row without moving to it (for a grid). Row and field indexes as above.
+  Value RowValue(int row, int field) const;
+
+  void Insert();  // a new row before the current one
+  void Append();  // a new row after the last fetched one
+  void Edit();
+  void Post();    // runs the insert or update statement, commits, refreshes nothing by itself
+  void Cancel();
+  void Delete();  // runs the delete statement for the current row and commits
+  void Refresh(); // re-reads the current row by the refresh text
+  // Moves to the first row whose column equals the value (exact bytes, or ignoring ASCII case).
+  bool Locate(std::string_view field, const Value& value, bool case_insensitive = false);
+
+  // Events (see the top of this file).
+  Handler OnNewRecord;
+  Handler BeforeInsert;
+  Handler BeforeEdit;
+  Handler BeforePost;
+  Handler AfterPost;
+  Handler BeforeDelete;
+  Handler AfterDelete;
+  Handler AfterCancel;
+  Handler AfterOpen;
+  Handler AfterScroll;
+  Handler OnCalcFields;
+  std::function<void(DataSet&, DataSetState)> OnStateChange;
+
+ signals:
+  void opened();
+  void closed();
+  void rowsFetched(int first, int last);
+  void rowInserted(int row);
+  void rowRemoved(int row);
+  void rowChanged(int row);
+  void currentRowChanged(int row);
+  void stateChanged(db::DataSetState state);
+
+ private:
+  friend class Field;
+  void BeginInsert(bool append);
+  struct Impl;
+  std::unique_ptr<Impl> d_;
+};
+
+}  // namespace db

@@ -1,0 +1,19 @@
+#pragma once
+// The ten user-chosen field titles of AppSettings live in the single row of table FTITLE.
+// TDm::LoadSettings / SaveSettings call these right after the INI half; call them directly only
+// when the INI half is handled elsewhere. Both connect through the data module and do nothing
+// (quietly) when the database cannot be reached; an error while saving is swallowed.
+
+#include "config/app_settings.h"
+
+#include <QString>
+
+#include <optional>
+
+void LoadFieldTitles(AppSettings& settings);    // first row; a table without rows gives ""
+void SaveFieldTitles(AppSettings settings);     // every row of FTITLE
+
+// The title rule of ApplyFieldTitles for one grid column: the columns bound to BIGO1..BIGO3 (exact
+// name) whose design title is not empty take field_titles 1..3; nullopt leaves the title alone.
+std::optional<QString> FieldTitleForColumn(const QString& field_name, const QString& design_title,
+                                           const AppSettings& settings);

@@ -1,0 +1,114 @@
+#include "db/sql_params.h"
+
+namespace db {
+namespace {
+bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '$'; }
+}  // namespace
+
+std::string UpperAscii(std::string_view text) {
+  std::string result(text);
+  for (char& c : result)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return result;
+}
+
+bool IsPlainSqlName(std::string_view name) {
+  if (name.empty() || !IsNameStart(name.front())) return false;
+  for (char c : name)
+    if (!IsNameChar(c)) return false;
+  return true;
+}
+
+ParsedSql ParseNamedParams(std::string_view sql) {
+  ParsedSql out;
+  out.text.reserve(sql.size());
+  std::size_t i = 0;
+  const std::size_t n = sql.size();
+  while (i < n) {
+    const char c = sql[i];
+    if (c == '\'' || c == '"') {
+      // A quoted text runs to the matching quote; a doubled quote stays inside.
+      std::size_t j = i + 1;
+      while (j < n) {
+        if (sql[j] == c) {
+          if (j + 1 < n && sql[j + 1] == c) {
+            j += 2;
+            continue;
+          }
+          break;
+        }
+        ++j;
+      }
+      const std::size_t end = j < n ? j + 1 : n;
+      out.text.append(sql.substr(i, end - i));
+      i = end;
+    } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+      std::size_t j = sql.find('\n', i);
+      if (j == std::string_view::npos) j = n;
+      out.text.append(sql.substr(i, j - i));
+      i = j;
+    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      std::size_t j = sql.find("*/", i + 2);
+      j = (j == std::string_view::npos) ? n : j + 2;
+      out.text.append(sql.substr(i, j - i));
+      i = j;
+    } else if (c == ':' && i + 1 < n && sql[i + 1] == ':') {
+      out.text.append("::");
+      i += 2;
+    } else if (c == ':' && i + 1 < n && IsNameStart(sql[i + 1])) {
+      std::size_t j = i + 1;
+      while (j < n && IsNameChar(sql[j])) ++j;
+      out.params.push_back(UpperAscii(sql.substr(i + 1, j - i - 1)));
+      out.text.push_back('?');
+      i = j;
+    } else {
+      out.text.push_back(c);
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> SplitSqlScript(std::string_view script) {
+  std::vector<std::string> statements;
+  std::string current;
+  bool has_code = false;
+  std::size_t i = 0;
+  const std::size_t n = script.size();
+  auto flush = [&] {
+    std::size_t b = current.find_first_not_of(" \t\r\n");
+    std::size_t e = current.find_last_not_of(" \t\r\n");
+    if (has_code && b != std::string::npos) statements.push_back(current.substr(b, e - b + 1));
+    current.clear();
+    has_code = false;
+  };
+  while (i < n) {
+    const char c = script[i];
+    if (c == '\'' || c == '"') {
+      std::size_t j = i + 1;
+      while (j < n && !(script[j] == c && !(j + 1 < n && script[j + 1] == c))) j += (script[j] == c) ? 2 : 1;
+      const std::size_t end = j < n ? j + 1 : n;
+      current.append(script.substr(i, end - i));
+      has_code = true;
+      i = end;
+    } else if (c == '-' && i + 1 < n && script[i + 1] == '-') {
+      std::size_t j = script.find('\n', i);
+      i = j == std::string_view::npos ? n : j;
+    } else if (c == '/' && i + 1 < n && script[i + 1] == '*') {
+      std::size_t j = script.find("*/", i + 2);
+      i = j == std::string_view::npos ? n : j + 2;
+    } else if (c == ';') {
+      flush();
+      ++i;
+    } else {
+      if (c != ' ' && c != '\t' && c != '\r' && c != '\n') has_code = true;
+      current.push_back(c);
+      ++i;
+    }
+  }
+  flush();
+  return statements;
+}
+
+}  // namespace db

@@ -1,0 +1,28 @@
+#pragma once
+// Turns ":NAME" parameters into the positional "?" markers Firebird takes. Quoted texts ('...'
+// and, in dialect 1, "..."), comments and "::" are left alone. Names are returned upper-cased,
+// in order of appearance (a name used twice appears twice).
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace db {
+
+struct ParsedSql {
+  std::string text;                 // with "?" in place of each parameter
+  std::vector<std::string> params;  // upper-cased names, one per "?"
+};
+
+ParsedSql ParseNamedParams(std::string_view sql);
+
+// True for a plain SQL name (letters, digits, "_", "$", not starting with a digit).
+bool IsPlainSqlName(std::string_view name);
+
+std::string UpperAscii(std::string_view text);
+
+// The statements of a script separated by ";" (outside quotes and comments), each trimmed;
+// comment-only pieces are dropped.
+std::vector<std::string> SplitSqlScript(std::string_view script);
+
+}  // namespace db
