@@ -1,0 +1,31 @@
+#pragma once
+// Runs the update check on a thread of its own, so the window paints and answers while the server
+// is asked. The result comes back on the thread that started the check.
+
+#include "update/update_check.h"
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
+
+// The check on a new thread; the future holds its one result.
+QFuture<UpdateCheckResult> CheckForUpdatesAsync(UpdateCheckRequest request);
+
+class UpdateChecker : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit UpdateChecker(QObject* parent = nullptr);
+  // Waits for a check still running (bounded by its time-outs).
+  ~UpdateChecker() override;
+
+  // Starts a check; false (and nothing started) while one is running.
+  bool Start(UpdateCheckRequest request);
+  bool IsRunning() const;
+
+ signals:
+  void finished(const UpdateCheckResult& result);
+
+ private:
+  QFutureWatcher<UpdateCheckResult> watcher_;
+};
