@@ -208,9 +208,10 @@ TEST_F(UpdateCheckFtp, AServerThatNeverAnswersIsGivenUp) {
   const UpdateCheckResult result = CheckForUpdates(Request(silent.port()));
   const qint64 elapsed = timer.elapsed();
   EXPECT_EQ(result.code, kNothingNew);
-  // Given up by the reply time-out, well before the overall limit.
+  // Given up by the reply time-out, before the overall limit.
   EXPECT_LT(elapsed, 9000);
-  EXPECT_GE(elapsed, 3000);
+  EXPECT_NE(QString::fromStdString(result.error).indexOf(QStringLiteral("timeout"), 0, Qt::CaseInsensitive), -1)
+      << result.error;
 }
 
 TEST_F(UpdateCheckFtp, HostileListings) {
