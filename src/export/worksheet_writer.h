@@ -70,6 +70,9 @@ WorksheetResult WriteWorksheet(QIODevice& out, WorksheetSource& source, const Wo
 // list is refused.
 WorksheetResult WriteWorksheet(const QString& path, WorksheetSource& source, const WorksheetOptions& options);
 
+// Cell text of a memo field while memo contents are not exported: "<메모>" in CP949.
+inline constexpr std::string_view kMemoPlaceholder = "<\xB8\xDE\xB8\xF0>";
+
 // Cell texts for fields that are not text, as Excel's general number format shows them: at most
 // 15 significant digits, no trailing zeros, exponent form only for very large or small values.
 std::string GeneralNumberText(double value, char decimal_point = '.');

@@ -2,6 +2,8 @@
 
 #include "worksheet_fixture.h"
 
+#include "config/cp949.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -193,6 +195,10 @@ TEST(WorksheetWriter, ReportsAFileThatCannotBeCreated) {
   const WorksheetResult result = WriteWorksheet(dir.filePath("missing/excel_temp.xls"), source, {});
   EXPECT_FALSE(result.ok);
   EXPECT_TRUE(result.error.contains(QString::fromUtf8("만들 수 없습니다"))) << result.error.toStdString();
+}
+
+TEST(WorksheetCells, MemoPlaceholderIsTheKoreanText) {
+  EXPECT_EQ(cp949::ToQString(kMemoPlaceholder), QString::fromUtf8("<메모>"));
 }
 
 TEST(GeneralNumberText, MatchesTheGeneralNumberFormat) {
