@@ -9,7 +9,7 @@ namespace {
 
 constexpr qreal kDigitAspect = 0.6;   // cell width : height of a digit
 constexpr qreal kNarrowAspect = 0.3;  // of ':' and '.'
-constexpr qreal kMargin = 2;
+constexpr qreal kMaxMargin = 2;
 
 }  // namespace
 
@@ -64,27 +64,37 @@ QString LedDisplay::shownText() const {
   return text_;
 }
 
-qreal LedDisplay::cellWidth(QChar c) const {
-  const qreal h = height() - 2 * kMargin;
-  return h * (IsNarrow(c) ? kNarrowAspect : kDigitAspect);
+qreal LedDisplay::Aspect(QChar c) { return IsNarrow(c) ? kNarrowAspect : kDigitAspect; }
+
+// Small digit boxes get a thinner border, so the digit keeps most of the box.
+qreal LedDisplay::margin() const { return qMin(kMaxMargin, qMin(width(), height()) / 10.0); }
+
+qreal LedDisplay::cellHeight() const {
+  // As tall as the widget allows, unless the text would then not fit its width.
+  qreal aspects = 0;
+  for (QChar c : shownText()) aspects += Aspect(c);
+  const qreal by_height = height() - 2 * margin();
+  if (aspects <= 0) return by_height;
+  return qMax<qreal>(1, qMin(by_height, (width() - 2 * margin()) / aspects));
 }
 
 QRectF LedDisplay::cellRect(int index) const {
   const QString shown = shownText();
+  const qreal h = cellHeight();
   qreal total = 0;
-  for (QChar c : shown) total += cellWidth(c);
-  // Right-aligned, as a counter's digits are.
-  qreal x = width() - kMargin - total;
-  for (int i = 0; i < index && i < shown.size(); ++i) x += cellWidth(shown[i]);
+  for (QChar c : shown) total += h * Aspect(c);
+  // Right-aligned, as a counter's digits are; centred vertically when the width limits the size.
+  qreal x = width() - margin() - total;
+  for (int i = 0; i < index && i < shown.size(); ++i) x += h * Aspect(shown[i]);
   const QChar c = index < shown.size() ? shown[index] : QLatin1Char('8');
-  return {x, kMargin, cellWidth(c), height() - 2 * kMargin};
+  return {x, (height() - h) / 2, h * Aspect(c), h};
 }
 
 QSize LedDisplay::sizeHint() const {
   const int h = 18;
-  qreal w = 2 * kMargin;
+  qreal w = 2 * kMaxMargin;
   const QString shown = shownText().isEmpty() ? QStringLiteral("0") : shownText();
-  for (QChar c : shown) w += (h - 2 * kMargin) * (IsNarrow(c) ? kNarrowAspect : kDigitAspect);
+  for (QChar c : shown) w += (h - 2 * kMaxMargin) * Aspect(c);
   return {qCeil(w), h};
 }
 

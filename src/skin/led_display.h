@@ -50,7 +50,9 @@ class LedDisplay : public QWidget {
 
  private:
   static bool IsNarrow(QChar c);
-  qreal cellWidth(QChar c) const;
+  static qreal Aspect(QChar c);
+  qreal margin() const;
+  qreal cellHeight() const;
   void drawCell(QPainter& painter, const QRectF& cell, QChar c) const;
 
   QString text_;

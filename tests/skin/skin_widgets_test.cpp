@@ -112,6 +112,14 @@ TEST(LedDisplay, ShowsClockTextRightAligned) {
   EXPECT_NEAR(clock.cellRect(7).right(), 118, 1);
   EXPECT_LT(clock.cellRect(2).width(), clock.cellRect(1).width());  // ':' is narrow
   EXPECT_GT(CountPixels(Render(clock), clock.rect(), IsBright), 0);
+  // A digit box narrower than the height allows shrinks the digit to fit inside.
+  LedDisplay digit;
+  digit.resize(8, 18);
+  digit.setText(QStringLiteral("8"));
+  EXPECT_GE(digit.cellRect(0).left(), 0);
+  EXPECT_LE(digit.cellRect(0).right(), 8);
+  EXPECT_GT(CountPixels(Render(digit), digit.rect(), IsBright), 10);
+
   clock.setDigitCount(3);
   clock.setText(QStringLiteral("7"));
   EXPECT_EQ(clock.shownText(), QStringLiteral("  7"));
