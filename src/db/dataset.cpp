@@ -726,6 +726,7 @@ void DataSet::Refresh() {
     d.rows.erase(d.rows.begin() + position);
     --d.local_delta;
     emit rowRemoved(position);
+    if (position >= d.RowCount()) d.FetchOne();
     d.current = std::min(position, d.RowCount() - 1);
     d.eof = d.rows.empty();
     d.Scrolled();

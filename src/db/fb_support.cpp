@@ -2,14 +2,43 @@
 
 #include <ibase.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace db::fb {
 using namespace Firebird;
 
+namespace {
+// The embedded engine keeps its lock files in /tmp/firebird, which Debian's packages make
+// firebird:firebird 0770: an ordinary desktop user cannot open a local database there. Such a
+// user gets a private lock folder of their own instead (the engine opens a database file
+// exclusively, so no other process shares it anyway).
+void ChooseLockFolder() {
+  if (std::getenv("FIREBIRD_LOCK")) return;
+  struct stat info {};
+  if (::stat("/tmp/firebird", &info) != 0 || ::access("/tmp/firebird", W_OK | X_OK) == 0) return;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string folder = runtime && *runtime ? std::string(runtime) + "/vespermallow-firebird"
+                                                 : "/tmp/vespermallow-firebird-" + std::to_string(::getuid());
+  ::mkdir(folder.c_str(), 0700);
+  // Only a real folder of our own, closed to others, is trusted with the locks.
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+      (info.st_mode & 077) != 0)
+    return;
+  ::setenv("FIREBIRD_LOCK", folder.c_str(), 0);
+}
+}  // namespace
+
 IMaster* Master() {
-  static IMaster* master = fb_get_master_interface();
+  static IMaster* master = [] {
+    ChooseLockFolder();
+    return fb_get_master_interface();
+  }();
   return master;
 }
 

@@ -1,0 +1,186 @@
+#include "config/app_settings.h"
+#include "config/ini_file.h"
+#include "db/connection_string.h"
+#include "db/data_module.h"
+#include "db/field_titles.h"
+#include "db/query.h"
+#include "db/record_id.h"
+#include "db_test_util.h"
+#include "support/db/test_database.h"
+#include "support/temp_app_folder.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DataModule, FirstStartWithoutDatabase) {
+  TempAppFolder app;
+  AppSettings settings;
+  settings.field_titles[0] = "keep";
+  {
+    TDm dm;  // the constructor's settings load is the first connection attempt
+    EXPECT_FALSE(dm.fdbTel.Connected());
+    EXPECT_TRUE(QFile::exists(app.File("restruct.rbd")));
+    EXPECT_TRUE(dm.app_settings.field_titles[0].empty());
+    EXPECT_EQ(dm.app_settings.sound_level_base, 20);  // the INI half loaded regardless
+    EXPECT_FALSE(dm.ConnectDatabase());
+    dm.LoadSettings(settings);
+    EXPECT_EQ(settings.field_titles[0].str(), "keep");
+    EXPECT_TRUE(dm.SaveSettings(settings));  // the INI half still saves
+    EXPECT_FALSE(dm.RunRestructure());
+    EXPECT_TRUE(QFile::exists(app.File("restruct.rbd")));
+  }
+  // The database arrives; the next start's restructure step connects, disconnects, removes the marker.
+  QString output;
+  ASSERT_EQ(TestDatabase::RunSetup(app.path(), &output), 0) << output.toStdString();
+  TDm dm;
+  EXPECT_TRUE(dm.fdbTel.Connected());
+  EXPECT_TRUE(dm.RunRestructure(QStringLiteral("restruct.rbd")));
+  EXPECT_FALSE(QFile::exists(app.File("restruct.rbd")));
+  EXPECT_FALSE(dm.fdbTel.Connected());
+  EXPECT_TRUE(dm.RunRestructure());  // nothing to do now
+  EXPECT_TRUE(ConnectDatabase());
+  EXPECT_TRUE(dm.fdbTel.Connected());
+  DisconnectDatabase();
+  EXPECT_FALSE(dm.fdbTel.Connected());
+}
+
+TEST(DataModule, MarkRestructureEmptiesAnExistingMarker) {
+  TestDatabase tdb;
+  ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
+  TDm dm;
+  tdb.folder().WriteFile(QStringLiteral("restruct.rbd"), "old contents");
+  EXPECT_TRUE(dm.MarkRestructure(QStringLiteral("restruct.rbd")));
+  EXPECT_TRUE(tdb.folder().ReadFile(QStringLiteral("restruct.rbd")).isEmpty());
+  QDir(tdb.folder().path()).mkdir(QStringLiteral("blocked.rbd"));
+  EXPECT_FALSE(dm.MarkRestructure(QStringLiteral("blocked.rbd")));
+}
+
+TEST(DataModule, ConnectsToTheFolderNamedInTheSettings) {
+  TestDatabase tdb;
+  ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
+  TempAppFolder elsewhere;  // a second application folder whose settings point at the first database
+  IniFile ini(MainSettingsPath());
+  ini.WriteString("DATABASE_PATH", "database_address_path",
+                  QFile::encodeName(tdb.folder().path() + QStringLiteral("Database/")).toStdString());
+  ASSERT_TRUE(ini.Save());
+  TDm dm;
+  EXPECT_TRUE(dm.fdbTel.Connected());
+  EXPECT_EQ(dm.fdbTel.DatabaseName(), QFile::encodeName(tdb.DatabasePath()).toStdString());
+  EXPECT_FALSE(QFile::exists(elsewhere.File("restruct.rbd")));
+}
+
+TEST(DataModule, DatabaseNameFromTheLocation) {
+  DatabaseLocation local;
+  local.database_address_path = "/srv/vm/Database";
+  EXPECT_EQ(BuildDatabaseName(local), "/srv/vm/Database/vespermallowdb.fdb");
+
+  struct Case {
+    const char* domain;
+    const char* folder;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"localhost", "D:\\Data", "127.0.0.1:D:\\Data\\vespermallowdb.fdb"},
+      {"192.168.0.7", "/srv/db", "192.168.0.7:/srv/db/vespermallowdb.fdb"},
+      {"192.168.0.7/3051", "/srv/db/", "192.168.0.7/3051:/srv/db/vespermallowdb.fdb"},
+      {"localhost/3051", "D:\\Data\\", "127.0.0.1/3051:D:\\Data\\vespermallowdb.fdb"},
+      {"db.example/x", "/srv", "db.example:/srv/vespermallowdb.fdb"},
+  };
+  for (const Case& c : cases) {
+    DatabaseLocation server;
+    server.clientserver_mode = 1;
+    server.database_server_domain = c.domain;
+    server.databasecs_address_path = c.folder;
+    EXPECT_EQ(BuildDatabaseName(server), c.expected) << c.domain;
+  }
+}
+
+TEST(DataModule, RecordIdFormAndWrap) {
+  const QDateTime when(QDate(2024, 3, 9), QTime(7, 5, 3));
+  EXPECT_EQ(MakeRecordId(1, when), "240309:070503:000001");
+  EXPECT_EQ(MakeRecordId(999999, when), "240309:070503:999999");
+  EXPECT_EQ(MakeRecordId(1000000, when), "240309:070503:000000");
+  EXPECT_EQ(MakeRecordId(1000001, when), "240309:070503:000001");
+  EXPECT_EQ(MakeRecordId(1, QDateTime(QDate(2031, 12, 31), QTime(23, 59, 59))), "311231:235959:000001");
+  EXPECT_EQ(MakeRecordId(5).size(), 20u);
+  // Same second, same counter value in two windows: the same identifier.
+  EXPECT_EQ(MakeRecordId(3, when), MakeRecordId(3, when));
+}
+
+class FieldTitlesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString(); }
+  void Exec(const std::string& sql) {
+    db::Query q(Dm().fdbTel);
+    q.SetSQL(sql);
+    q.Exec();
+  }
+  TestDatabase tdb;
+};
+
+TEST_F(FieldTitlesTest, OneRowLoadsAndSaves) {
+  TDm dm;
+  AppSettings settings = dm.app_settings;
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(settings.field_titles[static_cast<std::size_t>(i)].empty());
+  settings.field_titles[0] = Cp(u"담당자");
+  settings.field_titles[9] = "tenth";
+  ASSERT_TRUE(dm.SaveSettings(settings));
+  EXPECT_EQ(ScalarOf(dm.fdbTel, "SELECT FTITLE1 FROM FTITLE").AsString(), Cp(u"담당자"));
+  AppSettings loaded;
+  dm.LoadSettings(loaded);
+  EXPECT_EQ(loaded.field_titles[0].str(), Cp(u"담당자"));
+  EXPECT_EQ(loaded.field_titles[9].str(), "tenth");
+  EXPECT_EQ(loaded.field_titles[1].str(), "");
+}
+
+TEST_F(FieldTitlesTest, TwoRowsLoadTheFirstAndSaveBoth) {
+  TDm dm;
+  Exec("UPDATE FTITLE SET FTITLE1 = 'first'");
+  Exec("INSERT INTO FTITLE (FTITLE1) VALUES ('second')");
+  AppSettings s;
+  LoadFieldTitles(s);
+  EXPECT_EQ(s.field_titles[0].str(), "first");
+  s.field_titles[0] = "both";
+  SaveFieldTitles(s);
+  EXPECT_EQ(ScalarOf(dm.fdbTel, "SELECT COUNT(*) FROM FTITLE WHERE FTITLE1 = 'both'").AsInteger(), 2);
+}
+
+TEST_F(FieldTitlesTest, NoRowLoadsEmptyAndSavesNothing) {
+  TDm dm;
+  Exec("DELETE FROM FTITLE");
+  AppSettings s;
+  s.field_titles[2] = "stale";
+  LoadFieldTitles(s);
+  EXPECT_EQ(s.field_titles[2].str(), "");
+  s.field_titles[2] = "new";
+  SaveFieldTitles(s);
+  EXPECT_EQ(ScalarOf(dm.fdbTel, "SELECT COUNT(*) FROM FTITLE").AsInteger(), 0);
+}
+
+TEST_F(FieldTitlesTest, FailedIniSaveSkipsTheDatabaseHalf) {
+  TDm dm;
+  AppSettings s = dm.app_settings;
+  s.field_titles[0] = "never";
+  // The settings file cannot be replaced: "System/vespermallow.ini" is a folder.
+  QDir(tdb.folder().path()).mkpath(QStringLiteral("System/vespermallow.ini"));
+  EXPECT_FALSE(dm.SaveSettings(s));
+  EXPECT_EQ(ScalarOf(dm.fdbTel, "SELECT FTITLE1 FROM FTITLE").AsString(), "");
+}
+
+TEST(FieldTitles, ColumnTitleRule) {
+  AppSettings s;
+  s.field_titles[0] = Cp(u"비고1");
+  s.field_titles[2] = "";
+  EXPECT_EQ(FieldTitleForColumn("BIGO1", "design", s), QStringLiteral("비고1"));
+  EXPECT_EQ(FieldTitleForColumn("BIGO3", "design", s), QString(""));  // empty title applied
+  EXPECT_FALSE(FieldTitleForColumn("BIGO1", "", s).has_value());      // empty design title: left alone
+  EXPECT_FALSE(FieldTitleForColumn("bigo1", "design", s).has_value());
+  EXPECT_FALSE(FieldTitleForColumn("NAME", "design", s).has_value());
+  EXPECT_FALSE(FieldTitleForColumn("", "design", s).has_value());
+}
+
+}  // namespace

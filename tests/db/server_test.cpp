@@ -1,0 +1,170 @@
+#include "config/app_settings.h"
+#include "config/ini_file.h"
+#include "db/credentials.h"
+#include "db/data_module.h"
+#include "db/field_titles.h"
+#include "db/dataset.h"
+#include "db/table_statements.h"
+#include "db_test_util.h"
+#include "support/db/firebird_test_server.h"
+#include "support/db/test_database.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+// Sets or clears environment variables for one test.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const QString& value) : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+    if (value.isNull())
+      qunsetenv(name);
+    else
+      qputenv(name, value.toLocal8Bit());
+  }
+  ~ScopedEnv() {
+    if (had_)
+      qputenv(name_, old_);
+    else
+      qunsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  bool had_;
+  QByteArray old_;
+};
+
+class ServerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new FirebirdTestServer;
+    started_ = server_->Start();
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(started_) << server_->error().toStdString();
+    ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
+  }
+  // Server mode in the settings file: the database of `tdb`, as the server sees it.
+  void PointAt(const QString& host) {
+    IniFile ini(MainSettingsPath());
+    ini.WriteInteger("DATABASE_PATH", "clientserver_mode", 1);
+    ini.WriteString("DATABASE_PATH", "database_server_domain", host.toStdString());
+    ini.WriteString("DATABASE_PATH", "databasecs_address_path",
+                    QFile::encodeName(tdb.folder().path() + QStringLiteral("Database")).toStdString());
+    ASSERT_TRUE(ini.Save());
+  }
+
+  static FirebirdTestServer* server_;
+  static bool started_;
+  TestDatabase tdb;
+};
+
+FirebirdTestServer* ServerTest::server_ = nullptr;
+bool ServerTest::started_ = false;
+
+TEST_F(ServerTest, ConnectsByHostNameAndByAddress) {
+  PointAt(server_->HostNameWithPort());
+  ScopedEnv user("ISC_USER", server_->user());
+  ScopedEnv password("ISC_PASSWORD", server_->password());
+  TDm dm;
+  ASSERT_TRUE(dm.fdbTel.Connected());
+  EXPECT_EQ(dm.fdbTel.DatabaseName().rfind(QStringLiteral("127.0.0.1/%1:").arg(server_->port()).toStdString(), 0), 0u)
+      << dm.fdbTel.DatabaseName();
+  {
+    db::DataSet ds(dm.fdbTel);
+    ApplyTableStatements(ds, MemberTableStatements());
+    ds.Open();
+    ds.Insert();
+    ds.FieldByName("OID").SetAsString("S1");
+    ds.FieldByName("NAME").SetAsString(Cp(u"서버 홍길동"));
+    ds.Post();
+  }
+  dm.DisconnectDatabase();
+
+  PointAt(server_->AddressWithPort());
+  ASSERT_TRUE(dm.ConnectDatabase());
+  EXPECT_EQ(ScalarOf(dm.fdbTel, "SELECT NAME FROM MEMBER WHERE OID = 'S1'").AsString(), Cp(u"서버 홍길동"));
+  // Through the server the connection is remote, not embedded.
+  EXPECT_EQ(ScalarOf(dm.fdbTel, "SELECT MON$REMOTE_PROTOCOL FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = "
+                                "CURRENT_CONNECTION").AsString().substr(0, 4), "TCPv");
+  EXPECT_FALSE(QFile::exists(tdb.folder().File("restruct.rbd")));
+}
+
+TEST_F(ServerTest, AccountFromAnOwnerOnlyFile) {
+  PointAt(server_->AddressWithPort());
+  ScopedEnv user("ISC_USER", QString());
+  ScopedEnv password("ISC_PASSWORD", QString());
+  const QString path = tdb.folder().File("System/dbaccount.ini");
+  tdb.folder().WriteFile("System/dbaccount.ini",
+                         QStringLiteral("[DATABASE_ACCOUNT]\r\nuser_name=%1\r\npassword=%2\r\n")
+                             .arg(server_->user(), server_->password())
+                             .toLatin1());
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+  {
+    TDm dm;  // readable by others: not used, so no account and no connection
+    EXPECT_FALSE(dm.fdbTel.Connected());
+    QString reason;
+    EXPECT_FALSE(LoadDatabaseCredentials(&reason).has_value());
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_FALSE(reason.contains(server_->password()));
+  }
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+  TDm dm;
+  EXPECT_TRUE(dm.fdbTel.Connected());
+}
+
+TEST_F(ServerTest, WrongPasswordAndUnreachableServerFailQuickly) {
+  ScopedEnv user("ISC_USER", server_->user());
+  ScopedEnv password("ISC_PASSWORD", QStringLiteral("wrong-") + server_->password());
+  PointAt(server_->AddressWithPort());
+  QElapsedTimer timer;
+  timer.start();
+  TDm dm;  // one wrong password only: the server slows down repeated failed logins
+  EXPECT_FALSE(dm.fdbTel.Connected());
+  EXPECT_LT(timer.elapsed(), 5000);
+  EXPECT_TRUE(QFile::exists(tdb.folder().File("restruct.rbd")));
+
+  // Nothing listens on this port.
+  FirebirdTestServer closed;
+  PointAt(QStringLiteral("127.0.0.1/1"));
+  timer.restart();
+  EXPECT_FALSE(dm.ConnectDatabase());
+  EXPECT_LT(timer.elapsed(), 5000);
+  PointAt(QStringLiteral("no-such-host.invalid"));
+  timer.restart();
+  EXPECT_FALSE(dm.ConnectDatabase());
+  EXPECT_LT(timer.elapsed(), 8000);
+}
+
+// Last: stops the server under an open connection.
+TEST_F(ServerTest, ServerGoingAwayRaisesInsteadOfCrashing) {
+  ScopedEnv user("ISC_USER", server_->user());
+  ScopedEnv password("ISC_PASSWORD", server_->password());
+  PointAt(server_->AddressWithPort());
+  TDm dm;
+  ASSERT_TRUE(dm.fdbTel.Connected());
+  server_->Stop();
+  db::DataSet ds(dm.fdbTel);
+  ds.SetSelectSQL("SELECT * FROM MEMBER");
+  EXPECT_THROW(ds.Open(), db::DbError);
+  AppSettings s;
+  QElapsedTimer timer;
+  timer.start();
+  LoadFieldTitles(s);  // quiet on a broken connection
+  dm.DisconnectDatabase();
+  EXPECT_FALSE(dm.ConnectDatabase());
+  EXPECT_LT(timer.elapsed(), 5000);
+  started_ = false;
+}
+
+}  // namespace

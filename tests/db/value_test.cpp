@@ -1,0 +1,22 @@
+#include "db/value.h"
+
+#include <gtest/gtest.h>
+
+TEST(Value, NullReadsAsEmptyAndZero) {
+  const db::Value v;
+  EXPECT_TRUE(v.IsNull());
+  EXPECT_EQ(v.AsString(), "");
+  EXPECT_EQ(v.AsInteger(), 0);
+  EXPECT_EQ(v.AsFloat(), 0.0);
+}
+
+TEST(Value, ConversionsBetweenKinds) {
+  EXPECT_EQ(db::Value(" 42 ").AsInteger(), 42);
+  EXPECT_EQ(db::Value("4.5").AsInteger(), 4);
+  EXPECT_EQ(db::Value("abc").AsInteger(), 0);
+  EXPECT_EQ(db::Value("2.25").AsFloat(), 2.25);
+  EXPECT_EQ(db::Value(7).AsString(), "7");
+  EXPECT_EQ(db::Value(0.5).AsString(), "0.5");
+  EXPECT_EQ(db::Value(-3.9).AsInteger(), -3);
+  EXPECT_FALSE(db::Value("") == db::Value());
+}

@@ -1,0 +1,51 @@
+#pragma once
+// A throw-away Firebird 3 SuperServer for one test program: listens on 127.0.0.1 at a free port
+// (never 3050), with its own firebird.conf, security database, lock and temp folders in a
+// temporary folder, and a random SYSDBA password set by the test. /etc/firebird and any system
+// service are not touched. Stopped (SIGTERM, then SIGKILL after 5 s) by Stop or the destructor.
+//
+//   FirebirdTestServer server;
+//   ASSERT_TRUE(server.Start()) << server.error();
+//   connect to "127.0.0.1/" + port + ":" + path as server.user() / server.password()
+//
+// The server's database files must not be opened by the test process's embedded engine while
+// the server runs: the two would not share locks.
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class QProcess;
+
+class FirebirdTestServer {
+ public:
+  FirebirdTestServer();
+  ~FirebirdTestServer();
+  FirebirdTestServer(const FirebirdTestServer&) = delete;
+  FirebirdTestServer& operator=(const FirebirdTestServer&) = delete;
+
+  bool Start();
+  void Stop();
+  bool Running() const;
+
+  int port() const { return port_; }
+  QString user() const { return QStringLiteral("SYSDBA"); }
+  const QString& password() const { return password_; }
+  const QString& error() const { return error_; }
+  // "127.0.0.1/<port>" and "localhost/<port>", the host part of a connection string.
+  QString AddressWithPort() const;
+  QString HostNameWithPort() const;
+
+  // The Firebird installation (the folder with plugins/ and firebird.msg).
+  static QString FirebirdRoot();
+
+ private:
+  bool Fail(const QString& message);
+
+  std::unique_ptr<QTemporaryDir> state_;
+  std::unique_ptr<QProcess> process_;
+  int port_ = 0;
+  QString password_;
+  QString error_;
+};
