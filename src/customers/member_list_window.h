@@ -1,0 +1,83 @@
+#pragma once
+// TfrmMember: the customer list (table MEMBER): search by name/office and group, add, edit and
+// delete customers, and, when opened for choosing, hand one over in a MemberPick.
+//
+// The window destroys itself when it is closed (Qt::WA_DeleteOnClose); keep it in a QPointer.
+//   Main window (one instance, no choosing):
+//     if (!member_) member_ = new TfrmMember();   // QPointer<TfrmMember> member_
+//     member_->show(); member_->raise(); member_->activateWindow();
+//   Choosing a customer (modal, returns when the window closes):
+//     MemberPick pick;
+//     if (ChooseMember(this, pick)) { pick.NAME, pick.TELNO, pick.OFFICE, pick.GROUP1, pick.OID }
+
+#include "customers/member_pick.h"
+#include "db/dataset.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class DataSetTableModel;
+class FieldBinder;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+class ClickLabel;
+
+class TfrmMember : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TfrmMember(QWidget* parent = nullptr);
+  ~TfrmMember() override;
+
+  // Set before the window is shown; the select button shows only then.
+  MemberPick* PickTarget = nullptr;
+
+  db::DataSet& fqrMember() { return *fqrMember_; }
+  int NewRowCounter() const { return new_row_counter_; }
+
+  // Lists the customers matching edName and cbGroup, by name. Runs on show and on bcmdSeek.
+  void RunSearch();
+
+  void bcmdAppendClick();
+  void bcmdSaveClick();
+  void bcmdDeleteClick();  // asks first
+  void bcmdSelectClick();  // also a double click on a row
+  void labGubunClick();
+  void dbeNameExit();      // numbers a duplicate name of a new row
+  void dbeTelExit();       // formats the phone number
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void UpdateButtons();
+  void ReportError(const std::exception& error);
+  void RefillGroupLists();
+
+  std::unique_ptr<db::DataSet> fqrMember_;
+  DataSetTableModel* model_ = nullptr;
+  FieldBinder* binder_ = nullptr;
+  QComboBox* cbGroup_ = nullptr;
+  QLineEdit* edName_ = nullptr;
+  QPushButton* bcmdSeek_ = nullptr;
+  QTableView* rdgMember_ = nullptr;
+  QLineEdit* dbeName_ = nullptr;
+  QLineEdit* dbeTel_ = nullptr;
+  QComboBox* dbcbGroup_ = nullptr;
+  ClickLabel* labGubun_ = nullptr;
+  QPushButton* bcmdSelect_ = nullptr;
+  QPushButton* bcmdAppend_ = nullptr;
+  QPushButton* bcmdSave_ = nullptr;
+  QPushButton* bcmdDelete_ = nullptr;
+  int new_row_counter_ = 0;
+};
+
+// Opens the customer list for choosing, modally over `owner`; true when the user chose a
+// customer (pick.chosen is set and the fields are filled).
+bool ChooseMember(QWidget* owner, MemberPick& pick);
