@@ -1,0 +1,196 @@
+#include "recorder/capture_chain.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+
+CaptureChain::CaptureChain(QObject* parent) : QObject(parent) {
+  worker_ = std::thread([this] { WorkerLoop(); });
+  Prepare(AudioFormat{}, 1000);
+}
+
+CaptureChain::~CaptureChain() {
+  {
+    std::lock_guard lock(mutex_);
+    quit_ = true;
+  }
+  wake_.notify_all();
+  worker_.join();
+  writer_.Close();
+}
+
+bool CaptureChain::Run(std::function<bool()> action, bool flush) {
+  Command command{std::move(action), flush, {}};
+  std::future<bool> done = command.done.get_future();
+  {
+    std::lock_guard lock(mutex_);
+    commands_.push_back(&command);
+  }
+  wake_.notify_all();
+  return done.get();
+}
+
+void CaptureChain::Prepare(const AudioFormat& format, int history_ms) {
+  Run(
+      [this, format, history_ms] {
+        // The kept sound survives reopening the device (a take starts by closing and reopening
+        // it); only a new format makes it useless.
+        if (!ring_ || !(format == format_)) {
+          // Room for half a minute: far more than any stall of the writer thread.
+          ring_ = std::make_unique<ByteRing>(
+              std::max<std::size_t>(static_cast<std::size_t>(format.BytesPerSecond()) * 30, 1 << 16));
+          format_ = format;
+          kept_.clear();
+          kept_bytes_ = 0;
+        }
+        ring_->Clear();
+        block_.assign(kCaptureBlockBytes, 0);
+        block_fill_ = 0;
+        kept_limit_ = static_cast<std::size_t>(std::max(0LL, static_cast<long long>(history_ms)) *
+                                               format.BytesPerSecond() / 1000);
+        return true;
+      },
+      false);
+}
+
+bool CaptureChain::BeginTake(const QString& path, RecordEncoding encoding, std::optional<long long> head_from_seq,
+                             QString* error) {
+  QString why;
+  const bool ok = Run(
+      [&] {
+        if (!writer_.Create(path, format_, encoding, &why)) return false;
+        take_open_ = true;
+        if (head_from_seq) {
+          for (const Kept& kept : kept_) {
+            if (kept.seq >= *head_from_seq) WriteToTake(kept.bytes.data(), kept.bytes.size());
+          }
+        }
+        return true;
+      },
+      true);
+  if (!ok && error) *error = why;
+  return ok;
+}
+
+bool CaptureChain::EndTake() {
+  return Run(
+      [this] {
+        take_open_ = false;
+        return writer_.Close();
+      },
+      true);
+}
+
+void CaptureChain::OnCaptured(const std::uint8_t* data, std::size_t bytes) {
+  ByteRing* ring = ring_.get();
+  const std::size_t written = ring->Write(data, bytes);
+  if (written < bytes) overruns_.fetch_add(static_cast<long long>(bytes - written), std::memory_order_relaxed);
+  if (ring->Available() >= kCaptureBlockBytes) wake_.notify_one();
+}
+
+void CaptureChain::OnCaptureHalted() {
+  const unsigned next = session_ + 1;
+  Run(
+      [this, next] {
+        worker_session_ = next;
+        return true;
+      },
+      true);
+  session_ = next;
+}
+
+void CaptureChain::WorkerLoop() {
+  for (;;) {
+    std::deque<Command*> commands;
+    bool quit;
+    {
+      std::unique_lock lock(mutex_);
+      // The device's thread notifies without the lock, so a wake-up can be missed: poll as well.
+      wake_.wait_for(lock, std::chrono::milliseconds(20), [this] {
+        return quit_ || !commands_.empty() || (ring_ && ring_->Available() >= kCaptureBlockBytes);
+      });
+      commands.swap(commands_);
+      quit = quit_;
+    }
+    if (ring_) DrainRing(false);
+    for (Command* command : commands) {
+      if (ring_) DrainRing(command->flush);
+      command->done.set_value(command->action());
+    }
+    if (quit) return;
+  }
+}
+
+void CaptureChain::DrainRing(bool flush) {
+  for (;;) {
+    block_fill_ += ring_->Read(block_.data() + block_fill_, kCaptureBlockBytes - block_fill_);
+    if (block_fill_ < kCaptureBlockBytes) break;
+    TakeBlock(block_.data(), kCaptureBlockBytes, true);
+    block_fill_ = 0;
+  }
+  if (flush && block_fill_ > 0) {
+    // The device has halted in the middle of a block: keep and write the part, it is sound too.
+    const std::size_t frame = static_cast<std::size_t>(format_.BytesPerFrame());
+    TakeBlock(block_.data(), block_fill_ - block_fill_ % frame, false);
+    block_fill_ = 0;
+  }
+}
+
+void CaptureChain::TakeBlock(const std::uint8_t* data, std::size_t bytes, bool analyse) {
+  if (bytes == 0) return;
+  const long long seq = ++seq_;
+  if (analyse) {
+    detector_.Process(data, bytes, format_);
+    bool post = false;
+    {
+      std::lock_guard lock(analyses_mutex_);
+      BlockAnalysis& a = analyses_.emplace_back(worker_session_, BlockAnalysis{}).second;
+      a.seq = seq;
+      a.level = detector_.Level();
+      a.peaks = detector_.Peaks();
+      if (!delivery_posted_) post = delivery_posted_ = true;
+    }
+    if (post) QMetaObject::invokeMethod(this, &CaptureChain::DeliverAnalyses, Qt::QueuedConnection);
+  }
+  if (kept_limit_ > 0) {
+    // Reuse the oldest buffer once the kept sound is long enough.
+    Kept kept{seq, {}};
+    if (!kept_.empty() && kept_bytes_ + bytes > kept_limit_) {
+      kept = std::move(kept_.front());
+      kept_bytes_ -= kept.bytes.size();
+      kept_.pop_front();
+      kept.seq = seq;
+    }
+    kept.bytes.assign(data, data + bytes);
+    kept_bytes_ += bytes;
+    kept_.push_back(std::move(kept));
+    while (kept_bytes_ > kept_limit_ + kCaptureBlockBytes && kept_.size() > 1) {
+      kept_bytes_ -= kept_.front().bytes.size();
+      kept_.pop_front();
+    }
+  }
+  if (take_open_) WriteToTake(data, bytes);
+}
+
+void CaptureChain::WriteToTake(const std::uint8_t* data, std::size_t bytes) {
+  scratch_.assign(data, data + bytes);
+  volume_.Apply(scratch_.data(), scratch_.size(), format_);
+  writer_.Write(scratch_.data(), scratch_.size());
+}
+
+void CaptureChain::DeliverAnalyses() {
+  for (;;) {
+    std::pair<unsigned, BlockAnalysis> next;
+    {
+      std::lock_guard lock(analyses_mutex_);
+      if (analyses_.empty()) {
+        delivery_posted_ = false;
+        return;
+      }
+      next = analyses_.front();
+      analyses_.pop_front();
+    }
+    // The handler may stop the device; what was queued before that belongs to a finished run.
+    if (next.first == session_ && handler_) handler_(next.second);
+  }
+}

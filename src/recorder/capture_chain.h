@@ -1,0 +1,117 @@
+#pragma once
+// Everything below the input device: the device's thread only copies the captured bytes into a
+// lock-free ring; a writer thread of the chain cuts them into blocks of 2048 bytes, runs the peak
+// detector, keeps the most recent sound for the head of an automatic take, and, while a take is
+// open, writes the blocks through the input volume stage into the take's file. It never waits for
+// the user-interface thread: the block analyses reach that thread through a queue of their own, so
+// a stalled window delays the level display, never the file.
+
+#include "recorder/audio_format.h"
+#include "recorder/byte_ring.h"
+#include "recorder/peak_detector.h"
+#include "recorder/volume_stage.h"
+#include "recorder/wave_devices.h"
+#include "recorder/wave_file.h"
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+struct BlockAnalysis {
+  long long seq = 0;  // number of the block since the chain was made
+  int level = 0;
+  std::array<int, PeakDetector::kNumPeaks> peaks{};
+};
+
+class CaptureChain : public QObject, public CaptureSink {
+  Q_OBJECT
+
+ public:
+  explicit CaptureChain(QObject* parent = nullptr);
+  ~CaptureChain() override;
+
+  // User-interface thread, while the input device is closed: the format of what will come and how
+  // much recent sound to keep for the head of a take. The kept sound stays unless the format changes.
+  void Prepare(const AudioFormat& format, int history_ms);
+
+  // Called on the user-interface thread with each block's analysis, in order.
+  void SetBlockHandler(std::function<void(const BlockAnalysis&)> handler) { handler_ = std::move(handler); }
+
+  VolumeStage& Volume() { return volume_; }
+
+  // Creates the take's file (never replacing one) and, when `head_from_seq` is given, writes the kept
+  // sound from that block on at its head. From then on every block goes into the file.
+  bool BeginTake(const QString& path, RecordEncoding encoding, std::optional<long long> head_from_seq,
+                 QString* error);
+  // Writes what is left and completes the file. The input device must have halted.
+  bool EndTake();
+  bool TakeOpen() const { return take_open_; }
+
+  // Bytes the device offered that did not fit into the ring (should stay 0).
+  long long Overruns() const { return overruns_.load(); }
+
+  // CaptureSink
+  void OnCaptured(const std::uint8_t* data, std::size_t bytes) override;
+  void OnCaptureHalted() override;
+
+ private:
+  struct Command {
+    std::function<bool()> action;
+    bool flush = false;  // take in the part block left over first (the device has halted)
+    std::promise<bool> done;
+  };
+  struct Kept {
+    long long seq;
+    std::vector<std::uint8_t> bytes;
+  };
+
+  bool Run(std::function<bool()> action, bool flush);
+  void WorkerLoop();
+  void DrainRing(bool flush);
+  void TakeBlock(const std::uint8_t* data, std::size_t bytes, bool analyse);
+  void WriteToTake(const std::uint8_t* data, std::size_t bytes);
+  void DeliverAnalyses();
+
+  // Worker state (only the worker touches it, or a command while the worker runs it).
+  AudioFormat format_;
+  std::unique_ptr<ByteRing> ring_;
+  std::vector<std::uint8_t> block_;
+  std::size_t block_fill_ = 0;
+  long long seq_ = 0;
+  std::deque<Kept> kept_;
+  std::size_t kept_bytes_ = 0;
+  std::size_t kept_limit_ = 0;
+  PeakDetector detector_;
+  WaveWriter writer_;
+  std::vector<std::uint8_t> scratch_;
+
+  VolumeStage volume_;
+  std::atomic<bool> take_open_{false};
+  std::atomic<long long> overruns_{0};
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Command*> commands_;
+  bool quit_ = false;
+
+  std::mutex analyses_mutex_;
+  std::deque<std::pair<unsigned, BlockAnalysis>> analyses_;  // with the run they belong to
+  bool delivery_posted_ = false;
+  unsigned session_ = 0;         // user-interface side: analyses of an earlier run are dropped
+  unsigned worker_session_ = 0;  // worker side
+
+  std::function<void(const BlockAnalysis&)> handler_;
+  std::thread worker_;
+};

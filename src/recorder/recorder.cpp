@@ -1,0 +1,533 @@
+#include "recorder/recorder.h"
+
+#include "config/cp949.h"
+#include "recorder/file_input.h"
+#include "recorder/portaudio_devices.h"
+#include "recorder/take_file_name.h"
+#include "recorder/time_text.h"
+#include "recorder/wave_file.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMetaMethod>
+#include <QProcess>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+const QString kOpenFailed = QStringLiteral("입력 장치 열기 실패, 환경을 다시 확인해 주세요!");
+const QString kStartFailed = QStringLiteral("입력 장치 시작 실패. 환경을 다시 확인해 주세요!");
+const QString kOutputFailed = QStringLiteral("출력 장치 열기 실패, 환경을 다시 확인해 주세요!");
+constexpr int kSliderMax = 32768;
+
+QString FormatText(const AudioFormat& f) {
+  return QStringLiteral("PCM - %1 Hz, %2 Bit, %3")
+      .arg(f.sample_rate)
+      .arg(f.bits)
+      .arg(f.channels == 1 ? QStringLiteral("Mono") : QStringLiteral("Stereo"));
+}
+}  // namespace
+
+Recorder::Recorder(AppSettings* settings, std::unique_ptr<WaveInput> input, std::unique_ptr<WaveOutput> output,
+                   QObject* parent)
+    : QObject(parent), settings_(settings), chain_(std::make_unique<CaptureChain>()) {
+  input_ = input ? std::move(input) : std::unique_ptr<WaveInput>(MakeInputDevice(QString(), nullptr));
+  output_ = output ? std::move(output) : std::make_unique<PortAudioOutput>();
+  input_->SetSink(chain_.get());
+  output_->SetVolumeStage(&speaker_volume_);
+  chain_->SetBlockHandler([this](const BlockAnalysis& block) { mmConnector_recordingTrigger(block); });
+
+  connect(input_.get(), &WaveInput::opened, this, &Recorder::mmWaveinOpen);
+  connect(input_.get(), &WaveInput::started, this, &Recorder::mmWaveinStart);
+  connect(input_.get(), &WaveInput::paused, this, &Recorder::mmWaveinPause);
+  connect(input_.get(), &WaveInput::restarted, this, &Recorder::mmWaveinRestart);
+  connect(input_.get(), &WaveInput::stopped, this, &Recorder::mmWaveinStop);
+  connect(input_.get(), &WaveInput::closed, this, &Recorder::mmWaveinClose);
+  connect(output_.get(), &WaveOutput::started, this, &Recorder::mmWaveoutStart);
+  connect(output_.get(), &WaveOutput::paused, this, &Recorder::mmWaveoutPause);
+  connect(output_.get(), &WaveOutput::restarted, this, &Recorder::mmWaveoutRestart);
+  connect(output_.get(), &WaveOutput::stopped, this, &Recorder::mmWaveoutStop);
+
+  time_autostart_.setInterval(500);
+  connect(&time_autostart_, &QTimer::timeout, this, &Recorder::timeAutostartTimer);
+  time_rec_.setInterval(1000);
+  connect(&time_rec_, &QTimer::timeout, this, &Recorder::timeRecTimer);
+  level_mark_ = Clock();
+}
+
+Recorder::~Recorder() {
+  rows_ = nullptr;
+  Shutdown();
+}
+
+// ---------------------------------------------------------------- capture chain
+
+void Recorder::ApplyAudioSettings() {
+  AppSettings& s = *settings_;
+  if (s.wavein_volume > kSliderMax) s.wavein_volume = kSliderMax;
+  mmsMicvolumeChange(std::clamp(s.wavein_volume, 0, kSliderMax));
+  if (s.RECORD_WAVEIN_DEVICEID < 0) s.RECORD_WAVEIN_DEVICEID = 0;
+  input_->SetDeviceID(s.RECORD_WAVEIN_DEVICEID);
+  if (s.waveout_volume > kSliderMax) s.waveout_volume = kSliderMax;
+  mmsSpeekvolumeChange(std::clamp(s.waveout_volume, 0, kSliderMax));
+  output_->SetDeviceID(s.RECORD_WAVEOUT_DEVICEID);
+  recording_connected_ = false;
+  take_path_.clear();
+  SetAutoChecked(s.sound_auto_recording != 0);
+  if (auto_checked_ && input_->DeviceID() >= 0) {
+    auto_restart_ = true;
+    auto_action_ = AutoAction::kListen;
+    if (!time_autostart_.isActive()) time_autostart_.start();
+  }
+}
+
+void Recorder::StartCapture(bool recording) {
+  if (input_->DeviceID() < 0) return;
+  QString status;
+  if (recording) {
+    input_->Close();
+    ++file_counter_;
+    take_start_ = Now();
+    take_path_ = FreeTakeFilePath(settings_->RECORD_WAVEIN_RECORD_PATH.text(), take_start_, file_counter_);
+    output_->Reset();
+    recording_connected_ = true;
+    ++takes_this_run_;
+    emit takesCountChanged(QStringLiteral("recordfiles : %1").arg(takes_this_run_));
+    AddCallRow(take_path_);
+    status = QStringLiteral("녹취 시작됨");
+  } else {
+    recording_connected_ = false;
+    take_path_.clear();
+    head_from_seq_.reset();
+    status = QStringLiteral("Sound in");
+  }
+  ShowCaptureStatus(status);
+  if (input_->Opened()) return;
+  try {
+    OpenInput();
+  } catch (const DeviceError&) {
+    emit errorMessage(kOpenFailed);
+    return;
+  }
+  if (!input_->Started()) {
+    try {
+      input_->Start();
+    } catch (const DeviceError&) {
+      ShowCaptureStatus(QStringLiteral("녹취 실패"));
+      emit errorMessage(kStartFailed);
+    }
+  }
+  UpdateTransportState(Sender::kNone, TransportEvent::kCaptureRunning);
+}
+
+void Recorder::OpenInput() {
+  // Keep the start delay and a second more of the line, so an automatic take can begin its file
+  // where the loud stretch began rather than after the device has been reopened.
+  chain_->Prepare(input_->PWaveFormat(), static_cast<int>(DelayMs(settings_->sound_level_starttimes)) + 1000);
+  const std::optional<long long> head = head_from_seq_;
+  head_from_seq_.reset();
+  if (recording_connected_ && !take_path_.isEmpty() && !take_file_open_) {
+    QString error;
+    if (!chain_->BeginTake(take_path_, RecordEncodingFromSetting(settings_->RECORD_WAVEOUT_RECORD_FORMAT), head,
+                           &error)) {
+      throw DeviceError(error);
+    }
+    take_file_open_ = true;
+  }
+  try {
+    input_->Open();
+  } catch (const DeviceError&) {
+    if (take_file_open_) {
+      chain_->EndTake();
+      take_file_open_ = false;
+    }
+    throw;
+  }
+}
+
+void Recorder::StopCapture(bool auto_restart) {
+  auto_restart_ = auto_restart;
+  ShowCaptureStatus(QStringLiteral("녹취 종료됨"));
+  if (input_->Started()) input_->Stop();
+  input_->Close();
+}
+
+void Recorder::mmConnector_recordingTrigger(const BlockAnalysis& block) {
+  ++block_count_;
+  last_seq_ = block.seq;
+  const int level = block.level;
+  const AppSettings& s = *settings_;
+  const LevelColour colour = level < s.sound_level_end_base ? LevelColour::kLime
+                             : level > s.sound_level_base   ? LevelColour::kYellow
+                                                            : LevelColour::kSilver;
+  emit levelChanged(level, colour);
+  if (isSignalConnected(QMetaMethod::fromSignal(&Recorder::spectrumChanged))) {
+    // The display shows the line after the input volume stage.
+    QVector<int> bands(static_cast<int>(block.peaks.size()));
+    const long long v = chain_->Volume().Volume();
+    for (int i = 0; i < bands.size(); ++i) {
+      bands[i] = static_cast<int>(std::min<long long>(block.peaks[static_cast<std::size_t>(i)] * v / VolumeStage::kUnity, 32768));
+    }
+    emit spectrumChanged(bands);
+  }
+  CheckVoiceActivation(level);
+}
+
+void Recorder::CheckVoiceActivation(int level) {
+  if (output_->Started()) return;
+  if (!auto_checked_) return;
+  const AppSettings& s = *settings_;
+  if (input_->Started() && !input_->Paused()) {
+    if (recording_connected_) {
+      if (level < s.sound_level_end_base) {
+        const std::uint32_t elapsed = Clock() - level_mark_;
+        if (elapsed > DelayMs(s.sound_level_endtimes)) StopCapture(true);
+      } else {
+        level_mark_ = Clock();
+      }
+    } else {
+      if (level > s.sound_level_base) {
+        const std::uint32_t elapsed = Clock() - level_mark_;
+        if (elapsed >= DelayMs(s.sound_level_starttimes)) {
+          auto_action_ = AutoAction::kRecord;
+          // One block of margin: the first word may begin inside the last block still counted quiet.
+          head_from_seq_ = std::max(1LL, loud_from_seq_ - 1);
+          if (!time_autostart_.isActive()) time_autostart_.start();
+        }
+      } else {
+        level_mark_ = Clock();
+        loud_from_seq_ = last_seq_ + 1;
+      }
+    }
+  } else if (input_->Paused()) {
+    level_mark_ = Clock();
+  }
+}
+
+void Recorder::timeAutostartTimer() {
+  time_autostart_.stop();
+  if (output_->Started() || output_->Paused()) return;
+  switch (auto_action_) {
+    case AutoAction::kStop:
+      StopCapture(false);
+      break;
+    case AutoAction::kListen:
+      StartCapture(false);
+      break;
+    case AutoAction::kRecord: {
+      const std::optional<long long> head = head_from_seq_;
+      input_->Close();
+      head_from_seq_ = head;
+      StartCapture(true);
+      break;
+    }
+  }
+}
+
+void Recorder::cbAutoClick(bool checked) {
+  auto_checked_ = checked;
+  emit autoCheckedChanged(checked);
+  StopPlayback();
+  StopCapture(false);
+  settings_->sound_auto_recording = checked ? 1 : 0;
+  SaveAppSettings(*settings_);
+  if (checked) {
+    auto_action_ = AutoAction::kListen;
+    if (!time_autostart_.isActive()) time_autostart_.start();
+  } else {
+    auto_action_ = AutoAction::kStop;
+  }
+}
+
+void Recorder::SetAutoChecked(bool checked) {
+  if (auto_checked_ == checked) return;
+  auto_checked_ = checked;
+  emit autoCheckedChanged(checked);
+}
+
+void Recorder::ResetLevelDisplay() {
+  const AppSettings& s = *settings_;
+  emit clockDigitsChanged(QStringLiteral("0000"));
+  recording_indicator_ = false;
+  emit recordingIndicatorChanged(false);
+  emit levelDisplayReset(QStringLiteral("%1.%2").arg(s.sound_level_base).arg(s.sound_level_end_base),
+                         s.SOUND_LIMIT_SENSITIVY, FormatText(input_->PWaveFormat()));
+}
+
+// ---------------------------------------------------------------- takes and rows
+
+void Recorder::AddCallRow(const QString& path) {
+  if (!rows_ || !rows_->IsOpen()) {
+    emit takeStarted(path, QString());
+    return;
+  }
+  ++row_counter_;
+  const QString id = rows_->InsertTakeRow(take_start_, row_counter_ % 1000000, QFileInfo(path).fileName());
+  emit takeStarted(path, id);
+  if (!id.isEmpty() && settings_->member_auto_edit) emit recordEditorRequested(id);
+}
+
+void Recorder::mmWaveinOpen() { UpdateTransportState(Sender::kInput, TransportEvent::kOpened); }
+void Recorder::mmWaveinStart() { UpdateTransportState(Sender::kInput, TransportEvent::kStarted); }
+void Recorder::mmWaveinPause() { UpdateTransportState(Sender::kInput, TransportEvent::kPaused); }
+void Recorder::mmWaveinRestart() { UpdateTransportState(Sender::kInput, TransportEvent::kRestarted); }
+void Recorder::mmWaveinClose() { UpdateTransportState(Sender::kInput, TransportEvent::kClosed); }
+
+void Recorder::mmWaveinStop() {
+  if (recording_connected_ && take_file_open_) {
+    chain_->EndTake();
+    take_file_open_ = false;
+    const QDateTime end = Now();
+    const bool exists = QFileInfo::exists(take_path_);
+    if (exists) {
+      player_file_ = take_path_;
+      output_->SetFileName(player_file_);
+    }
+    SetPositionSlider(0, static_cast<int>(output_->LengthMs()));
+    slider_tracking_ = false;
+    play_position_ = 0;
+    // The size of the take's own file: a file removed meanwhile has no audio to count.
+    const long long size = exists ? std::max(0LL, WaveDataSize(take_path_)) : 0;
+    if (rows_) rows_->CompleteTakeRow(QFileInfo(take_path_).fileName(), end, size);
+    emit takeEnded(take_path_, take_start_, end, size);
+    UpdateTransportState(Sender::kInput, TransportEvent::kStopped);
+    if (auto_restart_ && auto_checked_) {
+      auto_action_ = AutoAction::kListen;
+      if (!time_autostart_.isActive()) time_autostart_.start();
+      return;
+    }
+  }
+  auto_action_ = AutoAction::kStop;
+  UpdateTransportState(Sender::kInput, TransportEvent::kStopped);
+}
+
+void Recorder::UpdateTransportState(Sender sender, TransportEvent event) {
+  if (slider_tracking_) return;
+  ResetLevelDisplay();
+  level_mark_ = Clock();
+  loud_from_seq_ = last_seq_ + 1;
+  Buttons& b = buttons_;
+  switch (event) {
+    case TransportEvent::kOpened:
+      return;
+    case TransportEvent::kOutputStarted:
+      SetClockRunning(true);
+      b = {false, false, false, true, true};
+      break;
+    case TransportEvent::kStarted:
+    case TransportEvent::kRestarted:
+      b = {false, false, false, true, true};
+      break;
+    case TransportEvent::kPaused:
+      b = {false, sender == Sender::kInput, sender == Sender::kOutput, false, false};
+      break;
+    case TransportEvent::kCaptureRunning:
+      SetClockRunning(true);
+      b = {false, false, false, false, true};
+      break;
+    case TransportEvent::kStopped:
+    case TransportEvent::kClosed:
+      SetClockRunning(false);
+      b = {true, true, !player_file_.isEmpty() && QFileInfo::exists(player_file_), false, false};
+      break;
+  }
+  emit transportChanged(b);
+}
+
+void Recorder::SetClockRunning(bool on) {
+  if (on == time_rec_.isActive()) return;
+  if (on) {
+    time_rec_.start();
+  } else {
+    time_rec_.stop();
+  }
+  emit clockRunningChanged(on);
+}
+
+void Recorder::ShowCaptureStatus(const QString& text) { emit captureStatusChanged(text); }
+
+void Recorder::timeRecTimer() {
+  long long position;
+  if (input_->Started()) {
+    recording_indicator_ = recording_connected_ && !recording_indicator_;
+    emit recordingIndicatorChanged(recording_indicator_);
+    position = input_->Position();
+  } else if (output_->Started()) {
+    position = output_->Position();
+  } else {
+    return;
+  }
+  if (slider_tracking_) return;
+  const int pos = static_cast<int>(std::min<long long>(position, 0x7fffffff));
+  SetPositionSlider(pos, input_->Started() ? pos : position_max_);
+  ShowClock(TimeToString(position));
+}
+
+void Recorder::ShowClock(const QString& time_text) {
+  const int colon = time_text.indexOf(QLatin1Char(':'));
+  if (colon < 0) return;
+  const int dot = time_text.indexOf(QLatin1Char('.'), colon + 1);
+  if (dot < 0) return;
+  const QString middle = time_text.mid(colon + 1, dot - colon - 1);
+  int minutes = time_text.left(colon).toInt();
+  int seconds;
+  const int second_colon = middle.indexOf(QLatin1Char(':'));
+  if (second_colon >= 0) {
+    // From an hour on the text is h:mm:ss.mmm: show the minutes of the hour, as a watch would.
+    minutes = middle.left(second_colon).toInt();
+    seconds = middle.mid(second_colon + 1).toInt();
+  } else {
+    seconds = middle.toInt();
+  }
+  emit clockDigitsChanged(QString::asprintf("%02d%02d", minutes % 100, seconds % 100));
+}
+
+void Recorder::SetPositionSlider(int position, int maximum) {
+  position_ = position;
+  position_max_ = maximum;
+  emit positionChanged(position, maximum);
+}
+
+void Recorder::ResetTakesThisRun() {
+  takes_this_run_ = 0;
+  emit takesCountChanged(QStringLiteral("recordfiles : 0"));
+}
+
+// ---------------------------------------------------------------- buttons
+
+void Recorder::mmbRecordClick() {
+  if (input_->Paused()) {
+    try {
+      input_->Restart();
+    } catch (const DeviceError&) {
+      emit errorMessage(kStartFailed);
+    }
+    return;
+  }
+  head_from_seq_.reset();
+  StartCapture(true);
+}
+
+void Recorder::mmbStopClick() {
+  StopCapture(false);
+  StopPlayback();
+}
+
+void Recorder::mmbPauseClick() {
+  if (input_->Started() && !input_->Paused()) {
+    input_->Pause();
+  } else if (output_->Started() && !output_->Paused()) {
+    output_->Pause();
+  }
+}
+
+void Recorder::mmsMicvolumeChange(int position) {
+  mic_volume_position_ = std::clamp(position, 0, kSliderMax);
+  chain_->Volume().SetVolumeValues(0, mic_volume_position_);
+}
+
+// ---------------------------------------------------------------- playback
+
+void Recorder::mmbPlayClick() {
+  if (output_->Paused()) {
+    try {
+      output_->Restart();
+    } catch (const DeviceError&) {
+      emit errorMessage(kOutputFailed);
+    }
+    return;
+  }
+  StopCapture(false);
+  if (player_file_.isEmpty() || !QFileInfo::exists(player_file_)) return;
+  SetPositionSlider(0, static_cast<int>(output_->LengthMs()));
+  try {
+    output_->Start();
+  } catch (const DeviceError&) {
+    emit errorMessage(kOutputFailed);
+  }
+}
+
+void Recorder::StopPlayback() {
+  if (output_->Started()) output_->Stop();
+  output_->Close();
+}
+
+void Recorder::PlayInExternalPlayer(const QString& path) {
+  if (output_->DeviceID() < 0) return;
+  if (!QFileInfo::exists(path)) return;
+  const QString player = settings_->RECORD_WAVE_PLAYER.text();
+  // The path is one argument of its own: no shell ever sees it.
+  if (!player.isEmpty() && QFileInfo(player).isFile() && QFileInfo(player).isExecutable()) {
+    QProcess::startDetached(player, {path});
+  } else {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+  }
+}
+
+void Recorder::mmWaveoutStart() {
+  play_position_ = 0;
+  SetPositionSlider(0, static_cast<int>(output_->LengthMs()));
+  UpdateTransportState(Sender::kOutput, TransportEvent::kOutputStarted);
+}
+
+void Recorder::mmWaveoutPause() { UpdateTransportState(Sender::kOutput, TransportEvent::kPaused); }
+void Recorder::mmWaveoutRestart() { UpdateTransportState(Sender::kOutput, TransportEvent::kRestarted); }
+
+void Recorder::mmWaveoutStop() {
+  play_position_ = 0;
+  UpdateTransportState(Sender::kOutput, TransportEvent::kStopped);
+}
+
+void Recorder::mmsPositionTrack() { slider_tracking_ = true; }
+
+void Recorder::mmsPositionTrackEnd(int position) {
+  position_ = position;
+  if (output_->Started() && !output_->Paused()) {
+    output_->Pause();
+    play_position_ = position;
+    output_->SetPositionMs(position);
+    output_->Reset();
+    try {
+      output_->Restart();
+    } catch (const DeviceError&) {
+      emit errorMessage(kOutputFailed);
+    }
+  }
+  slider_tracking_ = false;
+}
+
+void Recorder::mmsSpeekvolumeChange(int position) {
+  speaker_volume_position_ = std::clamp(position, 0, kSliderMax);
+  speaker_volume_.SetVolumeValues(0, speaker_volume_position_);
+  emit speakerVolumeShown(QString::number(speaker_volume_.Volume()));
+}
+
+void Recorder::mmsSpeekvolumeTrack() { slider_tracking_ = true; }
+
+void Recorder::mmsSpeekvolumeTrackEnd(int position) {
+  speaker_volume_position_ = std::clamp(position, 0, kSliderMax);
+  speaker_volume_.SetVolumeValues(0, speaker_volume_position_);
+  slider_tracking_ = false;
+}
+
+// ---------------------------------------------------------------- close
+
+void Recorder::StoreDeviceSettings() {
+  AppSettings& s = *settings_;
+  s.wavein_volume = mic_volume_position_;
+  s.waveout_volume = speaker_volume_position_;
+  s.RECORD_WAVEIN_DEVICEID = input_->DeviceID();
+  s.RECORD_WAVEOUT_DEVICEID = output_->DeviceID();
+  s.RECORD_WAVEIN_DEVICENAME = cp949::FromQStringLossy(input_->ProductName());
+  s.RECORD_WAVEOUT_DEVICENAME = cp949::FromQStringLossy(output_->ProductName());
+}
+
+void Recorder::Shutdown() {
+  auto_restart_ = false;
+  time_autostart_.stop();
+  if (input_->Started()) input_->Stop();
+  input_->Close();
+  if (output_->Started()) output_->Stop();
+  output_->Close();
+}

@@ -1,0 +1,193 @@
+#pragma once
+// The recording engine of the main window, without any widget: the capture chain (input device,
+// peak detector, input volume, take file) and the playback chain (player's file, speaker volume,
+// output device), voice activation with its timers, takes with their file names and call rows, and
+// the player. Everything runs on the user-interface thread; the window calls the handlers below and
+// follows the signals.
+
+#include "config/app_settings.h"
+#include "recorder/call_rows.h"
+#include "recorder/capture_chain.h"
+#include "recorder/ms_clock.h"
+#include "recorder/volume_stage.h"
+#include "recorder/wave_devices.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Recorder : public QObject {
+  Q_OBJECT
+
+ public:
+  enum class AutoAction { kStop, kListen, kRecord };
+  enum class LevelColour { kLime, kYellow, kSilver };
+  enum class Sender { kNone, kInput, kOutput };
+  enum class TransportEvent { kOpened, kOutputStarted, kStarted, kRestarted, kPaused, kCaptureRunning, kStopped, kClosed };
+
+  // Enabled state of the transport buttons.
+  struct Buttons {
+    bool config = true;
+    bool record = true;
+    bool play = false;
+    bool pause = false;
+    bool stop = false;
+    friend bool operator==(const Buttons&, const Buttons&) = default;
+  };
+
+  // `settings` is read afresh at every use and must outlive the recorder. Without devices given,
+  // the input is MakeInputDevice("") and the output the default sound output.
+  explicit Recorder(AppSettings* settings, std::unique_ptr<WaveInput> input = nullptr,
+                    std::unique_ptr<WaveOutput> output = nullptr, QObject* parent = nullptr);
+  ~Recorder() override;
+
+  void SetClock(MsClock clock) { clock_ = std::move(clock); }
+  void SetWallClock(std::function<QDateTime()> now) { now_ = std::move(now); }
+  void SetCallRows(CallRowWriter* rows) { rows_ = rows; }
+
+  WaveInput* Input() const { return input_.get(); }
+  WaveOutput* Output() const { return output_.get(); }
+  CaptureChain& Chain() { return *chain_; }
+  VolumeStage& SpeakerVolume() { return speaker_volume_; }
+
+  // -- Capture chain and voice activation
+  void ApplyAudioSettings();
+  void StartCapture(bool recording);
+  void StopCapture(bool auto_restart);
+  void CheckVoiceActivation(int level);
+  void mmConnector_recordingTrigger(const BlockAnalysis& block);
+  void timeAutostartTimer();
+  void timeRecTimer();
+  void ResetLevelDisplay();
+  void ShowClock(const QString& time_text);
+
+  // -- Window handlers
+  void cbAutoClick(bool checked);
+  void SetAutoChecked(bool checked);  // sets the box without its click handler
+  bool AutoChecked() const { return auto_checked_; }
+  void mmbRecordClick();
+  void mmbStopClick();
+  void mmbPauseClick();
+  void mmsMicvolumeChange(int position);
+
+  // -- Playback
+  void mmbPlayClick();
+  void StopPlayback();
+  void PlayInExternalPlayer(const QString& path);
+  void mmsPositionTrack();
+  void mmsPositionTrackEnd(int position);
+  void mmsSpeekvolumeChange(int position);
+  void mmsSpeekvolumeTrack();
+  void mmsSpeekvolumeTrackEnd(int position);
+
+  // Copies the live device ids, names and volumes into the settings (at close and after the
+  // settings dialog), then stops and closes both devices; a take in progress is completed.
+  void StoreDeviceSettings();
+  void Shutdown();
+
+  // -- State, for the window and for tests
+  AutoAction autoAction() const { return auto_action_; }
+  bool autoRestart() const { return auto_restart_; }
+  std::uint32_t levelMark() const { return level_mark_; }
+  long long blockCount() const { return block_count_; }
+  int fileCounter() const { return file_counter_; }
+  int rowCounter() const { return row_counter_; }
+  int takesThisRun() const { return takes_this_run_; }
+  void ResetTakesThisRun();
+  bool Recording() const { return recording_connected_; }  // the capture ring has its input
+  bool sliderTracking() const { return slider_tracking_; }
+  int playPosition() const { return play_position_; }
+  const QString& PlayerFile() const { return player_file_; }
+  QString CurrentTakePath() const { return take_path_; }
+  const Buttons& TransportButtons() const { return buttons_; }
+  bool ClockRunning() const { return time_rec_.isActive(); }
+  QTimer& timeAutostart() { return time_autostart_; }
+  QTimer& timeRec() { return time_rec_; }
+  int MicVolume() const { return mic_volume_position_; }
+  int SpeakerVolumePosition() const { return speaker_volume_position_; }
+
+ signals:
+  void levelChanged(int level, Recorder::LevelColour colour);
+  // The 512 band maxima of the last block after the input volume, for the spectrum display.
+  void spectrumChanged(const QVector<int>& bands);
+  // The display reset: thresholds text ("20.7"), level scale range in decibels, input format text.
+  void levelDisplayReset(const QString& thresholds, int sensitivity_db, const QString& format_text);
+  void transportChanged(const Recorder::Buttons& buttons);
+  void clockRunningChanged(bool running);
+  void clockDigitsChanged(const QString& four_digits);  // mm1 mm2 ss2 ss1, e.g. "0105"
+  void recordingIndicatorChanged(bool enabled);
+  void positionChanged(int position, int maximum);  // the position slider, in milliseconds
+  void captureStatusChanged(const QString& text);
+  void takesCountChanged(const QString& text);  // "recordfiles : %d"
+  void takeStarted(const QString& path, const QString& record_id);
+  void takeEnded(const QString& path, const QDateTime& start, const QDateTime& end, long long data_size);
+  void recordEditorRequested(const QString& record_id);
+  void errorMessage(const QString& text);  // for a simple message box
+  void autoCheckedChanged(bool checked);
+  void speakerVolumeShown(const QString& text);
+
+ private:
+  void AddCallRow(const QString& path);
+  void UpdateTransportState(Sender sender, TransportEvent event);
+  void SetClockRunning(bool on);
+  void ShowCaptureStatus(const QString& text);
+  void OpenInput();
+  void SetPositionSlider(int position, int maximum);
+
+  void mmWaveinOpen();
+  void mmWaveinStart();
+  void mmWaveinPause();
+  void mmWaveinRestart();
+  void mmWaveinStop();
+  void mmWaveinClose();
+  void mmWaveoutStart();
+  void mmWaveoutPause();
+  void mmWaveoutRestart();
+  void mmWaveoutStop();
+
+  QDateTime Now() const { return now_(); }
+  std::uint32_t Clock() const { return clock_(); }
+
+  AppSettings* settings_;
+  std::unique_ptr<CaptureChain> chain_;
+  std::unique_ptr<WaveInput> input_;
+  VolumeStage speaker_volume_{5};
+  std::unique_ptr<WaveOutput> output_;
+  CallRowWriter* rows_ = nullptr;
+  MsClock clock_ = SteadyMs;
+  std::function<QDateTime()> now_ = [] { return QDateTime::currentDateTime(); };
+
+  QTimer time_autostart_;
+  QTimer time_rec_;
+
+  bool auto_checked_ = false;
+  AutoAction auto_action_ = AutoAction::kStop;
+  bool auto_restart_ = false;
+  std::uint32_t level_mark_ = 0;
+  long long block_count_ = 0;
+  long long last_seq_ = 0;         // the block being handled
+  long long loud_from_seq_ = 1;    // first block of the current loud stretch
+  std::optional<long long> head_from_seq_;  // the pending automatic take starts its file here
+  int file_counter_ = 0;
+  int row_counter_ = 0;
+  int takes_this_run_ = 0;
+  bool recording_connected_ = false;
+  QString take_path_;       // the file given to the writer for the next or current take
+  QDateTime take_start_;
+  bool take_file_open_ = false;
+  bool slider_tracking_ = false;
+  int play_position_ = 0;
+  int position_max_ = 16384;
+  int position_ = 0;
+  QString player_file_;
+  Buttons buttons_;
+  int mic_volume_position_ = VolumeStage::kUnity;
+  int speaker_volume_position_ = VolumeStage::kUnity;
+  bool recording_indicator_ = false;
+};

@@ -1,0 +1,116 @@
+#include "recorder/wave_devices.h"
+
+void WaveInput::SetWaveFormat(const AudioFormat& format) {
+  if (!opened_ && format.IsValid()) format_ = format;
+}
+
+void WaveInput::Open() {
+  if (opened_) return;
+  if (device_id_ < -1) throw DeviceError(QStringLiteral("사용할 수 있는 입력 장치가 없습니다."));
+  DoOpen();
+  opened_ = true;
+  emit opened();
+}
+
+void WaveInput::Start() {
+  if (!opened_) Open();
+  if (started_) return;
+  captured_bytes_ = 0;
+  DoStart();
+  started_ = true;
+  paused_ = false;
+  emit started();
+}
+
+void WaveInput::Pause() {
+  if (!started_ || paused_) return;
+  Halt();
+  paused_ = true;
+  emit paused();
+}
+
+void WaveInput::Restart() {
+  if (!started_ || !paused_) return;
+  DoStart();
+  paused_ = false;
+  emit restarted();
+}
+
+void WaveInput::Stop() {
+  if (!started_) return;
+  if (!paused_) Halt();
+  started_ = false;
+  paused_ = false;
+  emit stopped();
+}
+
+void WaveInput::Close() {
+  if (!opened_) return;
+  Stop();
+  if (!opened_) return;  // closed from inside the stop event
+  DoClose();
+  opened_ = false;
+  emit closed();
+}
+
+long long WaveInput::Position() const { return BytesToMs(captured_bytes_.load(), format_); }
+
+void WaveInput::Halt() {
+  DoHalt();
+  if (sink_) sink_->OnCaptureHalted();
+}
+
+void WaveInput::Deliver(const std::uint8_t* data, std::size_t bytes) {
+  captured_bytes_.fetch_add(static_cast<long long>(bytes), std::memory_order_relaxed);
+  if (sink_) sink_->OnCaptured(data, bytes);
+}
+
+void WaveOutput::Start() {
+  if (started_) return;
+  if (!opened_) {
+    DoOpen();
+    opened_ = true;
+  }
+  DoStart();
+  started_ = true;
+  paused_ = false;
+  emit started();
+}
+
+void WaveOutput::Pause() {
+  if (!started_ || paused_) return;
+  DoHalt();
+  paused_ = true;
+  emit paused();
+}
+
+void WaveOutput::Restart() {
+  if (!started_ || !paused_) return;
+  DoStart();
+  paused_ = false;
+  emit restarted();
+}
+
+void WaveOutput::Stop() {
+  if (!started_) return;
+  if (!paused_) DoHalt();
+  started_ = false;
+  paused_ = false;
+  emit stopped();
+}
+
+void WaveOutput::Reset() {
+  if (opened_) DoReset();
+}
+
+void WaveOutput::Close() {
+  if (!opened_) return;
+  Stop();
+  if (!opened_) return;
+  DoClose();
+  opened_ = false;
+}
+
+void WaveOutput::PlayedToEnd() {
+  if (started_ && !paused_) Stop();
+}

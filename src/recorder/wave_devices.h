@@ -1,0 +1,153 @@
+#pragma once
+// The input and output devices of the audio chains. Every call is made on the user-interface thread
+// and raises its event there before returning (closing a running device raises "stopped" first);
+// stopping and closing are allowed from inside the device's own events. Open and Start throw
+// DeviceError with a message for the user. Device ids: 0.. the n-th device of its kind, -1 the
+// system's default device, any other negative value no usable device.
+
+#include "recorder/audio_format.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+
+class DeviceError : public std::runtime_error {
+ public:
+  explicit DeviceError(const QString& message)
+      : std::runtime_error(message.toStdString()), message_(message) {}
+  const QString& message() const { return message_; }
+
+ private:
+  QString message_;
+};
+
+// Receives the captured sound. OnCaptured runs on the device's own thread and must only copy;
+// OnCaptureHalted runs on the user-interface thread once the device delivers no more (stop, pause,
+// close): everything captured so far has been handed over.
+class CaptureSink {
+ public:
+  virtual ~CaptureSink() = default;
+  virtual void OnCaptured(const std::uint8_t* data, std::size_t bytes) = 0;
+  virtual void OnCaptureHalted() = 0;
+};
+
+class WaveInput : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit WaveInput(QObject* parent = nullptr) : QObject(parent) {}
+  ~WaveInput() override = default;
+
+  int DeviceID() const { return device_id_; }
+  virtual void SetDeviceID(int id) { device_id_ = id; }
+  virtual QString ProductName() const = 0;
+
+  // The capture format; changed only while the device is closed.
+  const AudioFormat& PWaveFormat() const { return format_; }
+  void SetWaveFormat(const AudioFormat& format);
+
+  void SetSink(CaptureSink* sink) { sink_ = sink; }
+
+  bool Opened() const { return opened_; }
+  bool Started() const { return started_; }
+  bool Paused() const { return paused_; }
+
+  void Open();
+  void Start();
+  void Pause();
+  void Restart();
+  void Stop();
+  void Close();
+
+  // Milliseconds of sound captured since the last Start.
+  long long Position() const;
+
+ signals:
+  void opened();
+  void started();
+  void paused();
+  void restarted();
+  void stopped();
+  void closed();
+
+ protected:
+  virtual void DoOpen() = 0;   // throws DeviceError
+  virtual void DoStart() = 0;  // throws DeviceError
+  virtual void DoHalt() = 0;   // stop delivering; returns when no more data will come
+  virtual void DoClose() = 0;
+  // Called by subclasses on their capture thread.
+  void Deliver(const std::uint8_t* data, std::size_t bytes);
+
+ private:
+  void Halt();
+
+  int device_id_ = -1;
+  AudioFormat format_;
+  CaptureSink* sink_ = nullptr;
+  bool opened_ = false;
+  bool started_ = false;
+  bool paused_ = false;
+  std::atomic<long long> captured_bytes_{0};
+};
+
+class VolumeStage;
+
+// Plays one WAV file (the player's file) through a volume stage.
+class WaveOutput : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit WaveOutput(QObject* parent = nullptr) : QObject(parent) {}
+  ~WaveOutput() override = default;
+
+  int DeviceID() const { return device_id_; }
+  virtual void SetDeviceID(int id) { device_id_ = id; }
+  virtual QString ProductName() const = 0;
+
+  // The volume stage in front of the device; it must outlive the device.
+  void SetVolumeStage(VolumeStage* volume) { volume_ = volume; }
+
+  virtual void SetFileName(const QString& path) = 0;
+  virtual QString FileName() const = 0;
+  virtual long long LengthMs() const = 0;
+  virtual void SetPositionMs(long long ms) = 0;
+  virtual long long Position() const = 0;  // milliseconds into the file
+
+  bool Opened() const { return opened_; }
+  bool Started() const { return started_; }
+  bool Paused() const { return paused_; }
+
+  void Start();    // opens when needed; throws DeviceError
+  void Pause();
+  void Restart();  // throws DeviceError
+  void Stop();
+  void Reset();    // drops what is buffered but not yet heard
+  void Close();
+
+ signals:
+  void started();
+  void paused();
+  void restarted();
+  void stopped();
+
+ protected:
+  virtual void DoOpen() = 0;
+  virtual void DoStart() = 0;
+  virtual void DoHalt() = 0;
+  virtual void DoReset() = 0;
+  virtual void DoClose() = 0;
+  // Subclasses call this on the user-interface thread when the file has been played to its end.
+  void PlayedToEnd();
+
+  VolumeStage* volume_ = nullptr;
+
+ private:
+  int device_id_ = -1;
+  bool opened_ = false;
+  bool started_ = false;
+  bool paused_ = false;
+};

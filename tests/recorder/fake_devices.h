@@ -1,0 +1,60 @@
+#pragma once
+// Devices without hardware for the Recorder's logic: the test pushes the captured bytes itself (from
+// any thread) and starts or ends the "playback" by hand.
+
+#include "recorder/wave_devices.h"
+#include "recorder/wave_file.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class ManualInput : public WaveInput {
+ public:
+  ManualInput() { SetDeviceID(0); }
+  QString ProductName() const override { return QStringLiteral("manual input"); }
+  void Push(const std::uint8_t* data, std::size_t bytes) { Deliver(data, bytes); }
+  void Push(const std::vector<std::uint8_t>& bytes) { Push(bytes.data(), bytes.size()); }
+  int opens = 0;
+  bool fail_open = false;
+  bool fail_start = false;
+
+ protected:
+  void DoOpen() override {
+    if (fail_open) throw DeviceError(QStringLiteral("열기 실패"));
+    ++opens;
+  }
+  void DoStart() override {
+    if (fail_start) throw DeviceError(QStringLiteral("시작 실패"));
+  }
+  void DoHalt() override {}
+  void DoClose() override {}
+};
+
+class ManualOutput : public WaveOutput {
+ public:
+  ManualOutput() { SetDeviceID(0); }
+  QString ProductName() const override { return QStringLiteral("manual output"); }
+  void SetFileName(const QString& path) override { file_ = path; }
+  QString FileName() const override { return file_; }
+  long long LengthMs() const override {
+    WaveReader r;
+    return r.Open(file_) ? r.LengthMs() : 0;
+  }
+  void SetPositionMs(long long ms) override { position_ = ms; }
+  long long Position() const override { return position_; }
+  void EndOfFile() { PlayedToEnd(); }
+  int resets = 0;
+
+ protected:
+  void DoOpen() override {}
+  void DoStart() override {}
+  void DoHalt() override {}
+  void DoReset() override { ++resets; }
+  void DoClose() override {}
+
+ private:
+  QString file_;
+  long long position_ = 0;
+};

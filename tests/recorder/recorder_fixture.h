@@ -1,0 +1,103 @@
+#pragma once
+// A Recorder on hand-driven devices, a hand-driven clock and a call-row writer that only records
+// what it was asked, in a temporary application folder.
+
+#include "config/app_settings.h"
+#include "fake_devices.h"
+#include "recorder/call_rows.h"
+#include "recorder/recorder.h"
+#include "support/temp_app_folder.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ListRows : public CallRowWriter {
+ public:
+  struct Inserted {
+    QDateTime when;
+    int row_counter;
+    QString file_name;
+  };
+  struct Completed {
+    QString file_name;
+    QDateTime end;
+    long long size;
+  };
+  bool open = true;
+  std::vector<Inserted> inserted;
+  std::vector<Completed> completed;
+
+  bool IsOpen() const override { return open; }
+  QString InsertTakeRow(const QDateTime& when, int row_counter, const QString& file_name) override {
+    inserted.push_back({when, row_counter, file_name});
+    return QStringLiteral("id%1").arg(row_counter);
+  }
+  bool CompleteTakeRow(const QString& file_name, const QDateTime& end, long long size) override {
+    completed.push_back({file_name, end, size});
+    return true;
+  }
+};
+
+// 8-bit mono PCM at 11025 Hz: a tone of `amplitude` (0..127) at `hz`, or silence.
+inline std::vector<std::uint8_t> Tone8(int samples, double hz, int amplitude, long long first_sample = 0) {
+  std::vector<std::uint8_t> out(static_cast<std::size_t>(samples));
+  for (int i = 0; i < samples; ++i) {
+    const double t = static_cast<double>(first_sample + i) / 11025.0;
+    out[static_cast<std::size_t>(i)] =
+        static_cast<std::uint8_t>(128 + std::lround(amplitude * std::sin(2 * M_PI * hz * t)));
+  }
+  return out;
+}
+
+// Runs the event loop until `done` or the time is up.
+inline bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
+  QDeadlineTimer deadline(ms);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+class RecorderFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings = DefaultAppSettings();
+    auto in = std::make_unique<ManualInput>();
+    auto out = std::make_unique<ManualOutput>();
+    input = in.get();
+    output = out.get();
+    recorder = std::make_unique<Recorder>(&settings, std::move(in), std::move(out));
+    recorder->SetClock([this] { return now; });
+    recorder->SetCallRows(&rows);
+  }
+  void TearDown() override { recorder.reset(); }
+
+  // A plain WAV of `ms` of silence in the application folder.
+  QString MakeWav(int ms) {
+    const QString path = folder.File(QStringLiteral("sample_%1.wav").arg(++made_));
+    WaveWriter w;
+    EXPECT_TRUE(w.Create(path, AudioFormat{}, RecordEncoding::kPlain, nullptr));
+    std::vector<std::uint8_t> silence(static_cast<std::size_t>(11025 * ms / 1000), 128);
+    w.Write(silence.data(), silence.size());
+    w.Close();
+    return path;
+  }
+
+  TempAppFolder folder;
+  AppSettings settings;
+  ListRows rows;
+  std::uint32_t now = 1000;
+  ManualInput* input = nullptr;
+  ManualOutput* output = nullptr;
+  std::unique_ptr<Recorder> recorder;
+  int made_ = 0;
+};
