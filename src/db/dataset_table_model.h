@@ -10,6 +10,7 @@
 //           [&](const QModelIndex& i) { model.MakeCurrent(i.row()); });
 //
 // Column titles are the fields' DisplayLabel (or names); setHeaderData changes them too.
+// The dataset must outlive the model.
 
 #include "db/dataset.h"
 
