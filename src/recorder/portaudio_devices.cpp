@@ -199,6 +199,12 @@ bool PortAudioOutput::PlayLoop() {
   const long long chunk = std::max(256, reader_.SampleRate() / 20);  // 50 ms: Stop is noticed quickly
   std::vector<std::int16_t> buffer(static_cast<std::size_t>(chunk * channels));
   bool ended = false;
+  // A stream started empty runs dry at once and loses its first sound in the recovery: lead in with
+  // a little silence.
+  {
+    std::vector<std::int16_t> lead(static_cast<std::size_t>(reader_.SampleRate() / 10 * channels), 0);
+    Pa_WriteStream(stream, lead.data(), static_cast<unsigned long>(reader_.SampleRate() / 10));
+  }
   while (!halt_) {
     long long got;
     {

@@ -1,0 +1,119 @@
+// The real audio path: PortAudio against the project's own test sound server (a user-space
+// PulseAudio whose default input plays a file and whose default output can be recorded).
+
+#include "recorder/portaudio_devices.h"
+#include "recorder/recorder.h"
+#include "recorder/wave_file.h"
+#include "recorder_fixture.h"
+#include "support/audio/test_sound_server.h"
+#include "support/temp_app_folder.h"
+
+#include <QSignalSpy>
+
+#include <sndfile.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// Start and end (ms) of the stretch where |sample| exceeds `threshold`.
+std::pair<long long, long long> LoudSpan(const QString& path, double threshold) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+  if (!f) return {-1, -1};
+  std::vector<float> s(static_cast<std::size_t>(info.frames * info.channels));
+  sf_readf_float(f, s.data(), info.frames);
+  sf_close(f);
+  long long first = -1, last = -1;
+  for (std::size_t i = 0; i < s.size(); i += static_cast<std::size_t>(info.channels)) {
+    if (std::fabs(s[i]) > threshold) {
+      const long long frame = static_cast<long long>(i) / info.channels;
+      if (first < 0) first = frame;
+      last = frame;
+    }
+  }
+  if (first < 0) return {-1, -1};
+  return {first * 1000 / info.samplerate, last * 1000 / info.samplerate};
+}
+
+class AudioPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QString why;
+    ASSERT_TRUE(server.Start(&why)) << why.toStdString();
+  }
+  TestSoundServer server;
+  TempAppFolder folder;
+};
+
+TEST_F(AudioPathTest, CaptureRecordsATakeOfAToneFromTheDefaultInput) {
+  AppSettings settings = DefaultAppSettings();
+  settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;  // plain: the capture format as it came
+  settings.RECORD_WAVEIN_DEVICEID = -1;
+  Recorder recorder(&settings, std::make_unique<PortAudioInput>(), std::make_unique<PortAudioOutput>());
+  std::vector<int> levels;
+  QObject::connect(&recorder, &Recorder::levelChanged, [&](int level, Recorder::LevelColour) { levels.push_back(level); });
+  recorder.ApplyAudioSettings();
+  ASSERT_EQ(recorder.Input()->DeviceID(), 0);
+  const QString tone = folder.File("tone.wav");
+  ASSERT_TRUE(test_sounds::Tone(tone, 2.0, 1000, 0.5));
+
+  recorder.mmbRecordClick();
+  ASSERT_TRUE(recorder.Input()->Started());
+  ASSERT_TRUE(WaitUntil([&] { return levels.size() >= 3; }, 10000));  // the device delivers blocks
+  server.FeedAsync(tone);
+  server.WaitFeed();
+  WaitUntil([] { return false; }, 600);  // the tail of the tone through the server
+  recorder.mmbStopClick();
+  const QString take = recorder.PlayerFile();
+  ASSERT_FALSE(take.isEmpty());
+  const auto [from, to] = LoudSpan(take, 0.2);
+  ASSERT_GE(from, 0) << "no tone in the take";
+  EXPECT_NEAR(static_cast<double>(to - from), 2000.0, 150.0);
+  // A 1000 Hz tone at half scale lies between bands 92 and 93: about 0.54 * 16384 spread over a few
+  // bands, whose mean over 512 bands is well above the start level; silence is far below the end level.
+  EXPECT_GT(*std::max_element(levels.begin(), levels.end()), 40);
+  EXPECT_LT(levels.front(), 7);
+  EXPECT_EQ(recorder.Chain().Overruns(), 0);
+}
+
+TEST_F(AudioPathTest, PlaybackReachesTheOutputWholeIncludingItsEnd) {
+  const QString tone = folder.File("play.wav");
+  ASSERT_TRUE(test_sounds::Tone(tone, 2.0, 700, 0.6));  // ends at full level: a cut end would show
+  VolumeStage volume;  // unity
+  PortAudioOutput output;
+  output.SetVolumeStage(&volume);
+  output.SetDeviceID(-1);
+  output.SetFileName(tone);
+  QSignalSpy stopped(&output, &WaveOutput::stopped);
+  const QString heard = folder.File("heard.wav");
+  ASSERT_TRUE(server.StartTap(heard));
+  WaitUntil([] { return false; }, 300);
+  output.Start();
+  ASSERT_TRUE(WaitUntil([&] { return stopped.count() > 0; }, 10000));
+  // The end is reported only once it has been played: what the tap holds now is all there will be.
+  server.StopTap();
+  const auto [from, to] = LoudSpan(heard, 0.2);
+  ASSERT_GE(from, 0) << "nothing reached the output";
+  std::printf("heard %lld..%lld ms\n", from, to);
+  EXPECT_GE(to - from, 2000 - 30) << "the last part of the playback was cut";
+  EXPECT_LE(to - from, 2000 + 30);
+}
+
+TEST(AudioDevicesTest, NoUsableInputDeviceMeansNoListening) {
+  TempAppFolder folder;
+  AppSettings settings = DefaultAppSettings();
+  settings.RECORD_WAVEIN_DEVICEID = 999;  // past the last device
+  settings.sound_auto_recording = 1;
+  Recorder recorder(&settings, std::make_unique<PortAudioInput>(), std::make_unique<PortAudioOutput>());
+  recorder.ApplyAudioSettings();
+  EXPECT_LT(recorder.Input()->DeviceID(), 0);
+  EXPECT_FALSE(recorder.timeAutostart().isActive());
+  recorder.StartCapture(true);
+  EXPECT_FALSE(recorder.Input()->Opened());
+  EXPECT_EQ(recorder.fileCounter(), 0);
+}
+
+}  // namespace

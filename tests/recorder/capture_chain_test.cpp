@@ -1,0 +1,208 @@
+// The capture chain under a Recorder: nothing lost while the user-interface thread stalls, the head
+// of an automatic take, and the file input behaving like a live line.
+
+#include "recorder/file_input.h"
+#include "recorder/wave_file.h"
+#include "recorder_fixture.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+QByteArray TakeAudio(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray all = f.readAll();
+  const int data = all.indexOf("data");
+  return data < 0 ? QByteArray() : all.mid(data + 8, static_cast<int>(WaveDataSize(path)));
+}
+
+QByteArray Bytes(const std::vector<std::uint8_t>& v) {
+  return QByteArray(reinterpret_cast<const char*>(v.data()), static_cast<int>(v.size()));
+}
+
+TEST_F(RecorderFixture, StallOfTenSecondsOnTheWindowThreadLosesNoSampleOfATake) {
+  settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
+  recorder->mmbRecordClick();
+  ASSERT_TRUE(recorder->Recording());
+  const QString take = recorder->CurrentTakePath();
+  // The device's thread delivers blocks at the line's pace, with a pattern that shows any gap.
+  QByteArray sent;
+  std::mutex sent_mutex;
+  std::atomic<bool> stop{false};
+  std::thread line([&] {
+    std::vector<std::uint8_t> block(2048);
+    long long n = 0;
+    while (!stop) {
+      for (auto& b : block) b = static_cast<std::uint8_t>(n++ % 251);
+      input->Push(block);
+      {
+        std::lock_guard lock(sent_mutex);
+        sent.append(Bytes(block));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(186));
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::seconds(10));  // the window is busy
+  long long sent_so_far;
+  {
+    std::lock_guard lock(sent_mutex);
+    sent_so_far = sent.size();
+  }
+  // Written while the window thread slept: at most the block in flight is missing.
+  EXPECT_GE(WaveDataSize(take), sent_so_far - 2048);
+  EXPECT_GE(sent_so_far, 2048 * 50);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  stop = true;
+  line.join();
+  // The analyses queued meanwhile are all delivered afterwards, in order.
+  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == sent.size() / 2048; }));
+  recorder->mmbStopClick();
+  EXPECT_EQ(TakeAudio(take), sent);
+  EXPECT_EQ(recorder->Chain().Overruns(), 0);
+}
+
+TEST_F(RecorderFixture, AutomaticTakeBeginsWhereTheLoudStretchBegan) {
+  settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
+  settings.sound_level_starttimes = 0.5f;
+  QObject::connect(recorder.get(), &Recorder::levelChanged, [this] { now += 186; });
+  recorder->SetAutoChecked(true);
+  recorder->StartCapture(false);
+  const std::vector<std::uint8_t> quiet(2048, 128);
+  QByteArray loud_sent;
+  for (int i = 0; i < 10; ++i) input->Push(quiet);
+  int loud_blocks = 0;
+  // Loud blocks until the take is scheduled (the stretch must last 500 ms: 3 or 4 blocks).
+  while (recorder->autoAction() != Recorder::AutoAction::kRecord && loud_blocks < 20) {
+    const auto loud = Tone8(2048, 700 + 50 * loud_blocks, 100, 2048LL * loud_blocks);
+    input->Push(loud);
+    loud_sent.append(Bytes(loud));
+    ++loud_blocks;
+    const long long expected = 10 + loud_blocks;
+    ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == expected; }));
+  }
+  ASSERT_EQ(recorder->autoAction(), Recorder::AutoAction::kRecord);
+  EXPECT_GE(loud_blocks, 3);
+  // The half second of the timer goes by on the line before the take starts.
+  const auto more = Tone8(2048 * 2, 900, 100);
+  input->Push(more);
+  loud_sent.append(Bytes(more));
+  recorder->timeAutostartTimer();
+  ASSERT_TRUE(recorder->Recording());
+  const auto after = Tone8(2048 * 3, 1100, 100);
+  input->Push(after);
+  loud_sent.append(Bytes(after));
+  recorder->mmbStopClick();
+  // The file holds one quiet block of margin, then every loud block from the first on.
+  const QByteArray expected = Bytes(quiet) + loud_sent;
+  EXPECT_EQ(TakeAudio(recorder->PlayerFile()), expected);
+}
+
+TEST_F(RecorderFixture, TakeByHandHasNoHead) {
+  settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
+  recorder->StartCapture(false);
+  input->Push(std::vector<std::uint8_t>(2048 * 5, 100));
+  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == 5; }));
+  recorder->mmbRecordClick();
+  input->Push(std::vector<std::uint8_t>(2048, 140));
+  recorder->mmbStopClick();
+  EXPECT_EQ(TakeAudio(recorder->PlayerFile()), QByteArray(2048, static_cast<char>(140)));
+}
+
+TEST_F(RecorderFixture, InputVolumeChangesTheFileNotTheLevel) {
+  settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
+  std::vector<int> levels;
+  QObject::connect(recorder.get(), &Recorder::levelChanged, [&](int level, Recorder::LevelColour) { levels.push_back(level); });
+  recorder->mmbRecordClick();
+  const auto tone = Tone8(2048, 700, 64);
+  input->Push(tone);
+  ASSERT_TRUE(WaitUntil([&] { return levels.size() == 1; }));
+  recorder->mmsMicvolumeChange(8192);
+  input->Push(tone);
+  ASSERT_TRUE(WaitUntil([&] { return levels.size() == 2; }));
+  recorder->mmbStopClick();
+  EXPECT_EQ(levels[0], levels[1]);
+  const QByteArray audio = TakeAudio(recorder->PlayerFile());
+  ASSERT_EQ(audio.size(), 4096);
+  EXPECT_EQ(audio.left(2048), Bytes(tone));
+  EXPECT_EQ(static_cast<unsigned char>(audio[2048 + 5]), 128 + (static_cast<int>(tone[5]) - 128) / 2);
+}
+
+// A sink that keeps everything the device delivers.
+class Collect : public CaptureSink {
+ public:
+  void OnCaptured(const std::uint8_t* data, std::size_t bytes) override {
+    std::lock_guard lock(mutex);
+    got.insert(got.end(), data, data + bytes);
+  }
+  void OnCaptureHalted() override {}
+  std::vector<std::uint8_t> Take() {
+    std::lock_guard lock(mutex);
+    return std::exchange(got, {});
+  }
+  std::mutex mutex;
+  std::vector<std::uint8_t> got;
+};
+
+TEST(FileInputTest, BehavesLikeALiveLine) {
+  TempAppFolder folder;
+  // Three seconds, each second at its own constant value: 30, 50, 70.
+  const QString path = folder.File("line.wav");
+  {
+    WaveWriter w;
+    ASSERT_TRUE(w.Create(path, AudioFormat{}, RecordEncoding::kPlain, nullptr));
+    for (int second = 0; second < 3; ++second) {
+      std::vector<std::uint8_t> s(11025, static_cast<std::uint8_t>(30 + 20 * second));
+      w.Write(s.data(), s.size());
+    }
+  }
+  FileInput in(path);
+  Collect sink;
+  in.SetSink(&sink);
+  QSignalSpy finished(&in, &FileInput::finished);
+  in.Open();
+  in.Start();
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  in.Close();
+  const auto first = sink.Take();
+  ASSERT_GE(first.size(), 2048u * 2);
+  EXPECT_EQ(first.front(), 30);
+  EXPECT_EQ(first.size() % 2048, 0u);
+  // Nobody listens for a while; the line goes on.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+  in.Open();
+  in.Start();
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  in.Stop();
+  const auto second = sink.Take();
+  ASSERT_FALSE(second.empty());
+  EXPECT_EQ(second.front(), 70);  // 2.3 s into the line, not 0.7 s
+  EXPECT_EQ(finished.count(), 0);
+  in.Start();
+  ASSERT_TRUE(WaitUntil([&] { return finished.count() == 1; }, 3000));
+  EXPECT_TRUE(in.AtEnd());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  in.Close();
+  // Past the end the line is silent.
+  const auto tail = sink.Take();
+  ASSERT_FALSE(tail.empty());
+  EXPECT_EQ(tail.back(), 128);
+}
+
+TEST(FileInputTest, MissingFileFailsToOpenWithAMessage) {
+  FileInput in(QStringLiteral("/nonexistent/line.wav"));
+  try {
+    in.Open();
+    FAIL() << "opened a missing file";
+  } catch (const DeviceError& e) {
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("입력 파일이 없습니다")));
+  }
+  EXPECT_FALSE(in.Opened());
+}
+
+}  // namespace
