@@ -1,0 +1,615 @@
+#include "app/main_window.h"
+
+#include "app/logo_window.h"
+#include "app/window_geometry.h"
+#include "config/cp949.h"
+#include "config/database_location.h"
+#include "db/data_module.h"
+#include "skin/led_display.h"
+#include "skin/level_scale.h"
+#include "skin/recording_indicator.h"
+#include "skin/skin_button.h"
+#include "skin/skin_paint.h"
+#include "skin/skin_panel.h"
+#include "skin/skin_slider.h"
+#include "skin/spectrum_display.h"
+#include "uikit/message_box.h"
+#include "update/internet_state.h"
+#include "update/startup_update.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kWindowWidth = 412;
+
+class MessageBoxUpdateQuestion : public UpdateQuestion {
+ public:
+  explicit MessageBoxUpdateQuestion(QWidget* owner) : owner_(owner) {}
+  bool AskOkCancel(const QString& caption, const QString& text) override {
+    return message_box::Ask(owner_, caption, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
+           QMessageBox::Ok;
+  }
+
+ private:
+  QWidget* owner_;
+};
+
+QIcon ProgramIcon() {
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(QColor(0x2B, 0x3A, 0x67));
+  p.setPen(Qt::NoPen);
+  p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+  skin::DrawGlyph(p, QRectF(6, 6, 20, 20), skin::Glyph::Record, Qt::white);
+  return QIcon(pixmap);
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& geometry,
+                  const QColor& color = Qt::white) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setGeometry(geometry);
+  label->setAttribute(Qt::WA_TranslucentBackground);
+  QPalette pal = label->palette();
+  pal.setColor(QPalette::WindowText, color);
+  label->setPalette(pal);
+  return label;
+}
+
+SkinButton* MakeButton(QWidget* parent, const char* name, skin::Glyph glyph, const QString& hint, const QRect& geometry) {
+  auto* button = new SkinButton(glyph, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setToolTip(hint);
+  button->setGeometry(geometry);
+  return button;
+}
+
+}  // namespace
+
+TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), dm_(dm) {
+  setObjectName(QStringLiteral("TfrmVespermallow"));
+  setWindowTitle(QStringLiteral("Vespermallow"));
+  setWindowIcon(ProgramIcon());
+  QFont f(QStringLiteral("Tahoma"));
+  f.setPixelSize(12);
+  setFont(f);
+  setAutoFillBackground(true);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+  setPalette(pal);
+
+  // The records, loaded again as the window is made.
+  LoadDatabaseLocation(dm_.database_location);
+  LoadOfficeProfile(dm_.office_profile);
+  LoadWebLinks(dm_.web_links);
+  dm_.LoadSettings(dm_.app_settings);
+
+  recorder_ = recorder ? std::move(recorder) : std::make_unique<Recorder>(&dm_.app_settings);
+  recorder_->setParent(nullptr);
+
+  Panel1 = new QWidget(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(1, 1, 1, 1);
+  outer->addWidget(Panel1);
+  auto* column = new QVBoxLayout(Panel1);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  mmpMain = new QWidget(Panel1);
+  mmpMain->setObjectName(QStringLiteral("mmpMain"));
+  mmpMain->setFixedSize(window_geometry::kRecorderWidth, 189);
+  mmpCenter = new SkinPanel(mmpMain);
+  mmpCenter->setObjectName(QStringLiteral("mmpCenter"));
+  mmpCenter->setGeometry(1, 3, 408, 183);
+  mmpMain->installEventFilter(this);
+  mmpCenter->installEventFilter(this);
+  column->addWidget(mmpMain);
+  BuildRecorderArea();
+
+  pnValues = new QWidget(Panel1);
+  pnValues->setObjectName(QStringLiteral("pnValues"));
+  pnValues->setFixedHeight(102);
+  labRecording_count = new QLabel(pnValues);
+  labRecording_count->setObjectName(QStringLiteral("labRecording_count"));
+  pnValues->hide();
+  column->addWidget(pnValues);
+
+  Panel2 = new QWidget(Panel1);
+  Panel2->setObjectName(QStringLiteral("Panel2"));
+  auto* panel2_layout = new QVBoxLayout(Panel2);
+  panel2_layout->setContentsMargins(4, 4, 4, 4);
+  list_ = new RecentCallList(dm_.fdbTel, Panel2);
+  panel2_layout->addWidget(list_);
+  column->addWidget(Panel2, 1);
+
+  BuildStatusBar();
+  column->addWidget(pnState);
+  BuildTray();
+
+  rows_ = std::make_unique<RecentListCallRows>(*list_, dm_.fdbTel,
+                                               [this] { return dm_.app_settings.main_history_select_limit; });
+  recorder_->SetCallRows(rows_.get());
+  list_->IsOwnPlayerRunning = [this] {
+    return recorder_->Output() && (recorder_->Output()->Started() || recorder_->Output()->Paused());
+  };
+  list_->StopPlayback = [this] { recorder_->StopPlayback(); };
+  list_->PlayInExternalPlayer = [this](const QString& path) { recorder_->PlayInExternalPlayer(path); };
+  list_->RecordingFolder = [this] { return dm_.app_settings.RECORD_WAVEIN_RECORD_PATH.text(); };
+  connect(list_, &RecentCallList::editRequested, this, [this](const QString& oid) {
+    if (OpenCallEditor) OpenCallEditor(this, oid, &list_->fqrTel());
+  });
+
+  IsOnline = [] { return IsInternetConnected(); };
+  BindRecorder();
+  resize(kWindowWidth, window_geometry::kFullHeight);
+}
+
+TfrmVespermallow::~TfrmVespermallow() {
+  FormDestroy();
+  recorder_.reset();
+}
+
+void TfrmVespermallow::BuildRecorderArea() {
+  QWidget* c = mmpCenter;
+  mmbLogo = MakeButton(c, "mmbLogo", skin::Glyph::Info, QStringLiteral("프로그램 기본 정보"), {5, 5, 32, 28});
+  labAppname = MakeLabel(c, "labAppname", QStringLiteral("VESPERMALLOW"), {44, 12, 170, 18});
+  QFont app_font(QStringLiteral("Tahoma"));
+  app_font.setPixelSize(11);
+  app_font.setBold(true);
+  labAppname->setFont(app_font);
+  labFilename = MakeLabel(c, "labFilename", QString(), {16, 36, 200, 16}, QColor(0xC0, 0xC0, 0xC0));
+  mmbTels = MakeButton(c, "mmbTels", skin::Glyph::List, QStringLiteral("통화 리스트"), {220, 9, 26, 24});
+  mmbMember = MakeButton(c, "mmbMember", skin::Glyph::People, QStringLiteral("고객리스트"), {248, 9, 26, 24});
+  mmbConfig = MakeButton(c, "mmbConfig", skin::Glyph::Settings, QStringLiteral("환경설정"), {276, 9, 26, 24});
+  mmbHome = MakeButton(c, "mmbHome", skin::Glyph::Home, QStringLiteral("홈페이지"), {304, 9, 26, 24});
+  mmbMinimize = MakeButton(c, "mmbMinimize", skin::Glyph::Minimize, QStringLiteral("최소화"), {340, 9, 26, 24});
+  mmbExit = MakeButton(c, "mmbExit", skin::Glyph::Close, QStringLiteral("종료"), {377, 9, 26, 24});
+
+  mmlSensitivy = new LevelScale(Qt::Vertical, c);
+  mmlSensitivy->setObjectName(QStringLiteral("mmlSensitivy"));
+  mmlSensitivy->setGeometry(15, 58, 20, 80);
+  mmSpectrum = new SpectrumDisplay(c);
+  mmSpectrum->setObjectName(QStringLiteral("mmSpectrum"));
+  mmSpectrum->setGeometry(35, 59, 245, 78);
+
+  mmRecording2 = new RecordingIndicator(c);
+  mmRecording2->setObjectName(QStringLiteral("mmRecording2"));
+  mmRecording2->setGeometry(307, 72, 46, 16);
+  mmRecording2->setEnabled(false);
+  mmRecording2->setCursor(Qt::PointingHandCursor);
+
+  const int led_x[4] = {311, 320, 335, 344};
+  LedDisplay** leds[4] = {&mm2, &mm1, &ss2, &ss1};
+  const char* led_names[4] = {"mm2", "mm1", "ss2", "ss1"};
+  for (int i = 0; i < 4; ++i) {
+    auto* led = new LedDisplay(c);
+    led->setObjectName(QString::fromLatin1(led_names[i]));
+    led->setDigitCount(1);
+    led->setText(QStringLiteral("0"));
+    led->setGeometry(led_x[i], 93, 9, 16);
+    *leds[i] = led;
+  }
+  MakeLabel(c, "labColon", QStringLiteral(":"), {329, 93, 6, 16}, QColor(0x00, 0xFF, 0x00));
+
+  labSound_value = MakeLabel(c, "labSound_value", QString(), {288, 113, 34, 14}, QColor(0xC0, 0xC0, 0xC0));
+  labSound_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  MakeLabel(c, "labSlash", QStringLiteral("/"), {323, 113, 4, 14});
+  labSound_base_value = MakeLabel(c, "labSound_base_value", QString(), {328, 113, 40, 14}, Qt::red);
+  labSound_info = MakeLabel(c, "labSound_info", QString(), {16, 52, 10, 10});
+  labSound_info->hide();
+  labIng = MakeLabel(c, "labIng", QString(), {16, 52, 10, 10});
+  labIng->hide();
+
+  mmsMicvolume = new SkinSlider(Qt::Vertical, c);
+  mmsMicvolume->setObjectName(QStringLiteral("mmsMicvolume"));
+  mmsMicvolume->setGeometry(370, 76, 16, 68);
+  mmsMicvolume->setRange(0, 32768);
+  mmsMicvolume->setPageStep(20);
+  mmsMicvolume->setValue(16384);
+  mmsPosition = new SkinSlider(Qt::Horizontal, c);
+  mmsPosition->setObjectName(QStringLiteral("mmsPosition"));
+  mmsPosition->setGeometry(41, 143, 104, 14);
+  mmsSpeekvolume = new SkinSlider(Qt::Horizontal, c);
+  mmsSpeekvolume->setObjectName(QStringLiteral("mmsSpeekvolume"));
+  mmsSpeekvolume->setGeometry(41, 163, 104, 14);
+  mmsSpeekvolume->setRange(0, 32768);
+  mmsSpeekvolume->setPageStep(50);
+  mmsSpeekvolume->setValue(16384);
+
+  mmbRecord = MakeButton(c, "mmbRecord", skin::Glyph::Record, QString(), {149, 144, 28, 24});
+  mmbPause = MakeButton(c, "mmbPause", skin::Glyph::Pause, QString(), {180, 144, 28, 24});
+  mmbStop = MakeButton(c, "mmbStop", skin::Glyph::Stop, QString(), {210, 144, 26, 24});
+  mmbPlay = MakeButton(c, "mmbPlay", skin::Glyph::Play, QString(), {238, 144, 28, 24});
+  for (SkinButton* b : {mmbRecord, mmbPause, mmbStop, mmbPlay}) b->setCursor(Qt::PointingHandCursor);
+
+  cbAuto = new QCheckBox(QStringLiteral("Auto"), c);
+  cbAuto->setObjectName(QStringLiteral("cbAuto"));
+  cbAuto->setGeometry(280, 152, 60, 18);
+  QPalette auto_pal = cbAuto->palette();
+  auto_pal.setColor(QPalette::WindowText, Qt::white);
+  cbAuto->setPalette(auto_pal);
+  rsbTelhistory = new QToolButton(c);
+  rsbTelhistory->setObjectName(QStringLiteral("rsbTelhistory"));
+  rsbTelhistory->setToolTip(QStringLiteral("녹취 기록 보기/숨김"));
+  rsbTelhistory->setAutoRaise(true);
+  rsbTelhistory->setText(QStringLiteral("▼"));
+  rsbTelhistory->setGeometry(376, 152, 24, 20);
+
+  connect(mmbLogo, &QAbstractButton::clicked, this, &TfrmVespermallow::mmbLogoClick);
+  connect(mmbTels, &QAbstractButton::clicked, this, &TfrmVespermallow::mmbTelsClick);
+  connect(mmbMember, &QAbstractButton::clicked, this, &TfrmVespermallow::mmbMemberClick);
+  connect(mmbConfig, &QAbstractButton::clicked, this, &TfrmVespermallow::mmbConfigClick);
+  connect(mmbHome, &QAbstractButton::clicked, this, &TfrmVespermallow::mmbHomeClick);
+  connect(mmbMinimize, &QAbstractButton::clicked, this, &TfrmVespermallow::mmbMinimizeClick);
+  connect(mmbExit, &QAbstractButton::clicked, this, &TfrmVespermallow::mmbExitClick);
+  connect(rsbTelhistory, &QToolButton::clicked, this, &TfrmVespermallow::rsbTelhistoryClick);
+}
+
+void TfrmVespermallow::BuildStatusBar() {
+  pnState = new QWidget(Panel1);
+  pnState->setObjectName(QStringLiteral("pnState"));
+  pnState->setFixedHeight(28);
+  auto* layout = new QHBoxLayout(pnState);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->setSpacing(2);
+  auto* bar = new QWidget(pnState);
+  bar->setObjectName(QStringLiteral("sbState"));
+  bar->setCursor(Qt::PointingHandCursor);
+  bar->installEventFilter(this);
+  auto* bar_layout = new QHBoxLayout(bar);
+  bar_layout->setContentsMargins(0, 0, 0, 0);
+  bar_layout->setSpacing(2);
+  const int widths[3] = {150, 100, 50};
+  for (int i = 0; i < 3; ++i) {
+    sbPanels_[i] = new QLabel(bar);
+    sbPanels_[i]->setObjectName(QStringLiteral("sbStatePanel%1").arg(i));
+    sbPanels_[i]->setAlignment(Qt::AlignCenter);
+    sbPanels_[i]->setFrameShape(QFrame::Panel);
+    sbPanels_[i]->setFrameShadow(QFrame::Sunken);
+    sbPanels_[i]->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (i < 2) {
+      sbPanels_[i]->setFixedWidth(widths[i]);
+      bar_layout->addWidget(sbPanels_[i]);
+    } else {
+      sbPanels_[i]->setMinimumWidth(widths[i]);
+      bar_layout->addWidget(sbPanels_[i], 1);
+    }
+  }
+  layout->addWidget(bar);
+}
+
+void TfrmVespermallow::BuildTray() {
+  rxTray = new QSystemTrayIcon(ProgramIcon(), this);
+  rxTray->setObjectName(QStringLiteral("rxTray"));
+  rxTray->setToolTip(QStringLiteral("Vespermallow"));
+  pmTray = new QMenu(this);
+  pmTray->setObjectName(QStringLiteral("pmTray"));
+  QAction* restore = pmTray->addAction(QStringLiteral("프로그램 화면에서 보기"));
+  restore->setObjectName(QStringLiteral("mmTryrestory"));
+  connect(restore, &QAction::triggered, this, [this] { RestoreFromTray(); });
+  rxTray->setContextMenu(pmTray);
+  connect(rxTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason != QSystemTrayIcon::Context) aeEventRestore();
+  });
+}
+
+void TfrmVespermallow::BindRecorder() {
+  Recorder* r = recorder_.get();
+  connect(r, &Recorder::levelChanged, this, &TfrmVespermallow::ShowLevel);
+  connect(r, &Recorder::spectrumChanged, mmSpectrum, [this](const QVector<int>& bands) { mmSpectrum->setBands(bands); });
+  connect(r, &Recorder::levelDisplayReset, this, [this](const QString& thresholds, int sensitivity, const QString& format) {
+    labFilename->clear();
+    labSound_value->clear();
+    labSound_base_value->setText(thresholds);
+    mmlSensitivy->setSensitivity(sensitivity);
+    mmSpectrum->setSensitivity(sensitivity);
+    mmSpectrum->clear();
+    labSound_info->setText(format);
+  });
+  connect(r, &Recorder::transportChanged, this, &TfrmVespermallow::ShowTransport);
+  connect(r, &Recorder::clockRunningChanged, this, [this](bool running) {
+    for (LedDisplay* led : {mm2, mm1, ss2, ss1}) led->setEnabled(running);
+  });
+  connect(r, &Recorder::clockDigitsChanged, this, &TfrmVespermallow::ShowClockDigits);
+  connect(r, &Recorder::recordingIndicatorChanged, this, [this](bool enabled) {
+    mmRecording2->setEnabled(enabled);
+    mmRecording2->setLit(enabled);
+  });
+  connect(r, &Recorder::positionChanged, this, [this](int position, int maximum) {
+    const QSignalBlocker block(mmsPosition);
+    mmsPosition->setRange(0, std::max(0, maximum));
+    mmsPosition->setValue(position);
+  });
+  connect(r, &Recorder::captureStatusChanged, labIng, &QLabel::setText);
+  connect(r, &Recorder::takesCountChanged, labRecording_count, &QLabel::setText);
+  connect(r, &Recorder::takeStarted, this, [this](const QString& path, const QString&) {
+    labFilename->setText(QFileInfo(path).fileName());
+  });
+  connect(r, &Recorder::recordEditorRequested, this, [this](const QString& oid) {
+    if (OpenCallEditor) OpenCallEditor(this, oid, &list_->fqrTel());
+  });
+  connect(r, &Recorder::errorMessage, this, [this](const QString& text) {
+    message_box::Warn(this, QStringLiteral("Vespermallow"), text);
+  });
+  connect(r, &Recorder::autoCheckedChanged, this, [this](bool checked) {
+    const QSignalBlocker block(cbAuto);
+    cbAuto->setChecked(checked);
+  });
+  connect(r, &Recorder::speakerVolumeShown, mmsSpeekvolume, &QWidget::setToolTip);
+
+  connect(mmbRecord, &QAbstractButton::clicked, r, &Recorder::mmbRecordClick);
+  connect(mmRecording2, &QAbstractButton::clicked, r, &Recorder::mmbRecordClick);
+  connect(mmbStop, &QAbstractButton::clicked, r, &Recorder::mmbStopClick);
+  connect(mmbPause, &QAbstractButton::clicked, r, &Recorder::mmbPauseClick);
+  connect(mmbPlay, &QAbstractButton::clicked, r, &Recorder::mmbPlayClick);
+  connect(cbAuto, &QCheckBox::clicked, this, [this](bool checked) {
+    recorder_->cbAutoClick(checked);
+    dm_.SaveSettings(dm_.app_settings);
+  });
+  connect(mmsMicvolume, &QAbstractSlider::valueChanged, r, &Recorder::mmsMicvolumeChange);
+  connect(mmsPosition, &QAbstractSlider::sliderPressed, r, &Recorder::mmsPositionTrack);
+  connect(mmsPosition, &QAbstractSlider::sliderReleased, this, [this] { recorder_->mmsPositionTrackEnd(mmsPosition->value()); });
+  connect(mmsSpeekvolume, &QAbstractSlider::valueChanged, r, &Recorder::mmsSpeekvolumeChange);
+  connect(mmsSpeekvolume, &QAbstractSlider::sliderPressed, r, &Recorder::mmsSpeekvolumeTrack);
+  connect(mmsSpeekvolume, &QAbstractSlider::sliderReleased, this,
+          [this] { recorder_->mmsSpeekvolumeTrackEnd(mmsSpeekvolume->value()); });
+}
+
+void TfrmVespermallow::ShowLevel(int level, Recorder::LevelColour colour) {
+  labSound_value->setText(QString::number(level));
+  QColor color(0xC0, 0xC0, 0xC0);
+  if (colour == Recorder::LevelColour::kLime) color = QColor(0x00, 0xFF, 0x00);
+  if (colour == Recorder::LevelColour::kYellow) color = QColor(0xFF, 0xFF, 0x00);
+  QPalette pal = labSound_value->palette();
+  pal.setColor(QPalette::WindowText, color);
+  labSound_value->setPalette(pal);
+}
+
+void TfrmVespermallow::ShowTransport(const Recorder::Buttons& b) {
+  mmbConfig->setEnabled(b.config);
+  mmbRecord->setEnabled(b.record);
+  mmbPlay->setEnabled(b.play);
+  mmbPause->setEnabled(b.pause);
+  mmbStop->setEnabled(b.stop);
+}
+
+void TfrmVespermallow::ShowClockDigits(const QString& digits) {
+  LedDisplay* leds[4] = {mm2, mm1, ss2, ss1};
+  for (int i = 0; i < 4 && i < digits.size(); ++i) leds[i]->setText(digits.mid(i, 1));
+}
+
+// ---------------------------------------------------------------- life cycle
+
+void TfrmVespermallow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!first_show_done_) {
+    first_show_done_ = true;
+    FormShow();
+  }
+}
+
+void TfrmVespermallow::FormShow() {
+  SetWindowSize(dm_.app_settings.FORM_FULL_SIZE != 0, true);
+  ShowTransport(Recorder::Buttons{});
+  recorder_->ResetLevelDisplay();
+  list_->RefreshRecentList(dm_.app_settings.main_history_select_limit);
+  sbPanels_[0]->setText(dm_.office_profile.update.version.text());
+  sbPanels_[1]->setText(QStringLiteral("주)Orvandel"));
+  sbPanels_[2]->setText(dm_.office_profile.homepage.text());
+
+  // The readme, the update check (on a thread of its own, so the window never waits for the
+  // server), the notice, and the date stamp of the check.
+  update_question_ = std::make_unique<MessageBoxUpdateQuestion>(this);
+  startup_update_ = new StartupUpdate(dm_.office_profile, dm_.web_links, *update_question_, this);
+  startup_update_->SetOnlineProbe(IsOnline);
+  connect(startup_update_, &StartupUpdate::finished, this, [this](const StartupUpdateOutcome& outcome) {
+    if (outcome.acted.terminate) emit terminateRequested();
+  });
+  startup_update_->Start();
+
+  recorder_->ApplyAudioSettings();
+  {
+    const QSignalBlocker mic(mmsMicvolume);
+    const QSignalBlocker speaker(mmsSpeekvolume);
+    mmsMicvolume->setValue(recorder_->MicVolume());
+    mmsSpeekvolume->setValue(recorder_->SpeakerVolumePosition());
+  }
+  const QSignalBlocker block(cbAuto);
+  cbAuto->setChecked(recorder_->AutoChecked());
+}
+
+void TfrmVespermallow::closeEvent(QCloseEvent* event) {
+  FormClose();
+  event->accept();
+  emit formClosed();
+}
+
+void TfrmVespermallow::FormClose() {
+  if (closed_) return;
+  closed_ = true;
+  recorder_->StoreDeviceSettings();
+  dm_.SaveSettings(dm_.app_settings);
+  recorder_->Shutdown();
+  if (rxTray) rxTray->hide();
+}
+
+void TfrmVespermallow::FormDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  if (list_ && list_->fqrTel().Active()) list_->fqrTel().Close();
+  if (HasDm()) DisconnectDatabase();
+}
+
+void TfrmVespermallow::mmbExitClick() {
+  if (message_box::Ask(this, QStringLiteral("확인"), QStringLiteral("프로그램을 종료하시겠습니까 ?"),
+                       QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) == QMessageBox::Ok)
+    close();
+}
+
+// ---------------------------------------------------------------- size, place and drag
+
+void TfrmVespermallow::SetWindowSize(bool full, bool place) {
+  full_size_ = full;
+  rsbTelhistory->setProperty("Tag", full ? 0 : 1);
+  rsbTelhistory->setText(full ? QStringLiteral("▲") : QStringLiteral("▼"));
+  pnState->setVisible(full);
+  Panel2->setVisible(full);
+  dm_.app_settings.FORM_FULL_SIZE = full ? 1 : 0;
+  const int height = full ? window_geometry::kFullHeight : window_geometry::kBaseHeight;
+  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  const QRect work = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+  const QPoint at = window_geometry::PlaceForSize(work, pos(), height, place);
+  setFixedSize(kWindowWidth, height);
+  move(at);
+}
+
+void TfrmVespermallow::rsbTelhistoryClick() {
+  SetWindowSize(rsbTelhistory->property("Tag").toInt() != 0, false);
+}
+
+void TfrmVespermallow::DragWindowTo(const QPoint& p) {
+  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  const QRect work = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+  move(window_geometry::DragTo(work, pos(), drag_origin_, p));
+  QApplication::changeOverrideCursor(Qt::SizeAllCursor);
+}
+
+bool TfrmVespermallow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == mmpMain || watched == mmpCenter) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+        if (mouse->button() == Qt::LeftButton) {
+          dragging_ = true;
+          drag_origin_ = mouse->position().toPoint();
+          QApplication::setOverrideCursor(Qt::SizeAllCursor);
+          return true;
+        }
+        break;
+      case QEvent::MouseMove:
+        if (dragging_) {
+          DragWindowTo(mouse->position().toPoint());
+          return true;
+        }
+        break;
+      case QEvent::MouseButtonRelease:
+        if (dragging_) {
+          dragging_ = false;
+          DragWindowTo(mouse->position().toPoint());
+          QApplication::restoreOverrideCursor();
+          return true;
+        }
+        break;
+      default:
+        break;
+    }
+  } else if (watched->objectName() == QLatin1String("sbState") && event->type() == QEvent::MouseButtonRelease) {
+    sbStateClick();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- tray
+
+void TfrmVespermallow::mmbMinimizeClick() { showMinimized(); }
+
+void TfrmVespermallow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange) return;
+  if (windowState() & Qt::WindowMinimized) {
+    aeEventMinimize();
+  }
+}
+
+void TfrmVespermallow::aeEventMinimize() {
+  // Without a tray (many desktops, and Xvfb) the taskbar entry stays, so the window can always be
+  // brought back.
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+  hide();
+  rxTray->show();
+}
+
+void TfrmVespermallow::aeEventRestore() { RestoreFromTray(); }
+
+void TfrmVespermallow::RestoreFromTray() {
+  show();
+  setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  showNormal();
+  raise();
+  activateWindow();
+  rxTray->hide();
+}
+
+void TfrmVespermallow::ActivateInstance() { RestoreFromTray(); }
+
+// ---------------------------------------------------------------- other windows
+
+void TfrmVespermallow::mmbTelsClick() {
+  if (OpenHistoryBrowser) OpenHistoryBrowser(this);
+}
+
+void TfrmVespermallow::mmbMemberClick() {
+  if (OpenMemberList) OpenMemberList(this);
+}
+
+void TfrmVespermallow::mmbHomeClick() {
+  const QString address = dm_.web_links.www_home.text();
+  if (!address.isEmpty()) QDesktopServices::openUrl(QUrl::fromUserInput(address));
+}
+
+void TfrmVespermallow::sbStateClick() { mmbHomeClick(); }
+
+void TfrmVespermallow::mmbLogoClick() {
+  auto* logo = new TfrmLogo(this);
+  logo->show();
+}
+
+void TfrmVespermallow::mmbConfigClick() {
+  if (!RunSettingsDialog) return;
+  AppSettings working = dm_.app_settings;
+  if (RunSettingsDialog(this, working)) {
+    // The dialog set its devices on the live components; the record takes them from there.
+    if (WaveInput* in = recorder_->Input()) {
+      working.RECORD_WAVEIN_DEVICEID = in->DeviceID();
+      working.RECORD_WAVEIN_DEVICENAME = cp949::FromQStringLossy(in->ProductName());
+    }
+    if (WaveOutput* out = recorder_->Output()) {
+      working.RECORD_WAVEOUT_DEVICEID = out->DeviceID();
+      working.RECORD_WAVEOUT_DEVICENAME = cp949::FromQStringLossy(out->ProductName());
+    }
+    dm_.app_settings = working;
+    dm_.SaveSettings(dm_.app_settings);
+    recorder_->ResetLevelDisplay();
+    recorder_->ResetTakesThisRun();
+    labRecording_count->clear();
+    mmsMicvolume->setValue(dm_.app_settings.wavein_volume);
+    mmsSpeekvolume->setValue(dm_.app_settings.waveout_volume);
+  }
+  recorder_->StopCapture(false);
+  recorder_->StopPlayback();
+  // The Auto box follows the settings; its click handler stops what runs, stores and saves the
+  // state, and has listening resume half a second later when it is checked.
+  cbAuto->setChecked(dm_.app_settings.sound_auto_recording != 0);
+  recorder_->cbAutoClick(cbAuto->isChecked());
+  dm_.SaveSettings(dm_.app_settings);
+}

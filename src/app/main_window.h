@@ -1,0 +1,156 @@
+#pragma once
+// TfrmVespermallow: the program's main window. A small frameless window that stays on top: the
+// recorder area (spectrum, level, clock, transport, volumes, Auto) with the buttons that open the
+// other windows, the recent call list and the status bar. It owns the Recorder and binds its
+// widgets to it; it follows the data module's records.
+
+#include "app/recent_call_list.h"
+#include "app/recent_list_call_rows.h"
+#include "recorder/recorder.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QMenu;
+class QSystemTrayIcon;
+class QToolButton;
+class LedDisplay;
+class LevelScale;
+class RecordingIndicator;
+class SkinButton;
+class SkinPanel;
+class SkinSlider;
+class SpectrumDisplay;
+class StartupUpdate;
+class TDm;
+class UpdateQuestion;
+
+class TfrmVespermallow : public QWidget {
+  Q_OBJECT
+
+ public:
+  // `recorder` may be given by tests (with fake devices); otherwise the real devices are used.
+  explicit TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder = nullptr, QWidget* parent = nullptr);
+  ~TfrmVespermallow() override;
+
+  Recorder& recorder() { return *recorder_; }
+  RecentCallList& recentList() { return *list_; }
+
+  // Hooks for the windows of other subsystems; unset hooks do nothing.
+  std::function<void(QWidget* owner)> OpenHistoryBrowser;
+  std::function<void(QWidget* owner)> OpenMemberList;
+  std::function<void(QWidget* owner, const QString& oid, db::DataSet* caller)> OpenCallEditor;
+  // The settings dialog: edits `settings` (a copy) with the live devices; true when confirmed.
+  std::function<bool(QWidget* owner, AppSettings& settings)> RunSettingsDialog;
+  // Whether the machine is online, for the update check (tests replace it).
+  std::function<bool()> IsOnline;
+
+  void SetWindowSize(bool full, bool place);
+  void DragWindowTo(const QPoint& pos);
+  bool FullSize() const { return full_size_; }
+
+  // Handlers, named after their components.
+  void mmbExitClick();
+  void mmbMinimizeClick();
+  void rsbTelhistoryClick();
+  void mmbTelsClick();
+  void mmbMemberClick();
+  void mmbConfigClick();
+  void mmbHomeClick();
+  void sbStateClick();
+  void mmbLogoClick();
+  void aeEventMinimize();
+  void aeEventRestore();
+  // Message 1134 from a second copy.
+  void ActivateInstance();
+
+  // The close steps without a confirmation: live device values into the settings, save, devices
+  // stopped and closed (a take in progress is completed).
+  void FormClose();
+  // The steps when the window goes away: the list closed, the database disconnected.
+  void FormDestroy();
+
+  bool FirstShowDone() const { return first_show_done_; }
+
+ signals:
+  // The update was accepted: the application is to end without the close steps.
+  void terminateRequested();
+  // The window was closed (after its close steps): the program ends.
+  void formClosed();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildRecorderArea();
+  void BuildStatusBar();
+  void BuildTray();
+  void BindRecorder();
+  void FormShow();
+  void ShowLevel(int level, Recorder::LevelColour colour);
+  void ShowTransport(const Recorder::Buttons& buttons);
+  void ShowClockDigits(const QString& digits);
+  void RestoreFromTray();
+
+  TDm& dm_;
+  std::unique_ptr<Recorder> recorder_;
+  RecentCallList* list_ = nullptr;
+  std::unique_ptr<RecentListCallRows> rows_;
+  std::unique_ptr<UpdateQuestion> update_question_;
+  StartupUpdate* startup_update_ = nullptr;
+
+  QWidget* Panel1 = nullptr;
+  QWidget* mmpMain = nullptr;
+  SkinPanel* mmpCenter = nullptr;
+  QWidget* pnValues = nullptr;
+  QWidget* Panel2 = nullptr;
+  QWidget* pnState = nullptr;
+  QLabel* sbPanels_[3] = {};
+  SkinButton* mmbLogo = nullptr;
+  QLabel* labAppname = nullptr;
+  QLabel* labFilename = nullptr;
+  SkinButton* mmbTels = nullptr;
+  SkinButton* mmbMember = nullptr;
+  SkinButton* mmbConfig = nullptr;
+  SkinButton* mmbHome = nullptr;
+  SkinButton* mmbMinimize = nullptr;
+  SkinButton* mmbExit = nullptr;
+  LevelScale* mmlSensitivy = nullptr;
+  SpectrumDisplay* mmSpectrum = nullptr;
+  RecordingIndicator* mmRecording2 = nullptr;
+  LedDisplay* mm2 = nullptr;
+  LedDisplay* mm1 = nullptr;
+  LedDisplay* ss2 = nullptr;
+  LedDisplay* ss1 = nullptr;
+  QLabel* labSound_value = nullptr;
+  QLabel* labSound_base_value = nullptr;
+  QLabel* labSound_info = nullptr;
+  QLabel* labIng = nullptr;
+  QLabel* labRecording_count = nullptr;
+  SkinSlider* mmsMicvolume = nullptr;
+  SkinSlider* mmsPosition = nullptr;
+  SkinSlider* mmsSpeekvolume = nullptr;
+  SkinButton* mmbRecord = nullptr;
+  SkinButton* mmbPause = nullptr;
+  SkinButton* mmbStop = nullptr;
+  SkinButton* mmbPlay = nullptr;
+  QCheckBox* cbAuto = nullptr;
+  QToolButton* rsbTelhistory = nullptr;
+  QSystemTrayIcon* rxTray = nullptr;
+  QMenu* pmTray = nullptr;
+
+  bool full_size_ = true;
+  bool dragging_ = false;
+  QPoint drag_origin_;
+  bool first_show_done_ = false;
+  bool closed_ = false;
+  bool destroyed_ = false;
+};
