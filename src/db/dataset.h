@@ -15,8 +15,8 @@
 // user go only into parameters, never into the texts. Texts are CP949 bytes and pass unchanged.
 // Empty texts are stored as empty strings, never as NULL; NULL reads as "", 0 and 0.0.
 //
-// Rows: Open fetches nothing but the first row; Next, Last, Locate, RecordCount-independent moves
-// and FetchMore fetch more as they need. Fetched rows are kept (so Prior and a grid can go back)
+// Rows: Open fetches only the first row; Next, Last, MoveTo, Locate and FetchMore fetch more as
+// they need. Fetched rows are kept (so Prior and a grid can go back)
 // unless SetUniDirectional(true), which keeps only the current row, for a single forward walk over
 // any number of rows. RecordCount asks the server (SELECT COUNT over the same select).
 //

@@ -2,9 +2,12 @@
 
 #include <ibase.h>
 
+#include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,23 +17,58 @@ namespace db::fb {
 using namespace Firebird;
 
 namespace {
-// The embedded engine keeps its lock files in /tmp/firebird, which Debian's packages make
-// firebird:firebird 0770: an ordinary desktop user cannot open a local database there. Such a
-// user gets a private lock folder of their own instead (the engine opens a database file
-// exclusively, so no other process shares it anyway).
+// The embedded engine keeps its lock tables in a lock folder shared by every process that uses
+// the engine (/tmp/firebird unless FIREBIRD_LOCK names another). Sharing it buys nothing here: in
+// the engine's Super mode a database file is opened by one process at a time anyway, locked
+// exclusively. It costs a lot: Debian makes /tmp/firebird firebird:firebird 0770, closed to
+// ordinary users, and one process stuck inside the engine while holding the folder's init lock
+// stops every other process's local open. So each process gets a private lock folder, removed
+// when it ends (a crashed process's folder is removed by the next start).
+std::string g_lock_folder;
+
+void RemoveFolder(const std::string& folder) {
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") ::unlink((folder + "/" + name).c_str());
+    }
+    ::closedir(dir);
+  }
+  ::rmdir(folder.c_str());
+}
+
+void RemoveOwnLockFolder() {
+  if (!g_lock_folder.empty()) RemoveFolder(g_lock_folder);
+}
+
+bool OwnPrivateFolder(const std::string& folder) {
+  struct stat info {};
+  return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+         (info.st_mode & 077) == 0;
+}
+
 void ChooseLockFolder() {
   if (std::getenv("FIREBIRD_LOCK")) return;
-  struct stat info {};
-  if (::stat("/tmp/firebird", &info) != 0 || ::access("/tmp/firebird", W_OK | X_OK) == 0) return;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const std::string folder = runtime && *runtime ? std::string(runtime) + "/vespermallow-firebird"
-                                                 : "/tmp/vespermallow-firebird-" + std::to_string(::getuid());
-  ::mkdir(folder.c_str(), 0700);
+  const std::string base = (runtime && *runtime ? std::string(runtime) : std::string("/tmp")) +
+                           "/vespermallow-firebird-" + std::to_string(::getuid());
+  ::mkdir(base.c_str(), 0700);
   // Only a real folder of our own, closed to others, is trusted with the locks.
-  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
-      (info.st_mode & 077) != 0)
-    return;
-  ::setenv("FIREBIRD_LOCK", folder.c_str(), 0);
+  if (!OwnPrivateFolder(base)) return;
+  if (DIR* dir = ::opendir(base.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      if (::kill(std::stoi(name), 0) != 0 && errno == ESRCH) RemoveFolder(base + "/" + name);
+    }
+    ::closedir(dir);
+  }
+  const std::string folder = base + "/" + std::to_string(::getpid());
+  ::mkdir(folder.c_str(), 0700);
+  if (!OwnPrivateFolder(folder)) return;
+  g_lock_folder = folder;
+  std::atexit(RemoveOwnLockFolder);
+  ::setenv("FIREBIRD_LOCK", folder.c_str(), 1);
 }
 }  // namespace
 

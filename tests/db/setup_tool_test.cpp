@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -79,6 +81,37 @@ TEST(SetupTool, WorksForAnOrdinaryUser) {
   ASSERT_TRUE(process.waitForFinished(60000));
   EXPECT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
   EXPECT_TRUE(QFileInfo::exists(temp.path() + "/user/Database/vespermallowdb.fdb"));
+}
+
+}  // namespace
+
+namespace {
+
+// Another process stuck inside the engine while holding the shared lock folder's init lock must
+// not stop a local open of ours.
+TEST(SetupTool, NotBlockedByAnotherProcessHoldingTheSharedEngineLock) {
+  const int fd = ::open("/tmp/firebird/fb_init", O_RDWR);
+  if (fd < 0) GTEST_SKIP() << "no shared engine lock folder here";
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    GTEST_SKIP() << "the shared init lock is busy right now";
+  }
+  QTemporaryDir temp;
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("FIREBIRD_LOCK");
+  process.setProcessEnvironment(env);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(TestDatabase::SetupProgram(), {temp.path() + "/app"});
+  const bool finished = process.waitForFinished(20000);
+  ::flock(fd, LOCK_UN);
+  ::close(fd);
+  if (!finished) {
+    process.kill();
+    process.waitForFinished();
+  }
+  ASSERT_TRUE(finished) << "the setup waited for the shared engine lock";
+  EXPECT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
 }
 
 }  // namespace
