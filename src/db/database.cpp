@@ -97,6 +97,9 @@ Database::Database() {
 
 Database::~Database() {
   Close();
+  const std::vector<StatementOwner*> owners = owners_;
+  owners_.clear();
+  for (StatementOwner* owner : owners) owner->DatabaseDestroyed();
   own_update_.reset();
   own_read_.reset();
 }

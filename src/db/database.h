@@ -68,6 +68,9 @@ class StatementOwner {
   virtual ~StatementOwner() = default;
   // The transaction is about to end (nullptr: the connection is about to close).
   virtual void ReleaseStatements(const Transaction* ending) = 0;
+  // The Database object itself is being destroyed: forget it (an owner that outlives its
+  // database can then still be destroyed safely, though not used).
+  virtual void DatabaseDestroyed() = 0;
 };
 
 class Database {

@@ -57,7 +57,14 @@ struct DataSet::Impl : public StatementOwner {
       : q(owner), database(db), read(&db.DefaultTransaction()), update(&db.DefaultUpdateTransaction()) {
     database.Register(static_cast<StatementOwner*>(this));
   }
-  ~Impl() override { database.Unregister(static_cast<StatementOwner*>(this)); }
+  ~Impl() override {
+    if (database_alive) database.Unregister(static_cast<StatementOwner*>(this));
+  }
+  bool database_alive = true;
+  void DatabaseDestroyed() override {
+    select.reset();
+    database_alive = false;
+  }
 
   void ReleaseStatements(const Transaction* ending) override {
     if (!active) return;

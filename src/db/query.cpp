@@ -19,7 +19,15 @@ struct Query::Impl : public StatementOwner {
   int affected = 0;
 
   Impl(Database& db, Transaction& t) : database(db), transaction(&t) { database.Register(this); }
-  ~Impl() override { database.Unregister(this); }
+  ~Impl() override {
+    if (database_alive) database.Unregister(this);
+  }
+  bool database_alive = true;
+  void DatabaseDestroyed() override {
+    statement.reset();
+    commit_on_close = false;
+    database_alive = false;
+  }
 
   void ReleaseStatements(const Transaction* ending) override {
     if (ending == nullptr || ending == transaction) {

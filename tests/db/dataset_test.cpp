@@ -364,3 +364,23 @@ TEST_F(DataSetTest, ClosingTheConnectionClosesItsDatasets) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DataSetLifetime, ADatasetMayOutliveItsDatabase) {
+  TestDatabase tdb;
+  ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
+  auto fdb = std::make_unique<db::Database>();
+  tdb.Attach(*fdb);
+  db::DataSet ds(*fdb);
+  ds.SetSelectSQL("SELECT * FROM FTITLE");
+  ds.Open();
+  db::Query q(*fdb);
+  q.SetSQL("SELECT * FROM FTITLE");
+  q.Exec();
+  fdb.reset();
+  EXPECT_FALSE(ds.Active());
+  EXPECT_TRUE(q.Eof());
+}
+
+}  // namespace
