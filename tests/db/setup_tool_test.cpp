@@ -68,6 +68,14 @@ namespace {
 // must still be able to make and open a local database.
 TEST(SetupTool, WorksForAnOrdinaryUser) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to switch to an ordinary user";
+  {
+    // A build under a private home folder cannot be reached by another user at all.
+    QProcess probe;
+    probe.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "/bin/sh", "-c", "test -x \"$0\"",
+                            TestDatabase::SetupProgram()});
+    if (!probe.waitForFinished(10000) || probe.exitCode() != 0)
+      GTEST_SKIP() << "the setup program is not reachable for an ordinary user here";
+  }
   QTemporaryDir temp;
   QFile::setPermissions(temp.path(), QFileDevice::Permissions(0x7777));
   QProcess process;
