@@ -208,7 +208,12 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   std::printf("making a call table of %d rows...\n", g_rows);
   std::fflush(stdout);
-  if (!MakeDatabase(dir)) return 1;
+  try {
+    if (!MakeDatabase(dir)) return 1;
+  } catch (const db::DbError& e) {
+    std::fprintf(stderr, "cannot make the call table: %s\n", e.what());
+    return 1;  // the temporary folder goes with `dir`
+  }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();
