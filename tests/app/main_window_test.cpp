@@ -1,0 +1,200 @@
+#include "app/main_window.h"
+#include "config/cp949.h"
+#include "config/date_time.h"
+#include "config/ini_file.h"
+#include "db/data_module.h"
+#include "db/record_id.h"
+#include "db/table_statements.h"
+#include "recorder/fake_devices.h"
+#include "skin/skin_slider.h"
+#include "support/db/test_database.h"
+#include "support/wait_until.h"
+#include "uikit/message_box.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QScreen>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string Cp(const char* utf8) { return cp949::FromQStringLossy(QString::fromUtf8(utf8)); }
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tdb_.ok()) << tdb_.error().toStdString();
+    message_box::TakeShown();
+  }
+
+  // Builds the window over devices the test drives by hand.
+  std::unique_ptr<TfrmVespermallow> MakeWindow() {
+    input_ = new ManualInput;
+    output_ = new ManualOutput;
+    auto recorder = std::make_unique<Recorder>(&dm_->app_settings, std::unique_ptr<WaveInput>(input_),
+                                               std::unique_ptr<WaveOutput>(output_));
+    auto window = std::make_unique<TfrmVespermallow>(*dm_, std::move(recorder));
+    window->IsOnline = [] { return false; };
+    return window;
+  }
+
+  void ShowAndWait(TfrmVespermallow& window) {
+    window.show();
+    ASSERT_TRUE(WaitUntil([&] { return window.FirstShowDone(); }));
+  }
+
+  void AddCalls(int count) {
+    db::DataSet ds(dm_->fdbTel);
+    ApplyTableStatements(ds, CallTableStatements(), "WHERE 1 = 0");
+    ds.Open();
+    for (int i = 0; i < count; ++i) {
+      ds.Append();
+      ds.FieldByName("OID").SetAsString(MakeRecordId(++counter_));
+      ds.FieldByName("INOUT").SetAsString(Cp("수신"));
+      ds.FieldByName("RECFILE").SetAsString("old_" + std::to_string(counter_) + ".wav");
+      ds.Post();
+    }
+  }
+
+  IniFile Settings() const { return IniFile(tdb_.folder().File("System/vespermallow.ini")); }
+
+  TestDatabase tdb_;
+  std::unique_ptr<TDm> dm_ = std::make_unique<TDm>();
+  ManualInput* input_ = nullptr;
+  ManualOutput* output_ = nullptr;
+  int counter_ = 0;
+};
+
+TEST_F(MainWindowTest, FirstShowLoadsTheListFillsTheStatusBarAndStampsTheProfile) {
+  AddCalls(3);
+  tdb_.folder().WriteFile("System/version.ini", "[VERSION]\r\nversion=Ver:02.00_2026/12/01:1\r\n");
+  tdb_.folder().WriteFile("System/vespermallow.ini",
+                          "[PROGRAM_INFO]\r\nhomepage=http://office.test\r\n[USER_INFO]\r\nname=x\r\n"
+                          "upgrade_lastcheckdate=2001-01-01\r\n");
+  auto window = MakeWindow();
+  ShowAndWait(*window);
+  EXPECT_EQ(window->recentList().model()->rowCount(), 3);
+  EXPECT_EQ(window->findChild<QLabel*>("sbStatePanel0")->text(), "Ver:02.00_2026/12/01:1");
+  EXPECT_EQ(window->findChild<QLabel*>("sbStatePanel1")->text(), QString::fromUtf8("주)Orvandel"));
+  EXPECT_EQ(window->findChild<QLabel*>("sbStatePanel2")->text(), "http://office.test");
+  EXPECT_EQ(window->findChild<QLabel*>("labSound_base_value")->text(), "20.7");
+  // The office profile is stamped with today and written back at once.
+  ASSERT_TRUE(WaitUntil([&] {
+    return Settings().ReadString("USER_INFO", "upgrade_lastcheckdate", "") == FormatDate(QDateTime::currentDateTime()).toStdString();
+  }));
+  EXPECT_EQ(Settings().ReadString("USER_INFO", "name", "?"), "");
+  // Full size at the bottom right of the work area.
+  const QRect work = window->screen()->availableGeometry();
+  EXPECT_EQ(window->height(), 600);
+  EXPECT_EQ(window->pos(), QPoint(work.right() + 1 - 410 - 4, work.bottom() + 1 - 600 - 4));
+}
+
+TEST_F(MainWindowTest, ExitAsksFirstCancelKeepsRunningOkSavesTheLiveDeviceValues) {
+  auto window = MakeWindow();
+  ShowAndWait(*window);
+  window->findChild<SkinSlider*>("mmsMicvolume")->setValue(30000);
+  window->findChild<QAbstractButton*>("mmbRecord")->click();  // a take in progress
+  ASSERT_TRUE(window->recorder().Recording());
+  input_->Push(std::vector<std::uint8_t>(8000, 200));
+
+  message_box::QueueAnswer(QMessageBox::Cancel);
+  window->mmbExitClick();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->recorder().Recording());
+  EXPECT_FALSE(Settings().Value("SECTION_BASE", "wavein_volume").has_value());
+
+  message_box::QueueAnswer(QMessageBox::Ok);
+  window->mmbExitClick();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(message_box::TakeShown(), QStringList(2, QString::fromUtf8("확인|프로그램을 종료하시겠습니까 ?")));
+  EXPECT_EQ(Settings().ReadInteger("SECTION_BASE", "wavein_volume", 0), 30000);
+  EXPECT_EQ(Settings().ReadString("SECTION_BASE", "RECORD_WAVEIN_DEVICENAME", ""), "manual input");
+  // The take was completed: its row has an end time and the size of its audio.
+  db::DataSet ds(dm_->fdbTel);
+  ApplyTableStatements(ds, CallTableStatements());
+  ds.Open();
+  ASSERT_FALSE(ds.Eof());
+  EXPECT_GT(ds.FieldByName("RECFILESIZE").AsInteger(), 0);
+  EXPECT_TRUE(QFile::exists(tdb_.folder().File("DataVoice/") + ds.FieldByName("RECFILE").AsQString()));
+}
+
+TEST_F(MainWindowTest, SizeToggleKeepsTheTopAndGrowingMovesUpOnAShortScreen) {
+  auto window = MakeWindow();
+  ShowAndWait(*window);
+  auto* toggle = window->findChild<QToolButton*>("rsbTelhistory");
+  const QPoint full_at = window->pos();
+  toggle->click();
+  EXPECT_EQ(window->height(), 188);
+  EXPECT_EQ(window->pos(), full_at);
+  EXPECT_EQ(dm_->app_settings.FORM_FULL_SIZE, 0);
+  toggle->click();
+  EXPECT_EQ(window->height(), 600);
+  EXPECT_EQ(dm_->app_settings.FORM_FULL_SIZE, 1);
+  // From base size low on the screen, growing moves the window up to stay in the work area.
+  toggle->click();
+  const QRect work = window->screen()->availableGeometry();
+  window->move(window->x(), work.bottom() - 190);
+  toggle->click();
+  EXPECT_EQ(window->y(), work.top() + work.height() - 600 - 4);
+}
+
+TEST_F(MainWindowTest, DraggingTheRecorderAreaStopsAtTheLimits) {
+  auto window = MakeWindow();
+  ShowAndWait(*window);
+  QWidget* center = window->findChild<QWidget*>("mmpCenter");
+  const QPoint start = window->pos();
+  QTest::mousePress(center, Qt::LeftButton, {}, QPoint(100, 100));
+  QMouseEvent move(QEvent::MouseMove, QPointF(60, 80), center->mapToGlobal(QPointF(60, 80)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(center, &move);
+  EXPECT_EQ(window->pos(), start + QPoint(-40, -20));
+  // Far up and left: each axis stops by itself.
+  QMouseEvent far(QEvent::MouseMove, QPointF(-5000, 100), center->mapToGlobal(QPointF(-5000, 100)), Qt::NoButton,
+                  Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(center, &far);
+  EXPECT_EQ(window->pos().x(), start.x() - 40);
+  QTest::mouseRelease(center, Qt::LeftButton, {}, QPoint(100, 100));
+}
+
+TEST_F(MainWindowTest, TakesGoToTheTopAndTheListReloadsPastItsLimitAndFifty) {
+  AddCalls(100);
+  auto window = MakeWindow();
+  ShowAndWait(*window);
+  db::DataSet& ds = window->recentList().fqrTel();
+  EXPECT_EQ(ds.FetchedCount(), 80);
+  for (int i = 0; i < 50; ++i) {
+    window->recorder().mmbRecordClick();
+    window->recorder().mmbStopClick();
+  }
+  EXPECT_EQ(ds.FetchedCount(), 130);
+  ds.First();
+  EXPECT_EQ(ds.FieldByName("INOUT").AsString(), Cp("수신"));
+  EXPECT_EQ(ds.FieldByName("RECFILE").AsQString(), QFileInfo(window->recorder().PlayerFile()).fileName());
+  window->recorder().mmbRecordClick();  // the 51st take: 131 rows, reloaded to 80
+  window->recorder().mmbStopClick();
+  EXPECT_EQ(ds.FetchedCount(), 80);
+}
+
+TEST_F(MainWindowTest, WithoutADatabaseTheWindowStartsEmptyAndStillRecordsToFiles) {
+  dm_.reset();
+  QFile::remove(tdb_.DatabasePath());
+  dm_ = std::make_unique<TDm>();
+  auto window = MakeWindow();
+  ShowAndWait(*window);
+  EXPECT_EQ(window->recentList().model()->rowCount(), 0);
+  window->recorder().mmbRecordClick();
+  input_->Push(std::vector<std::uint8_t>(4096, 100));
+  window->recorder().mmbStopClick();
+  const QStringList files = QDir(tdb_.folder().File("DataVoice")).entryList(QDir::Files);
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_TRUE(files[0].endsWith("_000001.wav"));
+}
+
+}  // namespace
