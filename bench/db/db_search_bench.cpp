@@ -181,7 +181,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (ours > 0 && isql > 0) {
         std::printf("%s: ours %.1f ms, isql-fb %.1f ms, ratio ours/isql-fb = %.2f", name, ours, isql, ours / isql);
         // The net figure means something only when the work outweighs the start.
-        if (isql - start > 0.1 * isql)
+        if (start > 0 && attach > 0 && isql - start > 0.1 * isql)
           std::printf("; without our attach (%.1f ms) and isql-fb's start (%.1f ms): %.2f", attach, start,
                       (ours - attach) / (isql - start));
         std::printf("\n");
