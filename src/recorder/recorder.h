@@ -105,6 +105,7 @@ class Recorder : public QObject {
   int playPosition() const { return play_position_; }
   const QString& PlayerFile() const { return player_file_; }
   QString CurrentTakePath() const { return take_path_; }
+  bool TakeInProgress() const { return take_file_open_; }
   const Buttons& TransportButtons() const { return buttons_; }
   bool ClockRunning() const { return time_rec_.isActive(); }
   QTimer& timeAutostart() { return time_autostart_; }

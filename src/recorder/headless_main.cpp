@@ -1,0 +1,152 @@
+// vespermallow-recorder: the recording engine without windows, for an office machine without a
+// desktop. It reads the application folder like the program, listens with Auto on, records takes
+// and logs them into the database, and prints one line per take. SIGINT and SIGTERM end a take in
+// progress cleanly.
+
+#include "config/app_path.h"
+#include "config/app_settings.h"
+#include "db/data_module.h"
+#include "recorder/db_call_rows.h"
+#include "recorder/file_input.h"
+#include "recorder/recorder.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <QTimer>
+
+#include <csignal>
+#include <pthread.h>
+#include <thread>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signal_pipe[2] = {-1, -1};
+
+// This program never plays anything.
+class NoOutput : public WaveOutput {
+ public:
+  NoOutput() { SetDeviceID(-2); }
+  QString ProductName() const override { return {}; }
+  void SetFileName(const QString& path) override { file_ = path; }
+  QString FileName() const override { return file_; }
+  long long LengthMs() const override { return 0; }
+  void SetPositionMs(long long) override {}
+  long long Position() const override { return 0; }
+
+ protected:
+  void DoOpen() override { throw DeviceError(QStringLiteral("출력 장치가 없습니다.")); }
+  void DoStart() override {}
+  void DoHalt() override {}
+  void DoReset() override {}
+  void DoClose() override {}
+
+ private:
+  QString file_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // SIGINT and SIGTERM are blocked in every thread and taken by one thread of ours with sigwait:
+  // the database engine's own handlers never run (they would shut the engine down under the
+  // connection), and the take is ended on the main thread through a socket pair.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signal_pipe) != 0) return 1;
+  std::thread([stop_signals] {
+    int signal_number = 0;
+    while (sigwait(&stop_signals, &signal_number) == 0) {
+      const char c = 1;
+      [[maybe_unused]] const ssize_t n = ::write(g_signal_pipe[1], &c, 1);
+    }
+  }).detach();
+
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("vespermallow-recorder"));
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral(
+      "Vespermallow 녹음 엔진 (창 없음): 자동 녹음으로 통화를 녹음하고 데이터베이스에 기록합니다.\n"
+      "응용 프로그램 폴더는 VESPERMALLOW_HOME 또는 프로그램이 있는 폴더입니다."));
+  parser.addHelpOption();
+  QCommandLineOption input_file(QStringLiteral("input-file"),
+                                QStringLiteral("소리 장치 대신 WAV 파일에서 소리를 받습니다; 파일이 끝나고 녹음이 끝나면 종료합니다."),
+                                QStringLiteral("WAV"));
+  parser.addOption(input_file);
+  parser.process(app);
+
+  QString file = parser.value(input_file);
+  if (file.isEmpty()) file = qEnvironmentVariable("VESPERMALLOW_INPUT_FILE");
+  if (!file.isEmpty() && !QFileInfo(file).isFile()) {
+    std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("입력 파일이 없습니다: %1").arg(file)));
+    return 2;
+  }
+
+  TDm dm;  // loads the settings and opens the database
+  AppSettings settings = dm.app_settings;
+  settings.sound_auto_recording = 1;  // this program always listens; the stored choice is not changed
+
+  DbCallRows rows(dm.fdbTel);
+  if (!dm.ConnectDatabase() || !rows.Open()) {
+    std::fprintf(stderr, "%s\n",
+                 qPrintable(QStringLiteral("데이터베이스에 연결할 수 없습니다: 녹음 파일만 만들고 통화 기록은 남기지 않습니다.")));
+  }
+
+  auto input = std::unique_ptr<WaveInput>(MakeInputDevice(file, nullptr));
+  FileInput* file_input = qobject_cast<FileInput*>(input.get());
+  Recorder recorder(&settings, std::move(input), std::make_unique<NoOutput>());
+  recorder.SetCallRows(&rows);
+
+  QTextStream out(stdout);
+  QObject::connect(&recorder, &Recorder::takeEnded,
+                   [&](const QString& path, const QDateTime& start, const QDateTime& end, long long size) {
+                     out << start.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << '\t'
+                         << end.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << '\t' << path << '\t' << size
+                         << Qt::endl;
+                   });
+  int exit_code = 0;
+  QObject::connect(&recorder, &Recorder::errorMessage, [&](const QString& text) {
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    // Without a window nobody can press Record again: end, so a service manager can restart us.
+    exit_code = 1;
+    QCoreApplication::exit(1);
+  });
+
+  QSocketNotifier notifier(g_signal_pipe[0], QSocketNotifier::Read);
+  QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+    char c;
+    [[maybe_unused]] const ssize_t n = ::read(g_signal_pipe[0], &c, 1);
+    recorder.Shutdown();  // a take in progress is completed with its row
+    QCoreApplication::quit();
+  });
+  QTimer done_check;
+  if (file_input) {
+    // With a file: end once it has been played and no take is running or about to start.
+    done_check.setInterval(100);
+    QObject::connect(&done_check, &QTimer::timeout, [&] {
+      if (file_input->AtEnd() && !recorder.TakeInProgress() &&
+          recorder.autoAction() != Recorder::AutoAction::kRecord) {
+        recorder.Shutdown();
+        QCoreApplication::quit();
+      }
+    });
+    done_check.start();
+  }
+
+  recorder.ApplyAudioSettings();
+  if (recorder.Input()->DeviceID() < 0) {
+    std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("사용할 수 있는 입력 장치가 없습니다.")));
+    return 1;
+  }
+  const int code = app.exec();
+  recorder.Shutdown();
+  return code != 0 ? code : exit_code;
+}

@@ -1,0 +1,115 @@
+// vespermallow-recorder run as a program on a test application folder with a real database.
+
+#include "config/cp949.h"
+#include "db/data_module.h"
+#include "db/query.h"
+#include "recorder/wave_file.h"
+#include "support/audio/test_sound_server.h"
+#include "support/db/test_database.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <sndfile.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+class PrivateEngineLocks : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) qputenv("FIREBIRD_LOCK", QFile::encodeName(dir_.path()));
+  }
+  QTemporaryDir dir_;
+};
+const auto* const kLocks = ::testing::AddGlobalTestEnvironment(new PrivateEngineLocks);
+
+struct HeadlessRun {
+  TestDatabase tdb;
+  QProcess process;
+  void Start(const QString& input) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VESPERMALLOW_HOME"), tdb.folder().path());
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(VM_RECORDER_PROGRAM), {QStringLiteral("--input-file"), input});
+    ASSERT_TRUE(process.waitForStarted());
+  }
+  QStringList Lines() { return QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts); }
+  std::vector<std::pair<std::string, long long>> Rows() {
+    TDm dm;
+    std::vector<std::pair<std::string, long long>> rows;
+    db::Query q(dm.fdbTel);
+    q.SetSQL("SELECT RECFILE, RECFILESIZE, INOUT, STIME, ETIME FROM VESPERMALLOW");
+    q.Exec();
+    for (; !q.Eof(); q.Next()) {
+      rows.emplace_back(q.FieldAt(0).AsString(), q.FieldAt(1).AsInteger());
+      EXPECT_EQ(q.FieldAt(2).AsString(), cp949::FromQStringLossy(QStringLiteral("수신")));
+    }
+    return rows;
+  }
+};
+
+TEST(HeadlessRecorder, RecordsTheFileInputAndExitsWhenItHasBeenPlayed) {
+  HeadlessRun run;
+  ASSERT_TRUE(run.tdb.ok()) << run.tdb.error().toStdString();
+  const QString line = run.tdb.folder().File(QStringLiteral("line.wav"));
+  ASSERT_TRUE(test_sounds::SilenceSpeechSilence(line, 2.0, QStringLiteral("Good morning, this is the office."), 8.0));
+  run.Start(line);
+  ASSERT_TRUE(run.process.waitForFinished(60000));
+  EXPECT_EQ(run.process.exitCode(), 0) << run.process.readAllStandardError().toStdString();
+  const QStringList lines = run.Lines();
+  ASSERT_EQ(lines.size(), 1) << lines.join('|').toStdString();
+  const QStringList fields = lines[0].split('\t');
+  ASSERT_EQ(fields.size(), 4);
+  EXPECT_TRUE(QFile::exists(fields[2]));
+  EXPECT_EQ(fields[3].toLongLong(), WaveDataSize(fields[2]));
+  const auto rows = run.Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].first, QFileInfo(fields[2]).fileName().toStdString());
+  EXPECT_EQ(rows[0].second, fields[3].toLongLong());
+}
+
+TEST(HeadlessRecorder, SigtermEndsATakeInProgressCleanly) {
+  HeadlessRun run;
+  ASSERT_TRUE(run.tdb.ok()) << run.tdb.error().toStdString();
+  const QString line = run.tdb.folder().File(QStringLiteral("tone.wav"));
+  ASSERT_TRUE(test_sounds::Tone(line, 1.0, 0, 0));
+  // One second of silence, then a long tone: the take is still running when the signal comes.
+  {
+    QTemporaryDir tmp;
+    const QString tone = tmp.filePath(QStringLiteral("t.wav"));
+    ASSERT_TRUE(test_sounds::Tone(tone, 30.0, 440, 0.5));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("sox"), {line, tone, line + QStringLiteral(".wav")}), 0);
+  }
+  run.Start(line + QStringLiteral(".wav"));
+  const QString voice = run.tdb.folder().File(QStringLiteral("DataVoice"));
+  QDeadlineTimer deadline(15000);
+  while (QDir(voice).entryList(QDir::Files).isEmpty() && !deadline.hasExpired()) QThread::msleep(100);
+  ASSERT_FALSE(QDir(voice).entryList(QDir::Files).isEmpty()) << "no take started";
+  QThread::msleep(1500);
+  ::kill(static_cast<pid_t>(run.process.processId()), SIGTERM);
+  ASSERT_TRUE(run.process.waitForFinished(10000));
+  EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+  const QStringList lines = run.Lines();
+  ASSERT_EQ(lines.size(), 1);
+  const QString take = lines[0].split('\t')[2];
+  SF_INFO info{};
+  SNDFILE* f = sf_open(QFile::encodeName(take).constData(), SFM_READ, &info);
+  ASSERT_NE(f, nullptr);
+  sf_close(f);
+  EXPECT_GE(info.frames, 8000);  // more than a second of the tone
+  const auto rows = run.Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].second, WaveDataSize(take));
+  EXPECT_GT(rows[0].second, 0);
+}
+
+}  // namespace
