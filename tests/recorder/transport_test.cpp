@@ -1,0 +1,225 @@
+// Transport state, takes, failures and playback of the Recorder on hand-driven devices.
+
+#include "recorder_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QThread>
+
+namespace {
+
+using Buttons = Recorder::Buttons;
+constexpr Buttons kCaptureRunning{false, false, false, false, true};
+constexpr Buttons kRunning{false, false, false, true, true};
+
+TEST_F(RecorderFixture, ApplyAudioSettingsCorrectsVolumesAndTheInputDevice) {
+  settings.wavein_volume = 40000;
+  settings.RECORD_WAVEIN_DEVICEID = -1;
+  settings.RECORD_WAVEOUT_DEVICEID = -1;
+  settings.sound_auto_recording = 1;
+  recorder->ApplyAudioSettings();
+  EXPECT_EQ(settings.wavein_volume, 32768);
+  EXPECT_EQ(recorder->MicVolume(), 32768);
+  EXPECT_EQ(recorder->Chain().Volume().Volume(), 32768);
+  EXPECT_EQ(settings.RECORD_WAVEIN_DEVICEID, 0);
+  EXPECT_EQ(input->DeviceID(), 0);
+  EXPECT_EQ(output->DeviceID(), -1);
+  EXPECT_TRUE(recorder->AutoChecked());
+  EXPECT_TRUE(recorder->autoRestart());
+  EXPECT_EQ(recorder->autoAction(), Recorder::AutoAction::kListen);
+  EXPECT_TRUE(recorder->timeAutostart().isActive());
+  EXPECT_FALSE(input->Opened());  // listening begins only when the timer fires
+  recorder->timeAutostartTimer();
+  EXPECT_TRUE(input->Started());
+  recorder->StoreDeviceSettings();
+  EXPECT_EQ(settings.wavein_volume, 32768);
+  EXPECT_EQ(settings.RECORD_WAVEOUT_DEVICEID, -1);
+  EXPECT_EQ(settings.RECORD_WAVEIN_DEVICENAME.str(), "manual input");
+}
+
+TEST_F(RecorderFixture, TransportButtonsFollowTheDevices) {
+  QSignalSpy digits(recorder.get(), &Recorder::clockDigitsChanged);
+  recorder->StartCapture(false);
+  EXPECT_EQ(recorder->TransportButtons(), kCaptureRunning);
+  EXPECT_TRUE(recorder->ClockRunning());
+  EXPECT_EQ(digits.last().at(0).toString(), "0000");
+  recorder->mmbPauseClick();
+  EXPECT_TRUE(input->Paused());
+  EXPECT_EQ(recorder->TransportButtons(), (Buttons{false, true, false, false, false}));
+  recorder->mmbRecordClick();  // a paused input is restarted, no take begins
+  EXPECT_FALSE(input->Paused());
+  EXPECT_FALSE(recorder->Recording());
+  EXPECT_EQ(recorder->TransportButtons(), kRunning);
+  recorder->mmbStopClick();
+  EXPECT_EQ(recorder->TransportButtons(), (Buttons{true, true, false, false, false}));
+  EXPECT_FALSE(recorder->ClockRunning());
+}
+
+TEST_F(RecorderFixture, PlayIsOffUntilATakeHasEndedThenPlaysIt) {
+  recorder->mmbPlayClick();
+  EXPECT_FALSE(output->Started());
+  recorder->mmbRecordClick();
+  input->Push(std::vector<std::uint8_t>(11025, 128));
+  recorder->mmbStopClick();
+  EXPECT_TRUE(recorder->TransportButtons().play);
+  EXPECT_EQ(output->FileName(), recorder->PlayerFile());
+  // Play while listening with Auto on: listening stops and does not resume after the playback.
+  recorder->SetAutoChecked(true);
+  recorder->StartCapture(false);
+  recorder->mmbPlayClick();
+  EXPECT_FALSE(input->Opened());
+  EXPECT_TRUE(output->Started());
+  EXPECT_EQ(recorder->TransportButtons(), kRunning);
+  recorder->mmbPauseClick();
+  EXPECT_EQ(recorder->TransportButtons(), (Buttons{false, false, true, false, false}));
+  recorder->mmbPlayClick();  // Play on a paused output continues it
+  EXPECT_FALSE(output->Paused());
+  output->EndOfFile();
+  EXPECT_FALSE(output->Started());
+  EXPECT_EQ(recorder->playPosition(), 0);
+  EXPECT_EQ(recorder->TransportButtons(), (Buttons{true, true, true, false, false}));
+  EXPECT_FALSE(recorder->timeAutostart().isActive());
+  EXPECT_FALSE(input->Opened());
+}
+
+TEST_F(RecorderFixture, SeekingContinuesFromTheReleasedPositionOnlyDuringPlayback) {
+  recorder->mmbRecordClick();
+  input->Push(std::vector<std::uint8_t>(11025 * 3, 128));
+  recorder->mmbStopClick();
+  recorder->mmbPlayClick();
+  ASSERT_TRUE(output->Started());
+  const Buttons before = recorder->TransportButtons();
+  recorder->mmsPositionTrack();
+  EXPECT_TRUE(recorder->sliderTracking());
+  recorder->mmsPositionTrackEnd(1234);
+  EXPECT_FALSE(recorder->sliderTracking());
+  EXPECT_EQ(output->Position(), 1234);
+  EXPECT_EQ(recorder->playPosition(), 1234);
+  EXPECT_EQ(output->resets, 1);
+  EXPECT_TRUE(output->Started());
+  EXPECT_FALSE(output->Paused());
+  EXPECT_EQ(recorder->TransportButtons(), before);  // the pause and restart in between changed nothing
+  recorder->mmbPauseClick();
+  recorder->mmsPositionTrack();
+  recorder->mmsPositionTrackEnd(2000);
+  EXPECT_EQ(output->Position(), 1234);
+  EXPECT_TRUE(output->Paused());
+}
+
+TEST_F(RecorderFixture, DraggingTheSpeakerVolumeFreezesClockAndButtons) {
+  QSignalSpy shown(recorder.get(), &Recorder::speakerVolumeShown);
+  recorder->mmsSpeekvolumeTrack();
+  recorder->StartCapture(false);
+  EXPECT_EQ(recorder->TransportButtons(), (Buttons{}));  // unchanged from the start
+  EXPECT_FALSE(recorder->ClockRunning());
+  recorder->mmsSpeekvolumeChange(8000);
+  EXPECT_EQ(recorder->SpeakerVolume().Volume(), 8000);
+  EXPECT_EQ(shown.last().at(0).toString(), "8000");
+  recorder->mmsSpeekvolumeTrackEnd(9000);
+  EXPECT_EQ(recorder->SpeakerVolume().Volume(), 9000);
+  EXPECT_FALSE(recorder->sliderTracking());
+  recorder->mmbStopClick();
+  EXPECT_EQ(recorder->TransportButtons(), (Buttons{true, true, false, false, false}));
+}
+
+TEST_F(RecorderFixture, OpenAndStartFailuresShowTheirMessages) {
+  QSignalSpy messages(recorder.get(), &Recorder::errorMessage);
+  QSignalSpy status(recorder.get(), &Recorder::captureStatusChanged);
+  input->fail_open = true;
+  recorder->StartCapture(true);
+  ASSERT_EQ(messages.count(), 1);
+  EXPECT_EQ(messages.last().at(0).toString(), QStringLiteral("입력 장치 열기 실패, 환경을 다시 확인해 주세요!"));
+  EXPECT_EQ(rows.inserted.size(), 1u);  // the row was added before the device failed
+  input->fail_open = false;
+  input->fail_start = true;
+  recorder->StartCapture(false);
+  ASSERT_EQ(messages.count(), 2);
+  EXPECT_EQ(messages.last().at(0).toString(), QStringLiteral("입력 장치 시작 실패. 환경을 다시 확인해 주세요!"));
+  EXPECT_EQ(status.last().at(0).toString(), QStringLiteral("녹취 실패"));
+  EXPECT_EQ(recorder->TransportButtons(), kCaptureRunning);  // Stop can close the device
+  recorder->mmbStopClick();
+  EXPECT_FALSE(input->Opened());
+}
+
+TEST_F(RecorderFixture, MissingRecordingsFolderFailsTheOpenAndIsNotCreated) {
+  QSignalSpy messages(recorder.get(), &Recorder::errorMessage);
+  settings.RECORD_WAVEIN_RECORD_PATH = folder.File("NoSuchFolder").toStdString();
+  recorder->mmbRecordClick();
+  ASSERT_EQ(messages.count(), 1);
+  EXPECT_EQ(messages.last().at(0).toString(), QStringLiteral("입력 장치 열기 실패, 환경을 다시 확인해 주세요!"));
+  EXPECT_FALSE(QDir(folder.File("NoSuchFolder")).exists());
+  EXPECT_FALSE(input->Opened());
+}
+
+TEST_F(RecorderFixture, TakesInOneSecondGetTheirOwnNamesRowsAndEditor) {
+  settings.member_auto_edit = 1;
+  const QDateTime fixed(QDate(2015, 8, 1), QTime(14, 30, 5));
+  recorder->SetWallClock([&] { return fixed; });
+  QSignalSpy editor(recorder.get(), &Recorder::recordEditorRequested);
+  QSignalSpy count(recorder.get(), &Recorder::takesCountChanged);
+  recorder->mmbRecordClick();
+  EXPECT_EQ(editor.count(), 1);  // at the start of the take, not at its end
+  recorder->mmbStopClick();
+  recorder->mmbRecordClick();
+  recorder->mmbStopClick();
+  ASSERT_EQ(rows.inserted.size(), 2u);
+  EXPECT_EQ(rows.inserted[0].file_name, "20150801_143005_000001.wav");
+  EXPECT_EQ(rows.inserted[1].file_name, "20150801_143005_000002.wav");
+  EXPECT_EQ(rows.inserted[1].row_counter, 2);
+  EXPECT_EQ(editor.count(), 2);
+  EXPECT_EQ(editor.last().at(0).toString(), "id2");
+  EXPECT_EQ(count.last().at(0).toString(), "recordfiles : 2");
+  ASSERT_EQ(rows.completed.size(), 2u);
+  EXPECT_EQ(rows.completed[1].file_name, "20150801_143005_000002.wav");
+  EXPECT_EQ(rows.completed[1].end, fixed);
+}
+
+TEST_F(RecorderFixture, ClockShowsMinutesAndSeconds) {
+  QSignalSpy digits(recorder.get(), &Recorder::clockDigitsChanged);
+  recorder->ShowClock("1:05.123");
+  recorder->ShowClock("12:34.000");
+  recorder->ShowClock("1:02:03.004");  // from an hour on: minutes and seconds of the hour
+  recorder->ShowClock("no time");
+  recorder->ShowClock("1:05");
+  ASSERT_EQ(digits.count(), 3);
+  EXPECT_EQ(digits.at(0).at(0).toString(), "0105");
+  EXPECT_EQ(digits.at(1).at(0).toString(), "1234");
+  EXPECT_EQ(digits.at(2).at(0).toString(), "0203");
+}
+
+TEST_F(RecorderFixture, ClockTimerBlinksWhileRecordingAndShowsThePosition) {
+  QSignalSpy blink(recorder.get(), &Recorder::recordingIndicatorChanged);
+  QSignalSpy digits(recorder.get(), &Recorder::clockDigitsChanged);
+  recorder->mmbRecordClick();
+  input->Push(std::vector<std::uint8_t>(11025 * 2, 128));  // two seconds captured
+  blink.clear();
+  recorder->timeRecTimer();
+  recorder->timeRecTimer();
+  ASSERT_EQ(blink.count(), 2);
+  EXPECT_NE(blink.at(0).at(0).toBool(), blink.at(1).at(0).toBool());
+  EXPECT_EQ(digits.last().at(0).toString(), "0002");
+}
+
+TEST_F(RecorderFixture, ExternalPlayerGetsThePathAsOneArgument) {
+  const QString log = folder.File("args.txt");
+  const QString player = folder.File("player.sh");
+  folder.WriteFile("player.sh", QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '%1'\n").arg(log).toUtf8());
+  QFile::setPermissions(player, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  settings.RECORD_WAVE_PLAYER = player.toStdString();
+  const QString odd = folder.File("DataVoice/a b $(touch pwned) ;x.wav");
+  folder.WriteFile("DataVoice/a b $(touch pwned) ;x.wav", "RIFF");
+  recorder->PlayInExternalPlayer(folder.File("DataVoice/missing.wav"));
+  output->SetDeviceID(-1);
+  recorder->PlayInExternalPlayer(odd);  // the default output: not handed over
+  QThread::msleep(300);
+  EXPECT_FALSE(QFile::exists(log));
+  output->SetDeviceID(0);
+  recorder->PlayInExternalPlayer(odd);
+  ASSERT_TRUE(WaitUntil([&] { return QFile::exists(log) && QFile(log).size() > 0; }));
+  QThread::msleep(100);
+  EXPECT_EQ(folder.ReadFile("args.txt"), ("1\n" + odd + "\n").toUtf8());
+  EXPECT_FALSE(QFile::exists(folder.File("pwned")));
+}
+
+}  // namespace
