@@ -29,10 +29,12 @@ double CpuSeconds(const rusage& r) {
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 
-pid_t Spawn(const std::vector<std::string>& args, int stdin_fd, const std::vector<std::string>& env) {
+pid_t Spawn(const std::vector<std::string>& args, int stdin_fd, const std::vector<std::string>& env,
+            int close_fd = -1) {
   const pid_t pid = fork();
   if (pid == 0) {
     if (stdin_fd >= 0) dup2(stdin_fd, 0);
+    if (close_fd >= 0) close(close_fd);  // our end of the pipe, or sox never sees its end
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 2);
     for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
@@ -59,7 +61,7 @@ int main(int argc, char** argv) {
             "sox -n -r 11025 -c 1 -b 8 -e unsigned-integer " + dir + "/lead.wav trim 0 5 && "
             "sox " + dir + "/speech.wav -r 11025 -c 1 -b 8 -e unsigned-integer " + dir + "/speech11.wav && "
             "sox " + dir + "/lead.wav " + dir + "/speech11.wav " + line + " pad 0 " + std::to_string(seconds) +
-            " trim 0 " + std::to_string(seconds) + " && "
+            " trim 0 " + std::to_string(seconds) + " 2>/dev/null && "
             "sox " + line + " -t raw " + dir + "/line.raw") != 0) {
     std::fprintf(stderr, "could not make the input with espeak-ng and sox\n");
     return 1;
@@ -84,7 +86,7 @@ int main(int argc, char** argv) {
   const pid_t sox = Spawn({"sox", "-t", "raw", "-r", "11025", "-e", "unsigned-integer", "-b", "8", "-c", "1", "-",
                            dir + "/sox/take.wav", "silence", "1", "0.1", "1%", "1", "7.0", "1%", ":", "newfile", ":",
                            "restart"},
-                          pipe_fds[0], {});
+                          pipe_fds[0], {}, pipe_fds[1]);
   close(pipe_fds[0]);
   signal(SIGPIPE, SIG_IGN);
   const auto t1 = std::chrono::steady_clock::now();

@@ -90,7 +90,7 @@ void Recorder::StartCapture(bool recording) {
     ++file_counter_;
     take_start_ = Now();
     take_path_ = FreeTakeFilePath(settings_->RECORD_WAVEIN_RECORD_PATH.text(), take_start_, file_counter_);
-    output_->Reset();
+    if (!output_->Started()) output_->Reset();  // drops what the player had buffered
     recording_connected_ = true;
     ++takes_this_run_;
     emit takesCountChanged(QStringLiteral("recordfiles : %1").arg(takes_this_run_));
