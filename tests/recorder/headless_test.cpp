@@ -112,4 +112,25 @@ TEST(HeadlessRecorder, SigtermEndsATakeInProgressCleanly) {
   EXPECT_GT(rows[0].second, 0);
 }
 
+TEST(HeadlessRecorder, KilledInATakeLeavesAValidFileWithAllButTheLastSecond) {
+  HeadlessRun run;
+  ASSERT_TRUE(run.tdb.ok()) << run.tdb.error().toStdString();
+  const QString line = run.tdb.folder().File(QStringLiteral("tone.wav"));
+  ASSERT_TRUE(test_sounds::Tone(line, 30.0, 440, 0.5));
+  run.Start(line);
+  const QString voice = run.tdb.folder().File(QStringLiteral("DataVoice"));
+  QDeadlineTimer deadline(15000);
+  while (QDir(voice).entryList(QDir::Files).isEmpty() && !deadline.hasExpired()) QThread::msleep(20);
+  ASSERT_FALSE(QDir(voice).entryList(QDir::Files).isEmpty()) << "no take started";
+  QThread::msleep(4000);
+  run.process.kill();  // SIGKILL: nothing gets completed
+  ASSERT_TRUE(run.process.waitForFinished(5000));
+  const QString take = voice + QLatin1Char('/') + QDir(voice).entryList(QDir::Files)[0];
+  SF_INFO info{};
+  SNDFILE* f = sf_open(QFile::encodeName(take).constData(), SFM_READ, &info);
+  ASSERT_NE(f, nullptr) << "the file left behind is not a valid WAV";
+  sf_close(f);
+  EXPECT_GE(info.frames * 1000 / info.samplerate, 4000 - 1000);
+}
+
 }  // namespace
