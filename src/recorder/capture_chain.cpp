@@ -106,7 +106,7 @@ void CaptureChain::WorkerLoop() {
     {
       std::unique_lock lock(mutex_);
       // The device's thread notifies without the lock, so a wake-up can be missed: poll as well.
-      wake_.wait_for(lock, std::chrono::milliseconds(20), [this] {
+      wake_.wait_for(lock, std::chrono::milliseconds(100), [this] {
         return quit_ || !commands_.empty() || (ring_ && ring_->Available() >= kCaptureBlockBytes);
       });
       commands.swap(commands_);

@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   QTimer done_check;
   if (file_input) {
     // With a file: end once it has been played and no take is running or about to start.
-    done_check.setInterval(100);
+    done_check.setInterval(250);
     QObject::connect(&done_check, &QTimer::timeout, [&] {
       if (file_input->AtEnd() && !recorder.TakeInProgress() &&
           recorder.autoAction() != Recorder::AutoAction::kRecord) {
