@@ -11,6 +11,8 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <pthread.h>
+#include <thread>
 #include <cstdio>
 #include <exception>
 #include <sys/socket.h>
@@ -20,9 +22,24 @@ namespace {
 
 int g_signal_fd[2] = {-1, -1};
 
-void OnTerminateSignal(int) {
-  const char byte = 1;
-  [[maybe_unused]] const auto written = ::write(g_signal_fd[0], &byte, 1);
+// SIGTERM and SIGINT are blocked in every thread (the database engine's too: a signal landing in
+// one of its threads mid-wait leaves it spinning on detach) and taken by one thread that only
+// tells the event loop.
+sigset_t TerminateSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  return set;
+}
+
+void WaitForTerminateSignals() {
+  const sigset_t set = TerminateSignals();
+  int signal = 0;
+  while (sigwait(&set, &signal) == 0) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(g_signal_fd[0], &byte, 1);
+  }
 }
 
 bool HasDisplay() {
@@ -40,6 +57,12 @@ int main(int argc, char** argv) {
                stderr);
     return 1;
   }
+  // Before any thread exists, so every thread inherits the mask.
+  const sigset_t terminate_signals = TerminateSignals();
+  pthread_sigmask(SIG_BLOCK, &terminate_signals, nullptr);
+  ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signal_fd);
+  std::thread(WaitForTerminateSignals).detach();
+
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vespermallow"));
   QApplication::setApplicationDisplayName(QStringLiteral("Vespermallow"));
@@ -69,18 +92,14 @@ int main(int argc, char** argv) {
 
     // SIGTERM (the session ending, a service manager): finish a take in progress, close the
     // database, end.
-    std::unique_ptr<QSocketNotifier> signal_notifier;
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signal_fd) == 0) {
-      signal_notifier = std::make_unique<QSocketNotifier>(g_signal_fd[1], QSocketNotifier::Read);
-      QObject::connect(signal_notifier.get(), &QSocketNotifier::activated, &app, [&] {
-        char byte;
-        [[maybe_unused]] const auto got = ::read(g_signal_fd[1], &byte, 1);
-        window.recorder().Shutdown();
-        window.FormDestroy();
-        app.quit();
-      });
-      std::signal(SIGTERM, OnTerminateSignal);
-    }
+    QSocketNotifier signal_notifier(g_signal_fd[1], QSocketNotifier::Read);
+    QObject::connect(&signal_notifier, &QSocketNotifier::activated, &app, [&] {
+      char byte;
+      [[maybe_unused]] const auto got = ::read(g_signal_fd[1], &byte, 1);
+      window.recorder().Shutdown();
+      window.FormDestroy();
+      app.quit();
+    });
 
     window.show();
     app.exec();
