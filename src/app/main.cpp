@@ -84,10 +84,12 @@ int main(int argc, char** argv) {
     dm.RunRestructure();
 
     QObject::connect(&instance, &SingleInstance::activateRequested, &window, &TfrmVespermallow::ActivateInstance);
-    // Message 1234 and an accepted update end the loop without the close steps.
-    QObject::connect(&instance, &SingleInstance::closeRequested, &app, &QApplication::quit);
-    QObject::connect(&window, &TfrmVespermallow::terminateRequested, &app, &QApplication::quit);
-    QObject::connect(&window, &TfrmVespermallow::formClosed, &app, &QApplication::quit);
+    // Message 1234 and an accepted update end the loop without the close steps. (exit, not quit:
+    // Qt 6's quit closes the windows first, which would run them.)
+    const auto end_loop = [] { QCoreApplication::exit(0); };
+    QObject::connect(&instance, &SingleInstance::closeRequested, &app, end_loop);
+    QObject::connect(&window, &TfrmVespermallow::terminateRequested, &app, end_loop);
+    QObject::connect(&window, &TfrmVespermallow::formClosed, &app, end_loop);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [](QSessionManager&) { DisconnectDatabase(); });
 
     // SIGTERM (the session ending, a service manager): finish a take in progress, close the
@@ -98,7 +100,7 @@ int main(int argc, char** argv) {
       [[maybe_unused]] const auto got = ::read(g_signal_fd[1], &byte, 1);
       window.recorder().Shutdown();
       window.FormDestroy();
-      app.quit();
+      QCoreApplication::exit(0);
     });
 
     window.show();
