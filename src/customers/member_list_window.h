@@ -59,6 +59,7 @@ class TfrmMember : public QWidget {
   void UpdateButtons();
   void ReportError(const std::exception& error);
   void RefillGroupLists();
+  void SyncGrid();
 
   std::unique_ptr<db::DataSet> fqrMember_;
   DataSetTableModel* model_ = nullptr;

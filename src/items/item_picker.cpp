@@ -1,0 +1,67 @@
+#include "items/item_picker.h"
+
+#include "config/cp949.h"
+#include "db/db_error.h"
+#include "db/list_operations.h"
+#include "items/item_list_window.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <algorithm>
+
+void PrepareItemPicker(ItemPickerSpec& spec, int kind) {
+  spec = ItemPickerSpec();
+  spec.kind = kind;
+  spec.left = -1;
+  spec.top = -1;
+  spec.width = 0;
+  const char* title = "구분";
+  const char* column = "구분 항목";
+  int max_length = 40;
+  if (kind == 1) {
+    title = "고객 구분";
+    column = "구분";
+    max_length = 20;
+  } else if (kind == 2) {
+    title = "통화 상태";
+    column = "상태";
+    max_length = 10;
+  }
+  spec.title = cp949::FromQStringLossy(QString::fromUtf8(title));
+  spec.column_title = cp949::FromQStringLossy(QString::fromUtf8(column));
+  spec.max_length = max_length;
+}
+
+int ItemPickerWindowWidth(const ItemPickerSpec& spec) {
+  const int width = (spec.width > 0 ? spec.width : 7 * spec.max_length) + 40;
+  return std::max(width, 250);
+}
+
+void OpenItemPicker(QWidget* owner, const ItemPickerSpec& spec) {
+  TfrmGetgubun window(owner, spec);
+  window.exec();
+}
+
+void RefillItemCombo(QComboBox* combo, int kind) {
+  if (!combo) return;
+  const QString keep = combo->currentText();
+  QStringList entries;
+  try {
+    FillItemList(entries, kind, QString(""));
+  } catch (const db::DbError&) {
+    entries = QStringList{QString("")};
+  }
+  const bool blocked = combo->blockSignals(true);
+  combo->clear();
+  combo->addItems(entries);
+  if (combo->isEditable()) {
+    combo->setEditText(keep);
+  } else {
+    const int at = combo->findText(keep);
+    // An entry that was deleted is gone from the list; a bound combo box shows its field's
+    // value again when its binder refreshes.
+    combo->setCurrentIndex(at >= 0 ? at : 0);
+  }
+  combo->blockSignals(blocked);
+}
