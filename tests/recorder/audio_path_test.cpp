@@ -4,6 +4,7 @@
 #include "recorder/portaudio_devices.h"
 #include "recorder/recorder.h"
 #include "recorder/wave_file.h"
+#include "fake_devices.h"
 #include "recorder_fixture.h"
 #include "support/audio/test_sound_server.h"
 #include "support/temp_app_folder.h"
@@ -79,27 +80,34 @@ TEST_F(AudioPathTest, CaptureRecordsATakeOfAToneFromTheDefaultInput) {
   EXPECT_EQ(recorder.Chain().Overruns(), 0);
 }
 
-TEST_F(AudioPathTest, PlaybackReachesTheOutputWholeIncludingItsEnd) {
-  const QString tone = folder.File("play.wav");
-  ASSERT_TRUE(test_sounds::Tone(tone, 2.0, 700, 0.6));  // ends at full level: a cut end would show
-  VolumeStage volume;  // unity
-  PortAudioOutput output;
-  output.SetVolumeStage(&volume);
-  output.SetDeviceID(-1);
-  output.SetFileName(tone);
-  QSignalSpy stopped(&output, &WaveOutput::stopped);
+TEST_F(AudioPathTest, PlaybackOfATakeReachesTheOutputWholeIncludingItsEnd) {
+  AppSettings settings = DefaultAppSettings();
+  settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
+  settings.waveout_volume = 16384;  // unchanged gain
+  settings.RECORD_WAVEOUT_DEVICEID = -1;
+  auto in = std::make_unique<ManualInput>();
+  ManualInput* input = in.get();
+  Recorder recorder(&settings, std::move(in), std::make_unique<PortAudioOutput>());
+  recorder.ApplyAudioSettings();
+  // A take of two seconds of tone that ends at full level: a cut end would show.
+  recorder.mmbRecordClick();
+  input->Push(Tone8(11025 * 2, 700, 80));
+  recorder.mmbStopClick();
+  ASSERT_TRUE(recorder.TransportButtons().play);
+  QSignalSpy stopped(recorder.Output(), &WaveOutput::stopped);
   const QString heard = folder.File("heard.wav");
   ASSERT_TRUE(server.StartTap(heard));
   WaitUntil([] { return false; }, 300);
-  output.Start();
+  recorder.mmbPlayClick();
+  ASSERT_TRUE(recorder.Output()->Started());
   ASSERT_TRUE(WaitUntil([&] { return stopped.count() > 0; }, 10000));
   // The end is reported only once it has been played: what the tap holds now is all there will be.
   server.StopTap();
   const auto [from, to] = LoudSpan(heard, 0.2);
   ASSERT_GE(from, 0) << "nothing reached the output";
-  std::printf("heard %lld..%lld ms\n", from, to);
   EXPECT_GE(to - from, 2000 - 30) << "the last part of the playback was cut";
   EXPECT_LE(to - from, 2000 + 30);
+  EXPECT_EQ(recorder.TransportButtons(), (Recorder::Buttons{true, true, true, false, false}));
 }
 
 TEST(AudioDevicesTest, NoUsableInputDeviceMeansNoListening) {
