@@ -145,8 +145,12 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
   column->addWidget(pnState);
   BuildTray();
 
-  rows_ = std::make_unique<RecentListCallRows>(*list_, dm_.fdbTel,
-                                               [this] { return dm_.app_settings.main_history_select_limit; });
+  // Takes are inserted at the top of the recent list; past its limit and fifty it reloads.
+  rows_ = std::make_unique<DbCallRows>(&list_->fqrTel());
+  rows_->AfterInsert = [this] {
+    const int limit = dm_.app_settings.main_history_select_limit;
+    if (list_->fqrTel().FetchedCount() > limit + 50) list_->RefreshRecentList(limit);
+  };
   recorder_->SetCallRows(rows_.get());
   list_->IsOwnPlayerRunning = [this] {
     return recorder_->Output() && (recorder_->Output()->Started() || recorder_->Output()->Paused());

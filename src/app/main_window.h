@@ -5,7 +5,7 @@
 // widgets to it; it follows the data module's records.
 
 #include "app/recent_call_list.h"
-#include "app/recent_list_call_rows.h"
+#include "recorder/db_call_rows.h"
 #include "recorder/recorder.h"
 
 #include <QPointer>
@@ -103,7 +103,7 @@ class TfrmVespermallow : public QWidget {
   TDm& dm_;
   std::unique_ptr<Recorder> recorder_;
   RecentCallList* list_ = nullptr;
-  std::unique_ptr<RecentListCallRows> rows_;
+  std::unique_ptr<DbCallRows> rows_;
   std::unique_ptr<UpdateQuestion> update_question_;
   StartupUpdate* startup_update_ = nullptr;
 
