@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
@@ -35,6 +36,29 @@ const ColumnSpec kColumns[] = {
     {"RECFILE", "녹음 파일", 206, Qt::AlignCenter},
     {"OFFICE", "소속", 216, Qt::AlignLeft | Qt::AlignVCenter},
     {"RECFILESIZE", "파일 Size", 70, Qt::AlignLeft | Qt::AlignVCenter},
+};
+
+// The indicator column: an arrow at the current row, no numbers.
+class IndicatorHeader : public QHeaderView {
+ public:
+  explicit IndicatorHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {}
+
+ protected:
+  void paintSection(QPainter* painter, const QRect& rect, int logical) const override {
+    painter->save();
+    painter->fillRect(rect, palette().button());
+    painter->setPen(palette().mid().color());
+    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
+    const auto* view = qobject_cast<const QAbstractItemView*>(parentWidget());
+    if (view && view->currentIndex().isValid() && view->currentIndex().row() == logical) {
+      const QPointF c = QRectF(rect).center();
+      const QPolygonF arrow({c + QPointF(-2, -4), c + QPointF(3, 0), c + QPointF(-2, 4)});
+      painter->setBrush(Qt::black);
+      painter->setPen(Qt::NoPen);
+      painter->drawPolygon(arrow);
+    }
+    painter->restore();
+  }
 };
 
 // Paints each cell with the colours of its column (and of the call's direction).
@@ -100,6 +124,8 @@ RecentCallList::RecentCallList(db::Database& database, QWidget* parent)
   rdgTel_->setSelectionMode(QAbstractItemView::SingleSelection);
   rdgTel_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   rdgTel_->setShowGrid(true);
+  rdgTel_->setVerticalHeader(new IndicatorHeader(rdgTel_));
+  rdgTel_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   rdgTel_->verticalHeader()->setDefaultSectionSize(18);
   rdgTel_->verticalHeader()->setFixedWidth(12);  // the indicator column
   rdgTel_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
@@ -107,7 +133,10 @@ RecentCallList::RecentCallList(db::Database& database, QWidget* parent)
   rdgTel_->installEventFilter(this);
   connect(rdgTel_, &QTableView::doubleClicked, this, [this] { rdgTelDblClick(); });
   connect(rdgTel_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& index) { model_->MakeCurrent(index.row()); });
+          [this](const QModelIndex& index) {
+            model_->MakeCurrent(index.row());
+            rdgTel_->verticalHeader()->viewport()->update();
+          });
   ConfigureColumns();
 
   pmResult_ = new QMenu(this);
