@@ -1,0 +1,70 @@
+#include "calllog/call_grid.h"
+
+#include "calllog/call_cell_colors.h"
+#include "config/app_settings.h"
+#include "db/field_titles.h"
+
+#include <QHeaderView>
+#include <QTableView>
+
+CallCellDelegate::CallCellDelegate(DataSetTableModel* model, std::vector<CallGridColumn> columns, QObject* parent)
+    : QStyledItemDelegate(parent), model_(model), columns_(std::move(columns)) {}
+
+void CallCellDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+  QStyledItemDelegate::initStyleOption(option, index);
+  const int field = model_->FieldIndexOfColumn(index.column());
+  const std::string name = field >= 0 ? model_->dataset().FieldAt(field).Name() : std::string();
+  const bool current = option->state & (QStyle::State_Selected | QStyle::State_HasFocus);
+  const CallCellColor colors = CallCellColors(name, index.data().toString(), current);
+  option->backgroundBrush = colors.background;
+  option->palette.setColor(QPalette::Text, colors.text);
+  option->palette.setColor(QPalette::HighlightedText, colors.text);
+  option->palette.setColor(QPalette::Highlight, colors.background);
+  for (const CallGridColumn& c : columns_)
+    if (name == c.field) option->displayAlignment = c.alignment;
+}
+
+void SetUpCallGrid(QTableView* view, DataSetTableModel* model, const std::vector<CallGridColumn>& columns) {
+  std::vector<std::string> fields;
+  for (const CallGridColumn& c : columns) fields.push_back(c.field);
+  model->SetColumns(fields);
+  view->setModel(model);
+  view->setItemDelegate(new CallCellDelegate(model, columns, view));
+  view->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view->setShowGrid(true);
+  view->verticalHeader()->setDefaultSectionSize(18);
+  view->verticalHeader()->setFixedWidth(12);  // the row indicator
+  view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+  view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+}
+
+void CallGridModel::SetTitles(const QStringList& titles) {
+  titles_ = titles;
+  if (columnCount() > 0) emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+QVariant CallGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < titles_.size())
+    return titles_[section];
+  return DataSetTableModel::headerData(section, orientation, role);
+}
+
+void ApplyCallGridColumns(QTableView* view, CallGridModel* model, const std::vector<CallGridColumn>& columns,
+                          const AppSettings* settings) {
+  QStringList titles;
+  for (const CallGridColumn& c : columns) titles << c.title;
+  model->SetTitles(settings ? ApplyFieldTitles(columns, *settings) : titles);
+  for (int i = 0; i < static_cast<int>(columns.size()) && i < model->columnCount(); ++i)
+    if (columns[static_cast<std::size_t>(i)].width > 0) view->setColumnWidth(i, columns[static_cast<std::size_t>(i)].width);
+}
+
+QStringList ApplyFieldTitles(const std::vector<CallGridColumn>& columns, const AppSettings& settings) {
+  QStringList titles;
+  for (const CallGridColumn& c : columns) {
+    const auto title = FieldTitleForColumn(QString::fromStdString(c.field), c.title, settings);
+    titles << (title ? *title : c.title);
+  }
+  return titles;
+}

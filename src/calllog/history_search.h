@@ -1,0 +1,33 @@
+#pragma once
+// The condition of the call history search, built from what the search bar holds. Every value the
+// user typed travels as a parameter; the texts below carry only parameter names.
+
+#include "db/shared_statements.h"  // SqlParams
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <string>
+
+struct HistorySearchFilter {
+  QDateTime from;  // both ends included, compared as "yyyy-mm-dd hh:nn:ss" texts
+  QDateTime to;
+  QString name;    // name or office contains it (blanks around it ignored)
+  QString tel;     // TELNO contains its digits
+  QString inout;   // "" for any direction
+  QString state;   // "" for any state
+};
+
+struct HistorySearchQuery {
+  std::string condition;  // "WHERE ..."
+  std::string order;      // "ORDER BY STIME DESC"
+  SqlParams params;
+};
+
+// nullopt, with a Korean message in *error, when a text cannot be written in CP949.
+std::optional<HistorySearchQuery> BuildHistorySearch(const HistorySearchFilter& filter, QString* error = nullptr);
+
+// The default range of a newly opened browser: the same time of day 30 days before `now`, to the
+// end (23:59:59) of `now`'s day.
+HistorySearchFilter DefaultHistorySearchRange(const QDateTime& now);

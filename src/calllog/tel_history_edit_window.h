@@ -1,0 +1,99 @@
+#pragma once
+// TfrmTelHistoryEdit, "통화 내용 수정": the editor of one call row. Choosing or typing a customer's
+// name, or leaving the phone field with a mobile number, fills the caller's details from MEMBER.
+// Opened anew for every call by the recent list, the history browser and the recorder (at the
+// start of a take); several may be open at once. It deletes itself when closed.
+//
+//   auto* editor = new TfrmTelHistoryEdit(owner);
+//   editor->CallOid = oid;  editor->CallerDataSet = &recentList.fqrTel();  editor->playback = hooks;
+//   editor->show();          // loads the row; closes at once when it is gone
+//
+// Saving writes back only the columns the editor shows, so the end time and the size that the
+// recorder writes when a take ends are never overwritten by the values read at its start.
+
+#include "calllog/recording_playback.h"
+#include "customers/member_pick.h"
+#include "db/dataset.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+class ClickLabel;
+class FieldBinder;
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+
+class TfrmTelHistoryEdit : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Works on the data module's connection (Dm().fdbTel).
+  explicit TfrmTelHistoryEdit(QWidget* owner = nullptr);
+  ~TfrmTelHistoryEdit() override;
+
+  // Set by the opener before show.
+  QString CallOid;
+  QPointer<db::DataSet> CallerDataSet;
+  PlaybackHooks playback;
+
+  db::DataSet& fqrTel() { return *fqrTel_; }
+
+  // Opens the row of CallOid; false when the id is too short, the database unreachable, the query
+  // fails or the row is gone.
+  bool LoadCallRecord();
+
+  // Handlers.
+  void dbeTelnoExit();
+  void FillFromMemberName();
+  void labSosockClick();
+  void labStateClick();
+  void sbPlayClick();
+  void bcmdSaveClick();
+  void bcmdCloseClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildWindow();
+  void FillLists();
+  void UpdateButtons();
+  void UpdatePlayButton();
+  void ShowInout();
+  void SetInout(const QString& text);
+  void CopyMember(const MemberPick& pick);
+  bool PostRow();
+  void fqrTelAfterPost();
+
+  std::unique_ptr<db::DataSet> fqrTel_;
+  FieldBinder* binder_ = nullptr;
+  QLabel* DBText1_ = nullptr;
+  QToolButton* sbPlay_ = nullptr;
+  QButtonGroup* rdbrbInout_ = nullptr;
+  QComboBox* dbcbName_ = nullptr;
+  QLineEdit* dbeTelno_ = nullptr;
+  ClickLabel* labSosock_ = nullptr;
+  QComboBox* dbcbGroup1_ = nullptr;
+  QLineEdit* dbeOffice_ = nullptr;
+  QLabel* labFname_[3] = {};
+  QLineEdit* dbeBigo_[3] = {};
+  ClickLabel* labState_ = nullptr;
+  QComboBox* dbcbState_ = nullptr;
+  QPlainTextEdit* dbmmMemo1_ = nullptr;
+  QPushButton* bcmdSave_ = nullptr;
+  QPushButton* bcmdClose_ = nullptr;
+  bool loaded_ = false;
+  bool filling_ = false;
+};

@@ -1,0 +1,228 @@
+#include "calllog/member_lookup.h"
+#include "calllog/tel_history_edit_window.h"
+#include "call_fixture.h"
+#include "db/shared_statements.h"
+#include "support/wait_until.h"
+#include "uikit/message_box.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QtTest/QTest>
+
+namespace {
+
+class EditorTest : public CallLogFixture {
+ protected:
+  // Opens an editor on the call and waits until it has loaded it (or closed itself).
+  QPointer<TfrmTelHistoryEdit> OpenOn(const std::string& oid, db::DataSet* caller = nullptr) {
+    QPointer<TfrmTelHistoryEdit> editor = new TfrmTelHistoryEdit();
+    editor->CallOid = QString::fromStdString(oid);
+    editor->CallerDataSet = caller;
+    editor->show();
+    QCoreApplication::processEvents();
+    opened_.push_back(editor);
+    return editor;
+  }
+  void TearDown() override {
+    for (const auto& editor : opened_) delete editor.data();
+  }
+  std::vector<QPointer<TfrmTelHistoryEdit>> opened_;
+  template <typename T>
+  static T* Child(TfrmTelHistoryEdit* e, const char* name) {
+    T* w = e->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  static void Type(QWidget* w, const char* utf8) { TypeText(w, U(utf8)); }
+};
+
+TEST_F(EditorTest, ClosesAtOnceWhenTheRowIsGoneOrTheIdTooShort) {
+  const std::string oid = AddCall({});
+  dm_.fdbTel.ExecuteImmediate("DELETE FROM VESPERMALLOW");
+  QPointer<TfrmTelHistoryEdit> gone = OpenOn(oid);
+  EXPECT_TRUE(WaitUntil([&] { return gone.isNull(); }));
+  QPointer<TfrmTelHistoryEdit> shortId = OpenOn("261216:1");
+  EXPECT_TRUE(WaitUntil([&] { return shortId.isNull(); }));
+  EXPECT_TRUE(message_box::TakeShown().isEmpty());
+}
+
+TEST_F(EditorTest, ShowsTheRowWithItsLabelsAndLists) {
+  dm_.app_settings.field_titles[0] = Cp("거래처");
+  dm_.fdbTel.ExecuteImmediate("INSERT INTO ITEMS (OID, ITEMOID, DOC, SORTNO) VALUES ('g1', 1, '" + Cp("VIP") + "', 2)");
+  dm_.fdbTel.ExecuteImmediate("INSERT INTO ITEMS (OID, ITEMOID, DOC, SORTNO) VALUES ('g2', 1, '" + Cp("일반") + "', 3)");
+  AddMember("261201:000000:000001", "홍길동", "010)1111-2222", "", "");
+  CallRow r;
+  r.inout = "발신";
+  r.name = "홍길동";
+  r.recfile = "shown.wav";
+  const auto e = OpenOn(AddCall(r));
+  ASSERT_TRUE(WaitUntil([&] { return e && e->fqrTel().Active(); }));
+  EXPECT_EQ(e->windowTitle(), U("통화 내용 수정"));
+  EXPECT_EQ(Child<QComboBox>(e, "dbcbName")->currentText(), U("홍길동"));
+  EXPECT_TRUE(Child<QRadioButton>(e, "rdbrbInout1")->isChecked());
+  EXPECT_EQ(Child<QLabel>(e, "labFname1")->text(), U("거래처"));
+  EXPECT_EQ(Child<QLabel>(e, "DBText1")->text(), QStringLiteral("shown.wav"));
+  auto* group = Child<QComboBox>(e, "dbcbGroup1");
+  ASSERT_EQ(group->count(), 3);
+  EXPECT_EQ(group->itemText(0), QString());
+  EXPECT_EQ(group->itemText(1), QStringLiteral("VIP"));  // sorted alphabetically
+  EXPECT_EQ(Child<QComboBox>(e, "dbcbName")->findText(U("홍길동")), 1);
+  EXPECT_EQ(Child<QPushButton>(e, "bcmdClose")->text(), U("닫기"));
+  EXPECT_FALSE(Child<QPushButton>(e, "bcmdSave")->isEnabled());
+}
+
+TEST_F(EditorTest, LeavingThePhoneFieldWithAMobileNumberFillsAndSavesAtOnce) {
+  AddMember("261201:100000:000001", "옛고객", "010)1234-5678", "옛회사", "일반");
+  AddMember("261210:100000:000001", "새고객", "010)1234-5678", "새회사", "VIP");
+  AddMember("261215:100000:000001", "다른이", "010)9999-5678", "", "");
+  const std::string oid = AddCall({});
+  const auto e = OpenOn(oid);
+  ASSERT_TRUE(WaitUntil([&] { return e && e->fqrTel().Active(); }));
+  auto* tel = Child<QLineEdit>(e, "dbeTelno");
+  tel->clear();
+  tel->setFocus();
+  QTest::keyClick(tel, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(tel, Qt::Key_Backspace);
+  QTest::keyClicks(tel, QStringLiteral("010-1234-5678"));
+  EXPECT_EQ(e->fqrTel().State(), db::DataSetState::Edit);
+  Child<QLineEdit>(e, "dbeOffice")->setFocus();  // leaving the field
+  EXPECT_EQ(e->fqrTel().State(), db::DataSetState::Browse);  // posted at once
+  EXPECT_EQ(Stored(oid, "TELNO"), "010)1234-5678");
+  EXPECT_EQ(Stored(oid, "NAME"), Cp("새고객"));  // the newest customer
+  EXPECT_EQ(Stored(oid, "OFFICE"), Cp("새회사"));
+  EXPECT_EQ(Stored(oid, "GROUP1"), Cp("VIP"));
+  EXPECT_EQ(Child<QComboBox>(e, "dbcbName")->currentText(), U("새고객"));
+  ASSERT_FALSE(e.isNull());  // the window stays open
+}
+
+TEST_F(EditorTest, PhoneFieldLeavesOtherNumbersAndNamedCallsAlone) {
+  AddMember("261201:100000:000001", "서울", "  02)123-4567", "", "");
+  AddMember("261201:100000:000002", "모바일", "010)1234-5678", "", "");
+  CallRow plain;
+  plain.telno = "";
+  const std::string oid = AddCall(plain);
+  const auto e = OpenOn(oid);
+  ASSERT_TRUE(WaitUntil([&] { return e && e->fqrTel().Active(); }));
+  auto* tel = Child<QLineEdit>(e, "dbeTelno");
+  Type(tel, "02-123-4567");
+  e->dbeTelnoExit();
+  EXPECT_EQ(tel->text(), QStringLiteral("02-123-4567"));
+  EXPECT_EQ(e->fqrTel().State(), db::DataSetState::Edit);  // nothing posted
+  EXPECT_EQ(Stored(oid, "TELNO"), "");
+
+  Child<QPushButton>(e, "bcmdClose")->click();  // "취소" cancels and stays
+  EXPECT_EQ(e->fqrTel().State(), db::DataSetState::Browse);
+  EXPECT_EQ(tel->text(), QString());
+  EXPECT_EQ(Child<QPushButton>(e, "bcmdClose")->text(), U("닫기"));
+
+  Type(Child<QComboBox>(e, "dbcbName"), "아무개");
+  tel->setFocus();
+  tel->clear();
+  QTest::keyClicks(tel, QStringLiteral("01012345678"));
+  e->dbeTelnoExit();  // a name is present: nothing changes
+  EXPECT_EQ(tel->text(), QStringLiteral("01012345678"));
+  EXPECT_EQ(Stored(oid, "NAME"), "");
+}
+
+TEST_F(EditorTest, TypingACustomersNameFillsTheCaller) {
+  AddMember("261201:100000:000001", "김철수", "010)5555-6666", "가나상사", "VIP");
+  const std::string oid = AddCall({});
+  const auto e = OpenOn(oid);
+  ASSERT_TRUE(WaitUntil([&] { return e && e->fqrTel().Active(); }));
+  auto* name = Child<QComboBox>(e, "dbcbName");
+  Type(name, "김철");
+  EXPECT_EQ(e->fqrTel().FieldByName("TELNO").AsString(), "010)1234-5678");  // no exact match yet
+  TypeText(name, U("수"));
+  EXPECT_EQ(e->fqrTel().FieldByName("TELNO").AsString(), "010)5555-6666");
+  EXPECT_EQ(Child<QLineEdit>(e, "dbeOffice")->text(), U("가나상사"));
+  EXPECT_EQ(Child<QComboBox>(e, "dbcbGroup1")->currentText(), QStringLiteral("VIP"));
+  EXPECT_EQ(Stored(oid, "NAME"), "");  // nothing saved until the user saves
+}
+
+TEST_F(EditorTest, SavingNeedsFourBytesOfName) {
+  const struct {
+    const char* name;
+    bool saves;
+  } cases[] = {{"홍길", true}, {"abcd", true}, {"abc", false}, {"홍", false}};
+  for (const auto& c : cases) {
+    const std::string oid = AddCall({});
+    QPointer<TfrmTelHistoryEdit> e = OpenOn(oid);
+    ASSERT_TRUE(WaitUntil([&] { return e && e->fqrTel().Active(); }));
+    Type(Child<QComboBox>(e, "dbcbName"), c.name);
+    EXPECT_EQ(Child<QComboBox>(e, "dbcbName")->currentText(), U(c.name));
+    message_box::TakeShown();
+    if (!c.saves) message_box::QueueAnswer(QMessageBox::Ok);
+    Child<QPushButton>(e, "bcmdSave")->click();
+    if (c.saves) {
+      EXPECT_TRUE(WaitUntil([&] { return e.isNull(); })) << c.name;
+      EXPECT_EQ(Stored(oid, "NAME"), Cp(c.name));
+      EXPECT_TRUE(message_box::TakeShown().isEmpty());
+    } else {
+      EXPECT_EQ(message_box::TakeShown(), QStringList{U("확인|사용자 이름을 입력해 주세요. (한글3자리 이상)")}) << c.name;
+      EXPECT_FALSE(e.isNull());
+      EXPECT_EQ(Stored(oid, "NAME"), "");
+      delete e.data();
+    }
+  }
+}
+
+TEST_F(EditorTest, ASaveKeepsTheEndTimeAndSizeTheRecorderWroteMeanwhile) {
+  CallRow take;
+  take.stime = "2026-12-16 10:00:00";
+  take.etime = "2026-12-16 10:00:00";  // as written at the start of the take
+  take.recfile = "take_now.wav";
+  const std::string oid = AddCall(take);
+  QPointer<TfrmTelHistoryEdit> e = OpenOn(oid);
+  ASSERT_TRUE(WaitUntil([&] { return e && e->fqrTel().Active(); }));
+  EXPECT_FALSE(Child<QToolButton>(e, "sbPlay")->isVisibleTo(e));  // no finished recording yet
+  Type(Child<QComboBox>(e, "dbcbName"), "홍길동");
+  ASSERT_EQ(Child<QComboBox>(e, "dbcbName")->currentText(), U("홍길동"));
+  // The take ends while the editor is open.
+  ASSERT_TRUE(ExecUpdate(dm_.fdbTel, "VESPERMALLOW", "WHERE recfile = 'take_now.wav' ",
+                         "SET etime = '2026-12-16 10:03:20', recfilesize = 48000 "));
+  Child<QPushButton>(e, "bcmdSave")->click();
+  ASSERT_TRUE(WaitUntil([&] { return e.isNull(); }));
+  EXPECT_EQ(Stored(oid, "NAME"), Cp("홍길동"));
+  EXPECT_EQ(Stored(oid, "ETIME"), "2026-12-16 10:03:20");
+  EXPECT_EQ(Stored(oid, "RECFILESIZE"), "48000");
+}
+
+TEST_F(EditorTest, PlayButtonOnlyForAFinishedRecording) {
+  CallRow done;
+  done.recfile = "done.wav";
+  tdb_.folder().WriteFile("DataVoice/done.wav", "RIFF");
+  QStringList played;
+  const auto e = OpenOn(AddCall(done));
+  ASSERT_TRUE(WaitUntil([&] { return e && e->fqrTel().Active(); }));
+  e->playback.RecordingFolder = [this] { return tdb_.folder().File("DataVoice"); };
+  e->playback.PlayInExternalPlayer = [&](const QString& path) { played << path; };
+  EXPECT_TRUE(Child<QToolButton>(e, "sbPlay")->isVisibleTo(e));
+  e->sbPlayClick();
+  EXPECT_EQ(played, QStringList{tdb_.folder().File("DataVoice/done.wav")});
+
+  CallRow noEnd;
+  noEnd.etime = "";
+  const auto e2 = OpenOn(AddCall(noEnd));
+  ASSERT_TRUE(WaitUntil([&] { return e2 && e2->fqrTel().Active(); }));
+  EXPECT_FALSE(Child<QToolButton>(e2, "sbPlay")->isVisibleTo(e2));
+}
+
+TEST_F(EditorTest, FindMemberByPhonePrefixNameOrBoth) {
+  AddMember("261201:100000:000001", "홍길동", "010)1234-5678", "A", "");
+  AddMember("261202:100000:000001", "홍길동", "  02)555-1234", "B", "");
+  AddMember("261203:100000:000001", "김%", "010)1234-9999", "C", "");
+  EXPECT_FALSE(FindMember("", ""));
+  EXPECT_EQ(FindMember("", Cp("홍길동"))->OFFICE.str(), "B");  // newest first
+  EXPECT_EQ(FindMember("010)1234", "")->OFFICE.str(), "C");
+  EXPECT_EQ(FindMember("010)1234", Cp("홍길동"))->OFFICE.str(), "A");
+  EXPECT_FALSE(FindMember("", Cp("홍")));  // names match exactly
+  EXPECT_FALSE(FindMember("", "' OR ''='"));
+}
+
+}  // namespace

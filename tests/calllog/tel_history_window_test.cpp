@@ -1,0 +1,361 @@
+#include "calllog/call_grid.h"
+#include "calllog/tel_history_edit_window.h"
+#include "calllog/tel_history_window.h"
+#include "call_fixture.h"
+#include "config/date_time.h"
+#include "support/wait_until.h"
+#include "uikit/message_box.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest/QTest>
+
+#include <algorithm>
+
+namespace {
+
+class HistoryTest : public CallLogFixture {
+ protected:
+  // Heap-made: the window deletes itself when closed.
+  TfrmTelHistory* Open() {
+    window_ = new TfrmTelHistory();
+    window_->playback.RecordingFolder = [this] { return tdb_.folder().File("DataVoice"); };
+    return window_;
+  }
+  void TearDown() override { delete window_.data(); }
+
+  template <typename T>
+  T* Child(const char* name) {
+    T* w = window_->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+
+  void SetRange(const QDateTime& from, const QDateTime& to) {
+    Child<QDateTimeEdit>("dtpStart")->setDateTime(from);
+    Child<QDateTimeEdit>("dtpEnd")->setDateTime(to);
+  }
+
+  // Every row of the result, walked through the dataset (the grid fetches as it scrolls).
+  std::vector<std::string> Listed(const char* column = "OID") {
+    std::vector<std::string> out;
+    db::DataSet& ds = window_->fqrTel();
+    if (!ds.Active()) return out;
+    for (ds.First(); !ds.Eof(); ds.Next()) out.push_back(ds.FieldByName(column).AsString());
+    ds.First();
+    return out;
+  }
+
+  QString Cell(int row, const char* field) {
+    const int column = window_->model()->ColumnOfField(field);
+    return window_->model()->index(row, column).data().toString();
+  }
+
+  QPointer<TfrmTelHistory> window_;
+};
+
+TEST_F(HistoryTest, OpensWithTheDefaultRangeAndItsBoundsHoldToTheSecond) {
+  const QDateTime before = QDateTime::currentDateTime();
+  Open();
+  const QDateTime start = Child<QDateTimeEdit>("dtpStart")->dateTime();
+  EXPECT_LE(DaysBefore(before, 30).secsTo(start), 2);
+  EXPECT_GE(DaysBefore(before, 30).secsTo(start), 0);
+  EXPECT_EQ(Child<QDateTimeEdit>("dtpEnd")->dateTime(), QDateTime(QDate::currentDate(), QTime(23, 59, 59)));
+  EXPECT_EQ(window_->windowTitle(), U("녹음 내역 확인"));
+
+  CallRow early;
+  early.stime = "2026-11-16 14:05:32";
+  CallRow on;
+  on.stime = "2026-11-16 14:05:33";
+  CallRow last;
+  last.stime = "2026-12-16 23:59:59";
+  CallRow after;
+  after.stime = "2026-12-17 00:00:00";
+  AddCall(early);
+  const std::string a = AddCall(on);
+  const std::string b = AddCall(last);
+  AddCall(after);
+  SetRange(QDateTime(QDate(2026, 11, 16), QTime(14, 5, 33)), QDateTime(QDate(2026, 12, 16), QTime(23, 59, 59)));
+  window_->RunSearch();
+  EXPECT_EQ(Listed(), (std::vector<std::string>{b, a}));  // newest first, both ends included
+}
+
+TEST_F(HistoryTest, FiltersByNameOfficePhoneDirectionAndState) {
+  Open();
+  CallRow r1;
+  r1.name = "홍길동";
+  r1.office = "가나상사";
+  r1.telno = "010)1234-5678";
+  r1.state = "완료";
+  CallRow r2;
+  r2.name = "김철수";
+  r2.office = "홍보팀";
+  r2.inout = "발신";
+  r2.telno = "  02)9876-5432";
+  CallRow r3;
+  r3.name = "이영희";
+  r3.inout = "기타";
+  r3.telno = "";
+  CallRow r4;
+  r4.name = "박";
+  r4.telno = std::nullopt;
+  const std::string id1 = AddCall(r1), id2 = AddCall(r2), id3 = AddCall(r3), id4 = AddCall(r4);
+  SetRange(QDateTime(QDate(2026, 12, 1), QTime(0, 0)), QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
+  auto* edName = Child<QLineEdit>("edName");
+  auto* edTel = Child<QLineEdit>("edTel");
+  auto* cbInout = Child<QComboBox>("cbInout");
+  auto* cbState = Child<QComboBox>("cbState");
+  auto ids = [&] {
+    window_->bcmdSeekClick();
+    auto v = Listed();
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  using V = std::vector<std::string>;
+
+  EXPECT_EQ(ids(), (V{id1, id2, id3, id4}));
+  edName->setText(U("  홍  "));  // blanks around the text do not count; office matches too
+  EXPECT_EQ(ids(), (V{id1, id2}));
+  edName->setText(U("홍"));
+  EXPECT_EQ(ids(), (V{id1, id2}));
+  edName->setText(U("가나다라마바사아자차카타파하가나다라마바"));  // 20 syllables: no error, no match
+  EXPECT_TRUE(window_->fqrTel().Active());
+  EXPECT_EQ(ids(), V{});
+  edName->clear();
+
+  edTel->setText(U("전화번호"));  // no digits: every row with a TELNO value, an empty one included
+  EXPECT_EQ(ids(), (V{id1, id2, id3}));
+  edTel->setText(U("1234"));
+  EXPECT_EQ(ids(), V{id1});
+  edTel->setText(U("12345678"));  // digits across a separator do not match
+  EXPECT_EQ(ids(), V{});
+  edTel->setText(U("(9876)"));
+  EXPECT_EQ(ids(), V{id2});
+  edTel->clear();
+
+  cbInout->setCurrentText(U("발신"));
+  EXPECT_EQ(ids(), V{id2});
+  cbInout->setCurrentIndex(0);
+  EXPECT_EQ(ids(), (V{id1, id2, id3, id4}));
+
+  // States come from the pick list of kind 2.
+  dm_.fdbTel.ExecuteImmediate("INSERT INTO ITEMS (OID, ITEMOID, DOC, SORTNO) VALUES ('x', 2, '" + Cp("완료") + "', 2)");
+  delete window_.data();
+  Open();
+  SetRange(QDateTime(QDate(2026, 12, 1), QTime(0, 0)), QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
+  cbState = Child<QComboBox>("cbState");
+  ASSERT_EQ(cbState->count(), 2);
+  EXPECT_EQ(cbState->itemText(0), QString());
+  cbState->setCurrentIndex(1);
+  EXPECT_EQ(ids(), V{id1});
+}
+
+TEST_F(HistoryTest, GridColumnsTitlesAndCalculatedFields) {
+  dm_.app_settings.field_titles[0] = Cp("거래처");
+  dm_.app_settings.field_titles[1] = "";
+  Open();
+  CallRow longCall;
+  longCall.stime = "2026-12-16 10:00:00";
+  longCall.etime = "2026-12-16 11:05:03";
+  longCall.size = 1023;
+  CallRow noEnd;
+  noEnd.stime = "2026-12-15 10:00:00";
+  noEnd.etime = "";
+  noEnd.size = 4096;
+  CallRow kb;
+  kb.stime = "2026-12-14 10:00:00";
+  kb.size = 1024;
+  AddCall(longCall);
+  AddCall(noEnd);
+  AddCall(kb);
+  SetRange(QDateTime(QDate(2026, 12, 1), QTime(0, 0)), QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
+  window_->RunSearch();
+
+  CallGridModel* m = window_->model();
+  while (m->canFetchMore()) m->fetchMore();
+  const char* fields[] = {"INOUT", "TELNO", "STIME", "NAME", "OFFICE", "VIEWSIZEKB", "VIEWTIMES", "BIGO1", "BIGO2", "BIGO3", "RECFILE"};
+  // An empty user title gives an empty column title.
+  const char* titles[] = {"수/발", "전화 번호", "시각", "이름", "소속", "Size(Kb)", "시간", "거래처", "", "", "녹음 파일명"};
+  const int widths[] = {49, 119, 108, 125, 172, 70, 48, 271, 268, 317, 178};
+  ASSERT_EQ(m->columnCount(), 11);
+  for (int i = 0; i < 11; ++i) {
+    EXPECT_EQ(m->ColumnOfField(fields[i]), i);
+    EXPECT_EQ(m->headerData(i, Qt::Horizontal).toString(), U(titles[i])) << fields[i];
+    EXPECT_EQ(window_->rdgTel()->columnWidth(i), widths[i]) << fields[i];
+  }
+  EXPECT_EQ(Cell(0, "VIEWTIMES"), QStringLiteral("05:03"));
+  EXPECT_EQ(Cell(0, "VIEWSIZEKB"), QStringLiteral("0"));
+  EXPECT_EQ(Cell(1, "VIEWTIMES"), QStringLiteral("  :  "));
+  EXPECT_EQ(Cell(1, "VIEWSIZEKB"), QStringLiteral("0"));
+  EXPECT_EQ(Cell(2, "VIEWTIMES"), QStringLiteral("05:00"));
+  EXPECT_EQ(Cell(2, "VIEWSIZEKB"), QStringLiteral("1"));
+}
+
+TEST_F(HistoryTest, DeleteAsksAndLeavesTheRecordingFile) {
+  Open();
+  CallRow r;
+  r.stime = QDateTime::currentDateTime().addSecs(-60).toString("yyyy-MM-dd HH:mm:ss").toStdString();
+  r.recfile = "keep_me.wav";
+  const std::string oid = AddCall(r);
+  tdb_.folder().WriteFile("DataVoice/keep_me.wav", "RIFF");
+  window_->show();  // searches
+  ASSERT_EQ(Listed(), std::vector<std::string>{oid});
+  message_box::TakeShown();
+
+  message_box::QueueAnswer(QMessageBox::No);
+  window_->bcmdDeleteClick();
+  EXPECT_EQ(Stored(oid, "OID"), oid);
+  const QStringList shown = message_box::TakeShown();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown[0], U("확인|삭제한 자료는 다시 복구 할 수 없습니다.\n선택한 자료를 삭제하시겠습니까 ? "));
+
+  message_box::QueueAnswer(QMessageBox::Yes);
+  window_->rdgTel()->setFocus();
+  QTest::keyClick(window_->rdgTel(), Qt::Key_Delete);  // Del in the grid
+  EXPECT_EQ(message_box::PendingAnswers(), 0);
+  EXPECT_EQ(Stored(oid, "OID"), "<gone>");
+  EXPECT_TRUE(window_->fqrTel().IsEmpty());
+  EXPECT_TRUE(QFile::exists(tdb_.folder().File("DataVoice/keep_me.wav")));
+
+  message_box::TakeShown();
+  window_->bcmdDeleteClick();  // empty list: no question
+  EXPECT_TRUE(message_box::TakeShown().isEmpty());
+}
+
+TEST_F(HistoryTest, ButtonsFollowTheDatasetAndPlayNeedsAFile) {
+  Open();
+  CallRow withFile;
+  withFile.stime = "2026-12-16 10:00:00";
+  withFile.recfile = "a.wav";
+  CallRow noFile;
+  noFile.stime = "2026-12-15 10:00:00";
+  noFile.recfile = "missing.wav";
+  AddCall(withFile);
+  AddCall(noFile);
+  tdb_.folder().WriteFile("DataVoice/a.wav", "RIFF");
+  QStringList played;
+  int stops = 0;
+  window_->playback.IsOwnPlayerRunning = [] { return true; };
+  window_->playback.StopPlayback = [&] { ++stops; };
+  window_->playback.PlayInExternalPlayer = [&](const QString& path) { played << path; };
+  SetRange(QDateTime(QDate(2026, 12, 1), QTime(0, 0)), QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
+  window_->show();
+  window_->RunSearch();
+  auto* sbPlay = Child<QToolButton>("sbPlay");
+  EXPECT_TRUE(sbPlay->isVisibleTo(window_));
+  window_->sbPlayClick();
+  EXPECT_EQ(played, QStringList{tdb_.folder().File("DataVoice/a.wav")});
+  EXPECT_EQ(stops, 1);
+  window_->rdgTel()->selectRow(1);
+  window_->sbPlayClick();  // the file is missing: the own player stops, nothing is handed over
+  EXPECT_EQ(played.size(), 1);
+  EXPECT_EQ(stops, 2);
+
+  db::DataSet& ds = window_->fqrTel();
+  ds.Edit();
+  EXPECT_TRUE(Child<QPushButton>("bcmdSave")->isEnabled());
+  EXPECT_FALSE(Child<QPushButton>("bcmdEdit")->isEnabled());
+  EXPECT_FALSE(Child<QPushButton>("bcmdDelete")->isEnabled());
+  EXPECT_FALSE(Child<QPushButton>("bcmdExcel")->isEnabled());
+  ds.FieldByName("ETIME").SetAsString("2000-01-01 00:00:00");  // the end time is protected
+  ds.FieldByName("NAME").SetAsString(Cp("저장됨"));
+  window_->bcmdSaveClick();
+  EXPECT_EQ(ds.State(), db::DataSetState::Browse);
+  EXPECT_TRUE(Child<QPushButton>("bcmdEdit")->isEnabled());
+  EXPECT_FALSE(Child<QPushButton>("bcmdSave")->isEnabled());
+  const std::string oid = ds.FieldByName("OID").AsString();
+  EXPECT_EQ(Stored(oid, "NAME"), Cp("저장됨"));
+  EXPECT_EQ(Stored(oid, "ETIME"), "2026-12-16 10:05:00");
+}
+
+TEST_F(HistoryTest, SavingACopyOfTheRecordingAndTheExportEntry) {
+  Open();
+  CallRow r;
+  r.stime = QDateTime::currentDateTime().addSecs(-60).toString("yyyy-MM-dd HH:mm:ss").toStdString();
+  r.recfile = "orig.wav";
+  AddCall(r);
+  window_->show();
+  message_box::TakeShown();
+  QStringList asked;
+  const QString target = tdb_.folder().File("copy.wav");
+  window_->ChooseSaveFileName = [&](QWidget*, const QString& proposed) {
+    asked << proposed;
+    return target;
+  };
+  window_->nnRenameClick();  // no file yet
+  EXPECT_EQ(message_box::TakeShown(),
+            QStringList{U("Vespermallow|다른 이름으로 저장 할 파일이 없습니다. (녹취 파일을 찾을수 없습니다.)")});
+  EXPECT_TRUE(asked.isEmpty());
+  tdb_.folder().WriteFile("DataVoice/orig.wav", "RIFF-new");
+  tdb_.folder().WriteFile("copy.wav", "old");
+  window_->nnRenameClick();
+  EXPECT_EQ(asked, QStringList{QStringLiteral("record.wav")});
+  EXPECT_EQ(tdb_.folder().ReadFile("copy.wav"), QByteArray("RIFF-new"));
+
+  QTableView* grid = nullptr;
+  db::DataSet* data = nullptr;
+  QString title;
+  window_->ExportGridToExcel = [&](QTableView* g, db::DataSet& d, const QString& t, bool memo, bool titleRow) {
+    grid = g;
+    data = &d;
+    title = t;
+    EXPECT_FALSE(memo);
+    EXPECT_FALSE(titleRow);
+  };
+  window_->activateWindow();
+  window_->findChild<QAction*>("N19")->trigger();
+  EXPECT_EQ(grid, window_->rdgTel());
+  EXPECT_EQ(data, &window_->fqrTel());
+  EXPECT_EQ(title, QStringLiteral("RECORDING INFO"));
+  EXPECT_FALSE(window_->findChild<QAction*>("nnRename")->isVisible());
+}
+
+TEST_F(HistoryTest, TheEditorRefreshesAndPositionsTheList) {
+  Open();
+  CallRow a, b, c;
+  a.stime = "2026-12-16 10:00:00";
+  b.stime = "2026-12-15 10:00:00";
+  c.stime = "2026-12-14 10:00:00";
+  AddCall(a);
+  const std::string middle = AddCall(b);
+  AddCall(c);
+  SetRange(QDateTime(QDate(2026, 12, 1), QTime(0, 0)), QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
+  window_->show();
+  window_->RunSearch();
+  window_->rdgTel()->selectRow(1);
+  QPointer<TfrmTelHistoryEdit> editor = window_->OpenEditor();
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(editor->CallOid, QString::fromStdString(middle));
+  EXPECT_EQ(editor->CallerDataSet.data(), &window_->fqrTel());
+  ASSERT_TRUE(WaitUntil([&] { return editor->fqrTel().Active(); }));
+  window_->rdgTel()->selectRow(2);  // the user moves on meanwhile
+  auto* name = editor->findChild<QComboBox*>("dbcbName");
+  name->setFocus();
+  TypeText(name, U("강감찬"));
+  editor->bcmdSaveClick();
+  ASSERT_TRUE(WaitUntil([&] { return editor.isNull(); }));
+  EXPECT_EQ(window_->fqrTel().FieldByName("OID").AsString(), middle);
+  EXPECT_EQ(window_->fqrTel().FieldByName("NAME").AsString(), Cp("강감찬"));
+  EXPECT_EQ(window_->rdgTel()->currentIndex().row(), 1);
+  EXPECT_EQ(Cell(1, "NAME"), U("강감찬"));
+}
+
+TEST_F(HistoryTest, ClosingDeletesTheWindowAndStoresItsPlacement) {
+  Open();
+  window_->show();
+  window_->move(40, 50);
+  window_->close();
+  ASSERT_TRUE(WaitUntil([&] { return window_.isNull(); }));
+  const QByteArray ini = tdb_.folder().ReadFile("System/formplace.ini");
+  EXPECT_TRUE(ini.contains("[TfrmTelHistory]")) << ini.toStdString();
+  EXPECT_TRUE(ini.contains("Width=915")) << ini.toStdString();
+}
+
+}  // namespace
