@@ -103,6 +103,13 @@ int main(int argc, char** argv) {
       QCoreApplication::exit(0);
     });
 
+    // For the start-up benchmark: one line on standard output once the window is up with its list.
+    if (qEnvironmentVariableIsSet("VESPERMALLOW_REPORT_STARTUP")) {
+      QObject::connect(&window, &TfrmVespermallow::firstShown, &app, [&window] {
+        std::printf("shown rows=%d\n", window.recentList().model()->rowCount());
+        std::fflush(stdout);
+      });
+    }
     window.show();
     app.exec();
   } catch (const std::exception& e) {

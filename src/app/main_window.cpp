@@ -437,8 +437,11 @@ void TfrmVespermallow::FormShow() {
     mmsMicvolume->setValue(recorder_->MicVolume());
     mmsSpeekvolume->setValue(recorder_->SpeakerVolumePosition());
   }
-  const QSignalBlocker block(cbAuto);
-  cbAuto->setChecked(recorder_->AutoChecked());
+  {
+    const QSignalBlocker block(cbAuto);
+    cbAuto->setChecked(recorder_->AutoChecked());
+  }
+  emit firstShown();
 }
 
 void TfrmVespermallow::closeEvent(QCloseEvent* event) {

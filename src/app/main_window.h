@@ -82,6 +82,8 @@ class TfrmVespermallow : public QWidget {
   void terminateRequested();
   // The window was closed (after its close steps): the program ends.
   void formClosed();
+  // The steps of the first show are done (the recent list is loaded).
+  void firstShown();
 
  protected:
   void showEvent(QShowEvent* event) override;
