@@ -1,4 +1,5 @@
 #include "calllog/member_lookup.h"
+#include "calllog/recording_playback.h"
 #include "calllog/tel_history_edit_window.h"
 #include "call_fixture.h"
 #include "db/shared_statements.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -211,6 +213,38 @@ TEST_F(EditorTest, PlayButtonOnlyForAFinishedRecording) {
   const auto e2 = OpenOn(AddCall(noEnd));
   ASSERT_TRUE(WaitUntil([&] { return e2 && e2->fqrTel().Active(); }));
   EXPECT_FALSE(Child<QToolButton>(e2, "sbPlay")->isVisibleTo(e2));
+}
+
+TEST_F(EditorTest, TextBeyondTheColumnsBytesIsRefusedWithAMessage) {
+  const std::string oid = AddCall({});
+  const auto e = OpenOn(oid);
+  ASSERT_TRUE(WaitUntil([&] { return e && e->fqrTel().Active(); }));
+  auto* office = Child<QLineEdit>(e, "dbeOffice");
+  message_box::TakeShown();
+  message_box::QueueAnswer(QMessageBox::Ok);
+  TypeText(office, QString(40, QChar(0xAC00)));  // 40 syllables fill OFFICE's 80 bytes
+  TypeText(office, U("가"));                    // the 41st does not fit
+  ASSERT_TRUE(WaitUntil([] { return message_box::PendingAnswers() == 0; }));
+  EXPECT_EQ(office->text(), QString(40, QChar(0xAC00)));
+  EXPECT_EQ(message_box::TakeShown().size(), 1);
+  EXPECT_EQ(e->fqrTel().FieldByName("OFFICE").AsString().size(), 80u);
+}
+
+TEST_F(EditorTest, DefaultOutsidePlayerGetsThePathAsItsOneArgument) {
+  const QString log = tdb_.folder().File("played.txt");
+  const QString player = tdb_.folder().File("player.sh");
+  tdb_.folder().WriteFile("player.sh", QString("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(log).toUtf8());
+  QFile::setPermissions(player, QFile::permissions(player) | QFileDevice::ExeOwner);
+  const QString wav = tdb_.folder().File("DataVoice/it's a take.wav");
+  tdb_.folder().WriteFile("DataVoice/it's a take.wav", "RIFF");
+  dm_.app_settings.RECORD_WAVE_PLAYER = cp949::FromQStringLossy(player);
+  dm_.app_settings.RECORD_WAVEOUT_DEVICEID = -1;  // the system's default device: not handed over
+  EXPECT_FALSE(DefaultPlayInExternalPlayer(wav));
+  dm_.app_settings.RECORD_WAVEOUT_DEVICEID = 0;
+  EXPECT_FALSE(DefaultPlayInExternalPlayer(tdb_.folder().File("DataVoice/none.wav")));
+  EXPECT_TRUE(DefaultPlayInExternalPlayer(wav));
+  ASSERT_TRUE(WaitUntil([&] { return QFile::exists(log) && !tdb_.folder().ReadFile("played.txt").isEmpty(); }));
+  EXPECT_EQ(QString::fromUtf8(tdb_.folder().ReadFile("played.txt")), wav);
 }
 
 TEST_F(EditorTest, FindMemberByPhonePrefixNameOrBoth) {
