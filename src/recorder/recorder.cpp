@@ -89,6 +89,7 @@ void Recorder::StartCapture(bool recording) {
     input_->Close();
     ++file_counter_;
     take_start_ = Now();
+    take_clock_start_ = Clock();
     take_path_ = FreeTakeFilePath(settings_->RECORD_WAVEIN_RECORD_PATH.text(), take_start_, file_counter_);
     if (!output_->Started()) output_->Reset();  // drops what the player had buffered
     recording_connected_ = true;
@@ -176,6 +177,7 @@ void Recorder::mmConnector_recordingTrigger(const BlockAnalysis& block) {
 
 void Recorder::CheckVoiceActivation(int level) {
   if (output_->Started()) return;
+  if (EndTakeAtMaximumLength()) return;
   if (!auto_checked_) return;
   const AppSettings& s = *settings_;
   if (input_->Started() && !input_->Paused()) {
@@ -203,6 +205,16 @@ void Recorder::CheckVoiceActivation(int level) {
   } else if (input_->Paused()) {
     level_mark_ = Clock();
   }
+}
+
+bool Recorder::EndTakeAtMaximumLength() {
+  const std::int64_t minutes = settings_->sound_level_stoptimes;
+  if (minutes <= 0 || !recording_connected_ || !take_file_open_) return false;
+  if (!input_->Started() || input_->Paused()) return false;
+  const std::uint32_t elapsed = Clock() - take_clock_start_;
+  if (static_cast<std::int64_t>(elapsed) < minutes * 60000) return false;
+  StopCapture(true);
+  return true;
 }
 
 void Recorder::timeAutostartTimer() {

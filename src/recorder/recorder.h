@@ -66,6 +66,10 @@ class Recorder : public QObject {
   void timeRecTimer();
   void ResetLevelDisplay();
   void ShowClock(const QString& time_text);
+  // The maximum take length, `sound_level_stoptimes` minutes (0 or less: none), measured on the
+  // clock from the take's start: a take that reaches it is ended like one ended by the quiet rule,
+  // so listening resumes when Auto is on. Called for every block; true when it ended the take.
+  bool EndTakeAtMaximumLength();
 
   // -- Window handlers
   void cbAutoClick(bool checked);
@@ -181,6 +185,7 @@ class Recorder : public QObject {
   bool recording_connected_ = false;
   QString take_path_;       // the file given to the writer for the next or current take
   QDateTime take_start_;
+  std::uint32_t take_clock_start_ = 0;  // clock reading at the take's start, for its maximum length
   bool take_file_open_ = false;
   bool slider_tracking_ = false;
   int play_position_ = 0;
