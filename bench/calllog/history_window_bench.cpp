@@ -77,6 +77,10 @@ double IsqlWalkMs(const std::string& path) {
   isql.write(script.c_str());
   isql.closeWriteChannel();
   isql.waitForFinished(-1);
+  if (isql.exitCode() != 0) {
+    std::fprintf(stderr, "isql-fb: %s\n", isql.readAllStandardError().constData());
+    return -1;
+  }
   return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
@@ -170,6 +174,8 @@ int main(int argc, char** argv) {
 
   long walk_growth = 0;
   const double ours = OurWalkMs(&walk_growth);
+  // The embedded engine gives a database file to one process at a time.
+  dm.DisconnectDatabase();
   const double isql = IsqlWalkMs(outcome.database_path.toStdString());
   std::printf("peer, one forward walk of the same search: our data layer %.1f s (RSS %+.1f MB), isql-fb %.1f s\n",
               ours / 1000.0, walk_growth / 1024.0, isql / 1000.0);
