@@ -4,6 +4,7 @@
 #include "export/worksheet_writer.h"
 
 #include "config/cp949.h"
+#include "outside_readers.h"
 #include "worksheet_fixture.h"
 
 #include <QDir>
@@ -20,8 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-using Grid = std::vector<QStringList>;
 
 std::string Cp949(const char* utf8) { return cp949::FromQString(QString::fromUtf8(utf8)).value(); }
 
@@ -56,88 +55,10 @@ class WorksheetReaders : public ::testing::Test {
   Grid expected_;
 };
 
-// Runs a program to its end within `seconds`; fails the test with its output otherwise.
-QByteArray RunToEnd(const QString& program, const QStringList& args, const QProcessEnvironment& env, int seconds) {
-  QProcess process;
-  process.setProcessEnvironment(env);
-  process.start(program, args);
-  if (!process.waitForStarted(10000)) {
-    ADD_FAILURE() << "cannot start " << program.toStdString() << ": " << process.errorString().toStdString();
-    return {};
-  }
-  if (!process.waitForFinished(seconds * 1000)) {
-    process.kill();
-    process.waitForFinished(5000);
-    ADD_FAILURE() << program.toStdString() << " did not finish within " << seconds << " s";
-    return {};
-  }
-  const QByteArray out = process.readAllStandardOutput();
-  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString() << out.toStdString();
-  return out;
-}
-
-// RFC 4180 fields: quoted fields may hold commas, doubled quotes and line breaks.
-Grid ParseCsv(const QString& text) {
-  Grid rows;
-  QStringList row;
-  QString field;
-  bool quoted = false;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      row << field;
-      field.clear();
-    } else if (c == '\n' || c == '\r') {
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      row << field;
-      rows.push_back(row);
-      row.clear();
-      field.clear();
-    } else {
-      field += c;
-    }
-  }
-  if (!field.isEmpty() || !row.isEmpty()) {
-    row << field;
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-void ExpectSameGrid(const Grid& actual, const Grid& expected) {
-  ASSERT_EQ(actual.size(), expected.size());
-  for (std::size_t r = 0; r < expected.size(); ++r)
-    EXPECT_EQ(actual[r].join(" | ").toStdString(), expected[r].join(" | ").toStdString()) << "row " << r;
-}
-
 TEST_F(WorksheetReaders, LibreOfficeReadsEveryCell) {
-  const QString soffice = QStandardPaths::findExecutable("soffice");
-  ASSERT_FALSE(soffice.isEmpty()) << "LibreOffice (libreoffice-calc) is not installed; run scripts/install-deps.sh";
-  // A profile and home of its own, so a desktop session's LibreOffice neither blocks nor is touched.
-  const QString home = dir_.filePath("home");
-  const QString out_dir = dir_.filePath("csv");
-  ASSERT_TRUE(QDir().mkpath(home));
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("HOME", home);
-  RunToEnd(soffice,
-      {"-env:UserInstallation=file://" + dir_.filePath("profile"), "--headless", "--norestore", "--nologo",
-       "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir", out_dir, path_},
-      env, 240);
-  QFile csv(out_dir + "/excel_temp.csv");
-  ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << "LibreOffice wrote no CSV";
-  ExpectSameGrid(ParseCsv(QString::fromUtf8(csv.readAll())), expected_);
+  const Grid cells = LibreOfficeCells(path_, dir_.path());
+  ASSERT_FALSE(cells.empty());
+  ExpectSameGrid(cells, expected_);
 }
 
 TEST_F(WorksheetReaders, XlrdReadsEveryCellAsText) {

@@ -1,0 +1,188 @@
+// The export dialog offscreen, over a real dataset shown in a grid.
+
+#include "export/data_to_excel_dialog.h"
+
+#include "call_dataset_fixture.h"
+#include "db/dataset_table_model.h"
+#include "settingsui/folder_chooser.h"
+#include "support/wait_until.h"
+#include "uikit/message_box.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+class DataToExcelDialog : public CallDataSetTest {
+ protected:
+  void SetUp() override {
+    CallDataSetTest::SetUp();
+    // A home of its own whose desktop the desktop's setting names (a Korean folder name, as
+    // xdg-user-dirs gives it on a Korean desktop).
+    ASSERT_TRUE(home_.isValid());
+    saved_home_ = qgetenv("HOME");
+    saved_config_ = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home_.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home_.filePath(".config")));
+    desktop_ = home_.filePath(QString::fromUtf8("바탕화면"));
+    ASSERT_TRUE(QDir().mkpath(desktop_));
+    SetDesktopSetting("$HOME/" + QString::fromUtf8("바탕화면"));
+
+    AddThreeCalls();
+    OpenCalls();
+    model_ = std::make_unique<DataSetTableModel>(*ds_);
+    model_->SetColumns({"NAME", "TELNO", "VIEWSIZEKB", "MEMO1"});
+    view_.setModel(model_.get());
+    dialog_.SetSource(GridExportColumns(view_, *ds_), ds_.get());
+    dialog_.SetTitle("RECORDING INFO");
+    dialog_.open_file = [this](const QString& path) { opened_ << path; };
+    message_box::TakeShown();
+  }
+  void TearDown() override {
+    dialog_.hide();
+    qputenv("HOME", saved_home_);
+    if (saved_config_.isNull()) qunsetenv("XDG_CONFIG_HOME"); else qputenv("XDG_CONFIG_HOME", saved_config_);
+  }
+
+  void SetDesktopSetting(const QString& value) {
+    QDir().mkpath(home_.filePath(".config"));
+    QFile dirs(home_.filePath(".config/user-dirs.dirs"));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    dirs.write(("XDG_DESKTOP_DIR=\"" + value + "\"\n").toUtf8());
+  }
+
+  QString Text(const char* label) { return dialog_.findChild<QLabel*>(label)->text(); }
+  bool Shown(const char* label) { return !dialog_.findChild<QLabel*>(label)->isHidden(); }
+  void Click(const char* button) { dialog_.findChild<QAbstractButton*>(button)->click(); }
+
+  // Presses a button of the folder chooser once it is up, then waits for the dialog's handler.
+  void ChooseFolder(const std::function<void(TfrmGetDirectoryPath&)>& act) {
+    bool acted = false;
+    QTimer::singleShot(0, &dialog_, [&] {
+      TfrmGetDirectoryPath* chooser = nullptr;
+      EXPECT_TRUE(WaitUntil([&] {
+        chooser = qobject_cast<TfrmGetDirectoryPath*>(QApplication::activeModalWidget());
+        return chooser && chooser->isVisible();
+      }));
+      if (chooser) act(*chooser);
+      acted = true;
+    });
+    Click("sbPhoto_path_option");
+    EXPECT_TRUE(acted);
+  }
+
+  QTemporaryDir home_;
+  QByteArray saved_home_, saved_config_;
+  QString desktop_;
+  std::unique_ptr<DataSetTableModel> model_;
+  QTableView view_;
+  TfrmDataToExcel dialog_;
+  QStringList opened_;
+};
+
+TEST_F(DataToExcelDialog, OpensOnTheDesktopAndTheModeShowsTheMemoNote) {
+  dialog_.show();
+  EXPECT_EQ(dialog_.windowTitle(), QString::fromUtf8("확인"));
+  EXPECT_EQ(Text("labTemppath"), desktop_);
+  EXPECT_EQ(Text("labIng"), QString::fromUtf8("진행상태:"));
+  EXPECT_TRUE(dialog_.findChild<QRadioButton*>("rgModeHtml")->isChecked());
+  EXPECT_FALSE(Shown("labMemo255"));
+  Click("rgModeExcel");
+  EXPECT_TRUE(Shown("labMemo255"));
+  Click("rgModeHtml");
+  EXPECT_FALSE(Shown("labMemo255"));
+}
+
+TEST_F(DataToExcelDialog, FolderChooserCancelKeepsTheFolderAndApplySetsIt) {
+  dialog_.show();
+  const QString other = home_.filePath("other");
+  ASSERT_TRUE(QDir().mkpath(other));
+  ChooseFolder([&](TfrmGetDirectoryPath& chooser) {
+    // The current folder is preselected.
+    EXPECT_TRUE(WaitUntil([&] { return chooser.CurrentTreePath() == desktop_; }));
+    chooser.SetSelectedFolder(other);
+    chooser.findChild<QPushButton*>("bcmdCancel")->click();
+  });
+  EXPECT_EQ(Text("labTemppath"), desktop_);
+  ChooseFolder([&](TfrmGetDirectoryPath& chooser) {
+    chooser.SetSelectedFolder(other);
+    EXPECT_TRUE(WaitUntil([&] { return chooser.CurrentTreePath() == other; }));
+    chooser.findChild<QPushButton*>("bcmdApply")->click();
+  });
+  EXPECT_EQ(Text("labTemppath"), other);
+}
+
+TEST_F(DataToExcelDialog, ExportReplacesAnExistingFileShowsProgressAndOpensIt) {
+  const QString path = desktop_ + "/excel_temp.xls";
+  {
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(50000, 'x'));
+  }
+  dialog_.show();
+  Click("rgModeExcel");
+  Click("bcmdOk");
+  EXPECT_EQ(opened_, QStringList{path});
+  EXPECT_TRUE(message_box::TakeShown().isEmpty());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  EXPECT_TRUE(bytes.startsWith(QByteArray::fromHex("090808000000100000000000")));
+  EXPECT_TRUE(bytes.endsWith(QByteArray::fromHex("0a000000")));
+  EXPECT_FALSE(bytes.contains("xxxx"));
+  EXPECT_EQ(Text("labIng"), "3 / 3");
+  EXPECT_EQ(dialog_.findChild<QProgressBar*>("cgIng")->value(), 3);
+  EXPECT_EQ(dialog_.result(), QDialog::Accepted);
+  EXPECT_FALSE(dialog_.isVisible());
+}
+
+TEST_F(DataToExcelDialog, AMissingFolderSendsTheFileHome) {
+  SetDesktopSetting("$HOME/" + QString::fromUtf8("없는폴더"));
+  dialog_.show();
+  ASSERT_EQ(Text("labTemppath"), home_.filePath(QString::fromUtf8("없는폴더")));
+  Click("bcmdOk");
+  EXPECT_EQ(opened_, QStringList{home_.filePath("excel_temp.htm")});
+  QFile file(home_.filePath("excel_temp.htm"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().endsWith("</html>\n"));
+}
+
+TEST_F(DataToExcelDialog, AFileThatCannotBeWrittenIsReportedAndNotOpened) {
+  // A folder where the file should be: it can be neither removed nor replaced.
+  ASSERT_TRUE(QDir().mkpath(desktop_ + "/excel_temp.htm/keep"));
+  dialog_.show();
+  message_box::QueueAnswer(QMessageBox::Ok);
+  Click("bcmdOk");
+  const QStringList shown = message_box::TakeShown();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown[0].startsWith(QString::fromUtf8("확인|엑셀저장이 실패했습니다"))) << shown[0].toStdString();
+  EXPECT_TRUE(opened_.isEmpty());
+  EXPECT_FALSE(dialog_.isVisible());
+}
+
+TEST_F(DataToExcelDialog, GridColumnsInVisualOrderWithTheirHeadings) {
+  model_->setHeaderData(0, Qt::Horizontal, QString::fromUtf8("이름"));
+  view_.horizontalHeader()->moveSection(2, 0);  // VIEWSIZEKB first
+  view_.setColumnHidden(1, true);               // TELNO not shown
+  const std::vector<ExportColumn> columns = GridExportColumns(view_, *ds_);
+  ASSERT_EQ(columns.size(), 3u);
+  EXPECT_EQ(columns[0].field_name, "VIEWSIZEKB");
+  EXPECT_TRUE(columns[0].calculated);
+  EXPECT_EQ(columns[0].type, db::Field::Type::Integer);
+  EXPECT_EQ(columns[1].field_name, "NAME");
+  EXPECT_EQ(columns[1].caption, Cp949("이름"));
+  EXPECT_EQ(columns[2].field_name, "MEMO1");
+  EXPECT_EQ(columns[2].type, db::Field::Type::Blob);
+}
+
+}  // namespace
