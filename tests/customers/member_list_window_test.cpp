@@ -391,3 +391,21 @@ TEST_F(MemberListTest, TextFieldsTakeKoreanInputWithinTheirWidthsInBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MemberListTest, EnterMovesToTheNextFieldAndIsSwallowed) {
+  InsertMember(dm_.fdbTel, "m1", "홍길동");
+  Open();
+  QApplication::setActiveWindow(window_);
+  ASSERT_TRUE(WaitUntil([&] { return window_->isActiveWindow(); }, 2000));
+  auto* dbeTel = Child<QLineEdit>("dbeTel");
+  dbeTel->setFocus();
+  ASSERT_TRUE(WaitUntil([&] { return dbeTel->hasFocus(); }, 2000));
+  QTest::keyClick(dbeTel, Qt::Key_Return);
+  EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == Child<QLineEdit>("dbeGroup"); }, 2000));
+  EXPECT_EQ(dbeTel->text(), QString());
+  EXPECT_EQ(window_->fqrMember().State(), db::DataSetState::Browse);  // nothing was typed
+}
+
+}  // namespace
