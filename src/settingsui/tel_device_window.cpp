@@ -12,6 +12,7 @@
 #include "skin/led_display.h"
 #include "skin/level_bar.h"
 #include "skin/level_scale.h"
+#include "skin/skin_paint.h"
 #include "skin/skin_slider.h"
 #include "uikit/message_box.h"
 
@@ -213,7 +214,7 @@ QWidget* TfrmTelDevice::BuildSoundTab() {
   // Level scale with its sensitivity, and the bar of the threshold last moved.
   mmLebelscale = Named(new LevelScale(Qt::Horizontal, tab), "mmLebelscale");
   mmLebelscale->setTickCount(11);
-  mmLebelscale->setMinimumWidth(300);
+  mmLebelscale->setMinimumSize(300, 26);
   mmlVolume_base = Named(new LevelBar(Qt::Horizontal, tab), "mmlVolume_base");
   mmlVolume_base->setMaximum(100);
   mmlSensitivy = LedNumber("mmlSensitivy", level_rules::kSensitivityMin, level_rules::kSensitivityMax, tab);
@@ -223,9 +224,19 @@ QWidget* TfrmTelDevice::BuildSoundTab() {
   rsbRight->setArrowType(Qt::RightArrow);
   connect(rsbLeft, &QToolButton::clicked, this, &TfrmTelDevice::rsbLeftClick);
   connect(rsbRight, &QToolButton::clicked, this, &TfrmTelDevice::rsbRightClick);
+  // The scale is drawn for the skin's dark face, as beside the spectrum of the main window.
+  auto* meter = Named(new QWidget(tab), "pnMeter");
+  meter->setAutoFillBackground(true);
+  QPalette dark = meter->palette();
+  dark.setColor(QPalette::Window, skin::kLedBackground);
+  meter->setPalette(dark);
+  auto* meter_layout = new QVBoxLayout(meter);
+  meter_layout->setContentsMargins(4, 2, 4, 4);
+  meter_layout->setSpacing(2);
+  meter_layout->addWidget(mmLebelscale);
+  meter_layout->addWidget(mmlVolume_base);
   auto* scale = new QGridLayout;
-  scale->addWidget(mmLebelscale, 0, 0);
-  scale->addWidget(mmlVolume_base, 1, 0);
+  scale->addWidget(meter, 0, 0, 2, 1);
   auto* sensitivity = new QHBoxLayout;
   sensitivity->addWidget(rsbLeft);
   sensitivity->addWidget(mmlSensitivy);

@@ -51,6 +51,7 @@ void WindowSizePicture::paintEvent(QPaintEvent*) {
   if (!full_) return;
 
   // The recent call list: a header and rows, then the status bar.
+  p.setBrush(Qt::NoBrush);
   const int list_top = recorder.bottom() + 4;
   const QRect list(window.left() + 3, list_top, window.width() - 5, window.bottom() - list_top - 16);
   p.fillRect(list, Qt::white);
