@@ -233,8 +233,8 @@ void TfrmDataToExcel::bcmdOkClick() {
 
   // The window processes events while writing: nothing may start a second export or close it.
   exporting_ = true;
-  bcmdOk_->setEnabled(false);
-  bcmdCancel_->setEnabled(false);
+  const QList<QWidget*> controls{bcmdOk_, bcmdCancel_, sbPhoto_path_option_, rbHtml_, rbExcel_, cbTitle_, cbTomemo_};
+  for (QWidget* control : controls) control->setEnabled(false);
   ExportResult result;
   if (!data_) {
     result.error = QStringLiteral("저장할 자료가 없습니다.");
@@ -242,6 +242,7 @@ void TfrmDataToExcel::bcmdOkClick() {
     result = WorksheetMode() ? WriteWorksheet(output_path_) : WriteHtmlTable(output_path_);
   }
   exporting_ = false;
+  for (QWidget* control : controls) control->setEnabled(true);
   if (result.ok) {
     if (open_file) open_file(output_path_);
   } else {

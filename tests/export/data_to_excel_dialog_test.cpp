@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 class DataToExcelDialog : public CallDataSetTest {
@@ -168,6 +170,29 @@ TEST_F(DataToExcelDialog, AFileThatCannotBeWrittenIsReportedAndNotOpened) {
   EXPECT_TRUE(shown[0].startsWith(QString::fromUtf8("확인|엑셀저장이 실패했습니다"))) << shown[0].toStdString();
   EXPECT_TRUE(opened_.isEmpty());
   EXPECT_FALSE(dialog_.isVisible());
+}
+
+TEST_F(DataToExcelDialog, ALongExportKeepsTheWindowAliveAndShowsProgress) {
+  fdb_.ExecuteImmediate(
+      "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 20000) DO BEGIN "
+      "INSERT INTO VESPERMALLOW (OID, NAME, TELNO, RECFILESIZE) VALUES ('9' || LPAD(:I, 6, '0'), 'n', '02)1', :I); "
+      "I = I + 1; END END");
+  ds_->Reopen();
+  dialog_.show();
+  // A timer of the window's own runs during the export, and sees the progress move.
+  QStringList seen;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { seen << Text("labIng"); });
+  timer.start(1);
+  Click("bcmdOk");
+  timer.stop();
+  EXPECT_EQ(Text("labIng"), "20003 / 20003");
+  ASSERT_FALSE(seen.isEmpty());
+  const bool midway = std::any_of(seen.begin(), seen.end(), [](const QString& text) {
+    return text.endsWith(" / 20003") && text != "20003 / 20003";
+  });
+  EXPECT_TRUE(midway) << seen.join(", ").toStdString();
+  EXPECT_EQ(opened_.size(), 1);
 }
 
 TEST_F(DataToExcelDialog, GridColumnsInVisualOrderWithTheirHeadings) {

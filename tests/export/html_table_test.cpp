@@ -5,6 +5,7 @@
 #include "call_dataset_fixture.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -141,6 +142,21 @@ TEST(HtmlCells, NumbersAsTheirDigits) {
     EXPECT_TRUE(c.write(buffer));
     EXPECT_EQ(buffer.data(), QByteArray(c.bytes));
   }
+}
+
+// A long export shows its progress a few times a second, not once per record, and always its end.
+TEST(ProgressPacer, ShowsAtMostOncePerIntervalAndTheLastRecord) {
+  std::vector<qint64> shown;
+  ProgressPacer pacer([&](qint64 written, qint64) { shown.push_back(written); }, 20);
+  QElapsedTimer timer;
+  timer.start();
+  qint64 written = 0;
+  while (timer.elapsed() < 200) pacer.Record(++written, 1000000000);
+  pacer.Record(1000000000, 1000000000);
+  EXPECT_GE(shown.size(), 3u);
+  EXPECT_LE(shown.size(), 12u);  // 200 ms / 20 ms, and the last record
+  EXPECT_EQ(shown.back(), 1000000000);
+  EXPECT_GT(written, 1000);
 }
 
 }  // namespace
