@@ -6,6 +6,7 @@
 
 #include "config/app_settings.h"
 #include "recorder/fake_devices.h"
+#include "recorder/recorder.h"
 #include "skin/led_display.h"
 #include "skin/level_bar.h"
 #include "skin/level_scale.h"
@@ -25,6 +26,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -368,6 +370,29 @@ TEST(FormatChooserTest, SelectsTheInitialFormatAndReportsTheChoice) {
   FormatChooser odd(QString(), AudioFormat{12345, 8, 1}, nullptr);  // not offered: nothing selected
   EXPECT_FALSE(odd.SelectedFormat());
   EXPECT_FALSE(odd.findChild<QPushButton*>("bcmdOk")->isEnabled());
+}
+
+// The main window's entry: the dialog runs modally on the recorder's devices and the caller's
+// record changes only when the user confirms.
+TEST(RunTelDeviceDialogTest, OkTakesTheWorkingCopyAndCancelLeavesTheRecord) {
+  TempAppFolder folder;
+  AppSettings live = DefaultAppSettings();
+  Recorder recorder(&live, std::make_unique<ManualInput>(), std::make_unique<ManualOutput>());
+  for (const bool confirm : {false, true}) {
+    AppSettings record = DefaultAppSettings();
+    QTimer::singleShot(0, [confirm] {
+      ASSERT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() != nullptr; }));
+      QWidget* dialog = QApplication::activeModalWidget();
+      ASSERT_EQ(dialog->objectName(), "TfrmTelDevice");
+      dialog->findChild<SkinSlider*>("mmsSound_base")->setValue(150);
+      dialog->findChild<QLineEdit*>("edFname3")->setText(QStringLiteral("담당자"));
+      dialog->findChild<QPushButton*>(confirm ? "rsbOk" : "rsbCancel")->click();
+    });
+    EXPECT_EQ(RunTelDeviceDialog(nullptr, recorder, record), confirm);
+    EXPECT_EQ(record.sound_level_base, confirm ? 150 : 20);
+    EXPECT_EQ(record.field_titles[2].text(), confirm ? QStringLiteral("담당자") : QString());
+    EXPECT_GE(record.RECORD_WAVEIN_DEVICEID, -1);
+  }
 }
 
 }  // namespace
