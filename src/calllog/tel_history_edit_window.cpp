@@ -171,10 +171,9 @@ void TfrmTelHistoryEdit::BuildWindow() {
   connect(labState_, &ClickLabel::clicked, this, [this] { labStateClick(); });
   for (int i = 0; i < 3; ++i) {
     labFname_[i] = FieldLabel(new QLabel(tsUser), QStringLiteral("labFname%1").arg(i + 1).toLatin1().constData(), black, plain);
-    const QString title = Dm().app_settings.field_titles[static_cast<std::size_t>(i)].text();
-    labFname_[i]->setText(title.isEmpty() ? QStringLiteral("구분 %1").arg(i + 1) : title);
+    // The user's title replaces the design text "구분 N", also when it is empty (as in the grid).
+    labFname_[i]->setText(Dm().app_settings.field_titles[static_cast<std::size_t>(i)].text());
   }
-  // A free field without a user title keeps its design text, as the grid columns do.
 
   auto* grid = new QGridLayout();
   int row = 0;

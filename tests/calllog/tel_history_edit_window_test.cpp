@@ -69,6 +69,7 @@ TEST_F(EditorTest, ShowsTheRowWithItsLabelsAndLists) {
   EXPECT_EQ(Child<QComboBox>(e, "dbcbName")->currentText(), U("홍길동"));
   EXPECT_TRUE(Child<QRadioButton>(e, "rdbrbInout1")->isChecked());
   EXPECT_EQ(Child<QLabel>(e, "labFname1")->text(), U("거래처"));
+  EXPECT_EQ(Child<QLabel>(e, "labFname2")->text(), QString());
   EXPECT_EQ(Child<QLabel>(e, "DBText1")->text(), QStringLiteral("shown.wav"));
   auto* group = Child<QComboBox>(e, "dbcbGroup1");
   ASSERT_EQ(group->count(), 3);
