@@ -9,6 +9,7 @@
 #include "uikit/message_box.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -193,6 +194,29 @@ TEST_F(DataToExcelDialog, ALongExportKeepsTheWindowAliveAndShowsProgress) {
   });
   EXPECT_TRUE(midway) << seen.join(", ").toStdString();
   EXPECT_EQ(opened_.size(), 1);
+}
+
+// The entry the history browser calls: a modal dialog with the caller's options, nothing
+// written when the user cancels.
+TEST_F(DataToExcelDialog, ExportGridToExcelShowsTheCallersOptionsAndCancelWritesNothing) {
+  bool checked = false;
+  QTimer::singleShot(0, [&] {
+    TfrmDataToExcel* shown = nullptr;
+    EXPECT_TRUE(WaitUntil([&] {
+      shown = qobject_cast<TfrmDataToExcel*>(QApplication::activeModalWidget());
+      return shown && shown->isVisible();
+    }));
+    if (!shown) return;
+    EXPECT_TRUE(shown->findChild<QCheckBox*>("cbTitle")->isChecked());
+    EXPECT_FALSE(shown->findChild<QCheckBox*>("cbTomemo")->isChecked());
+    EXPECT_EQ(shown->TempFolder(), desktop_);
+    checked = true;
+    shown->findChild<QPushButton*>("bcmdCancel")->click();
+  });
+  ExportGridToExcel(&view_, *ds_, "RECORDING INFO", false, true);
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(QDir(desktop_).entryList(QDir::Files).isEmpty());
+  EXPECT_FALSE(QFile::exists(home_.filePath("excel_temp.htm")));
 }
 
 TEST_F(DataToExcelDialog, GridColumnsInVisualOrderWithTheirHeadings) {
