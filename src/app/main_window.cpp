@@ -2,6 +2,11 @@
 
 #include "app/logo_window.h"
 #include "app/window_geometry.h"
+#include "calllog/tel_history_edit_window.h"
+#include "calllog/tel_history_window.h"
+#include "customers/member_list_window.h"
+#include "export/data_to_excel_dialog.h"
+#include "settingsui/tel_device_window.h"
 #include "config/cp949.h"
 #include "config/database_location.h"
 #include "db/data_module.h"
@@ -152,24 +157,60 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
     if (list_->fqrTel().FetchedCount() > limit + 50) list_->RefreshRecentList(limit);
   };
   recorder_->SetCallRows(rows_.get());
-  list_->IsOwnPlayerRunning = [this] {
-    return recorder_->Output() && (recorder_->Output()->Started() || recorder_->Output()->Paused());
-  };
-  list_->StopPlayback = [this] { recorder_->StopPlayback(); };
-  list_->PlayInExternalPlayer = [this](const QString& path) { recorder_->PlayInExternalPlayer(path); };
-  list_->RecordingFolder = [this] { return dm_.app_settings.RECORD_WAVEIN_RECORD_PATH.text(); };
+  list_->playback = Playback();
   connect(list_, &RecentCallList::editRequested, this, [this](const QString& oid) {
     if (OpenCallEditor) OpenCallEditor(this, oid, &list_->fqrTel());
   });
 
   IsOnline = [] { return IsInternetConnected(); };
+  // The other windows: one history browser and one customer list at a time, an editor per opening.
+  OpenHistoryBrowser = [this](QWidget*) {
+    if (!history_) {
+      history_ = new TfrmTelHistory();
+      history_->playback = Playback();
+      history_->ExportGridToExcel = &::ExportGridToExcel;
+    }
+    history_->show();
+    history_->raise();
+    history_->activateWindow();
+  };
+  OpenMemberList = [this](QWidget*) {
+    if (!member_) member_ = new TfrmMember();
+    member_->show();
+    member_->raise();
+    member_->activateWindow();
+  };
+  RunSettingsDialog = [this](QWidget* owner, AppSettings& settings) {
+    return RunTelDeviceDialog(owner, *recorder_, settings);
+  };
+  OpenCallEditor = [this](QWidget*, const QString& oid, db::DataSet* caller) {
+    auto* editor = new TfrmTelHistoryEdit();
+    editor->CallOid = oid;
+    editor->CallerDataSet = caller;
+    editor->playback = Playback();
+    editor->show();
+  };
   BindRecorder();
   resize(kWindowWidth, window_geometry::kFullHeight);
 }
 
 TfrmVespermallow::~TfrmVespermallow() {
+  // The other windows work on the data module's connection: they go first.
+  delete history_.data();
+  delete member_.data();
   FormDestroy();
   recorder_.reset();
+}
+
+PlaybackHooks TfrmVespermallow::Playback() {
+  PlaybackHooks hooks;
+  hooks.IsOwnPlayerRunning = [this] {
+    return recorder_->Output() && (recorder_->Output()->Started() || recorder_->Output()->Paused());
+  };
+  hooks.StopPlayback = [this] { recorder_->StopPlayback(); };
+  hooks.PlayInExternalPlayer = [this](const QString& path) { recorder_->PlayInExternalPlayer(path); };
+  hooks.RecordingFolder = [this] { return dm_.app_settings.RECORD_WAVEIN_RECORD_PATH.text(); };
+  return hooks;
 }
 
 void TfrmVespermallow::BuildRecorderArea() {

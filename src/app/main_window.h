@@ -27,6 +27,8 @@ class SkinPanel;
 class SkinSlider;
 class SpectrumDisplay;
 class StartupUpdate;
+class TfrmMember;
+class TfrmTelHistory;
 class TDm;
 class UpdateQuestion;
 
@@ -77,6 +79,9 @@ class TfrmVespermallow : public QWidget {
 
   bool FirstShowDone() const { return first_show_done_; }
 
+  // The recorder's playback, for every window that plays a listed recording.
+  PlaybackHooks Playback();
+
  signals:
   // The update was accepted: the application is to end without the close steps.
   void terminateRequested();
@@ -108,6 +113,8 @@ class TfrmVespermallow : public QWidget {
   std::unique_ptr<DbCallRows> rows_;
   std::unique_ptr<UpdateQuestion> update_question_;
   StartupUpdate* startup_update_ = nullptr;
+  QPointer<TfrmTelHistory> history_;
+  QPointer<TfrmMember> member_;
 
   QWidget* Panel1 = nullptr;
   QWidget* mmpMain = nullptr;

@@ -1,6 +1,6 @@
 #include "app/recent_call_list.h"
 
-#include "app/call_cell_colors.h"
+#include "calllog/call_cell_colors.h"
 #include "db/data_module.h"
 #include "db/db_error.h"
 #include "db/shared_statements.h"
@@ -73,7 +73,7 @@ class CallCellDelegate : public QStyledItemDelegate {
     const std::string name = field >= 0 ? model_->dataset().FieldAt(field).Name() : std::string();
     const QString text = index.data().toString();
     const bool current = option->state & (QStyle::State_Selected | QStyle::State_HasFocus);
-    const CellColors colors = RecentListCellColors(name, text, current);
+    const CallCellColor colors = CallCellColors(name, text, current);
     option->backgroundBrush = colors.background;
     option->palette.setColor(QPalette::Text, colors.text);
     option->palette.setColor(QPalette::HighlightedText, colors.text);
@@ -193,10 +193,7 @@ void RecentCallList::fqrTelBeforePost(db::DataSet& ds) {
 
 void RecentCallList::nnPlayClick() {
   if (!fqrTel_->Active() || fqrTel_->IsEmpty()) return;
-  if (IsOwnPlayerRunning && IsOwnPlayerRunning() && StopPlayback) StopPlayback();
-  const QString folder = RecordingFolder ? RecordingFolder() : QString();
-  const QString path = RecordingFilePath(folder, fqrTel_->FieldByName("RECFILE").AsQString());
-  if (QFile::exists(path) && PlayInExternalPlayer) PlayInExternalPlayer(path);
+  PlayListedRecording(playback, fqrTel_->FieldByName("RECFILE").AsQString());
 }
 
 void RecentCallList::rdgTelDblClick() {

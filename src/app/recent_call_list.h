@@ -3,6 +3,7 @@
 // the grid rdgTel with its title panel pnList. Its dataset fqrTel is also where the recorder
 // inserts the row of every new take, so takes appear at the top as they start.
 
+#include "calllog/recording_playback.h"
 #include "db/dataset.h"
 #include "db/dataset_table_model.h"
 
@@ -32,12 +33,8 @@ class RecentCallList : public QWidget {
   // (Re)loads the newest `limit` rows; leaves the list as it is when the database is unreachable.
   void RefreshRecentList(int limit);
 
-  // Playing the current row's recording: the main window supplies these.
-  std::function<bool()> IsOwnPlayerRunning;
-  std::function<void()> StopPlayback;
-  std::function<void(const QString& path)> PlayInExternalPlayer;
-  // The recordings folder of the settings, as text.
-  std::function<QString()> RecordingFolder;
+  // Playing the current row's recording: the main window supplies the recorder's hooks.
+  PlaybackHooks playback;
 
   void nnPlayClick();
   void rdgTelDblClick();

@@ -1,4 +1,6 @@
 #include "app/main_window.h"
+#include "calllog/tel_history_edit_window.h"
+#include "calllog/tel_history_window.h"
 #include "config/cp949.h"
 #include "config/date_time.h"
 #include "config/ini_file.h"
@@ -14,6 +16,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
+#include <QPointer>
 #include <QFile>
 #include <QLabel>
 #include <QScreen>
@@ -195,6 +198,38 @@ TEST_F(MainWindowTest, WithoutADatabaseTheWindowStartsEmptyAndStillRecordsToFile
   const QStringList files = QDir(tdb_.folder().File("DataVoice")).entryList(QDir::Files);
   ASSERT_EQ(files.size(), 1);
   EXPECT_TRUE(files[0].endsWith("_000001.wav"));
+}
+
+TEST_F(MainWindowTest, OneHistoryBrowserAtATimeAndAnEditorPerDoubleClick) {
+  AddCalls(2);
+  auto window = MakeWindow();
+  ShowAndWait(*window);
+  window->findChild<QAbstractButton*>("mmbTels")->click();
+  auto browsers = QApplication::topLevelWidgets();
+  QPointer<QWidget> first;
+  for (QWidget* w : browsers)
+    if (qobject_cast<TfrmTelHistory*>(w) && w->isVisible()) first = w;
+  ASSERT_TRUE(first);
+  window->findChild<QAbstractButton*>("mmbTels")->click();
+  int visible = 0;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<TfrmTelHistory*>(w) && w->isVisible()) ++visible;
+  EXPECT_EQ(visible, 1);
+  first->close();
+  ASSERT_TRUE(WaitUntil([&] { return first.isNull(); }));
+  window->findChild<QAbstractButton*>("mmbTels")->click();
+  bool again = false;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<TfrmTelHistory*>(w) && w->isVisible()) again = true;
+  EXPECT_TRUE(again);
+
+  // A double click on the recent list opens an editor on that row.
+  window->recentList().rdgTelDblClick();
+  QWidget* editor = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<TfrmTelHistoryEdit*>(w) && w->isVisible()) editor = w;
+  ASSERT_NE(editor, nullptr);
+  editor->close();
 }
 
 }  // namespace

@@ -1,4 +1,3 @@
-#include "app/call_cell_colors.h"
 #include "app/recent_call_list.h"
 #include "config/cp949.h"
 #include "db/data_module.h"
@@ -106,10 +105,10 @@ TEST_F(RecentCallListTest, PlayAndOpenActOnlyOnARowWithAFile) {
   QStringList played;
   int stops = 0;
   bool player_running = true;
-  list.IsOwnPlayerRunning = [&] { return player_running; };
-  list.StopPlayback = [&] { ++stops; };
-  list.PlayInExternalPlayer = [&](const QString& path) { played << path; };
-  list.RecordingFolder = [&] { return tdb_.folder().File("DataVoice"); };
+  list.playback.IsOwnPlayerRunning = [&] { return player_running; };
+  list.playback.StopPlayback = [&] { ++stops; };
+  list.playback.PlayInExternalPlayer = [&](const QString& path) { played << path; };
+  list.playback.RecordingFolder = [&] { return tdb_.folder().File("DataVoice"); };
   QStringList opened;
   QObject::connect(&list, &RecentCallList::editRequested, [&](const QString& oid) { opened << oid; });
 
@@ -162,29 +161,6 @@ TEST_F(RecentCallListTest, TheGridPaintsTheDirectionColours) {
   EXPECT_EQ(shot.pixelColor(x, y1), QColor(0xFC, 0xBF, 0x32));  // 발신
   const int xt = list.rdgTel()->columnViewportPosition(1) + 3;
   EXPECT_EQ(shot.pixelColor(xt, y0), QColor(0xDF, 0xF1, 0xFB));
-}
-
-TEST(RecentListColors, ByColumnDirectionAndCurrentRow) {
-  const struct {
-    const char* field;
-    const char* text;
-    bool current;
-    QColor background, fore;
-  } cases[] = {
-      {"TELNO", "", false, QColor(0xDF, 0xF1, 0xFB), Qt::black},
-      {"RECFILE", "", false, QColor(0xFE, 0xF5, 0xEF), Qt::black},
-      {"STIME", "", false, Qt::white, Qt::blue},
-      {"INOUT", "수신", false, QColor(0x64, 0xC2, 0xF0), Qt::white},
-      {"INOUT", "발신", false, QColor(0xFC, 0xBF, 0x32), Qt::white},
-      {"INOUT", "기타", false, Qt::white, Qt::black},
-      {"NAME", "", false, Qt::white, Qt::black},
-      {"INOUT", "수신", true, QColor(0xB1, 0xCB, 0xD6), Qt::white},
-  };
-  for (const auto& c : cases) {
-    const CellColors colors = RecentListCellColors(c.field, QString::fromUtf8(c.text), c.current);
-    EXPECT_EQ(colors.background, c.background) << c.field << " " << c.text;
-    EXPECT_EQ(colors.text, c.fore) << c.field << " " << c.text;
-  }
 }
 
 }  // namespace
