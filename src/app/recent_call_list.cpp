@@ -1,6 +1,6 @@
 #include "app/recent_call_list.h"
 
-#include "calllog/call_cell_colors.h"
+#include "calllog/call_grid.h"
 #include "db/data_module.h"
 #include "db/db_error.h"
 #include "db/shared_statements.h"
@@ -14,29 +14,24 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
-struct ColumnSpec {
-  const char* field;
-  const char* title;
-  int width;  // 0: the grid's default
-  Qt::Alignment alignment;
-};
-
-const ColumnSpec kColumns[] = {
-    {"INOUT", "수/발", 0, Qt::AlignCenter},
-    {"TELNO", "전화 번호", 93, Qt::AlignLeft | Qt::AlignVCenter},
-    {"NAME", "이름", 154, Qt::AlignLeft | Qt::AlignVCenter},
-    {"STIME", "녹음 시각", 89, Qt::AlignRight | Qt::AlignVCenter},
-    {"RECFILE", "녹음 파일", 206, Qt::AlignCenter},
-    {"OFFICE", "소속", 216, Qt::AlignLeft | Qt::AlignVCenter},
-    {"RECFILESIZE", "파일 Size", 70, Qt::AlignLeft | Qt::AlignVCenter},
-};
+const std::vector<CallGridColumn>& Columns() {
+  static const std::vector<CallGridColumn> columns = {
+      {"INOUT", QStringLiteral("수/발"), 0, Qt::AlignCenter},
+      {"TELNO", QStringLiteral("전화 번호"), 93, Qt::AlignLeft | Qt::AlignVCenter},
+      {"NAME", QStringLiteral("이름"), 154, Qt::AlignLeft | Qt::AlignVCenter},
+      {"STIME", QStringLiteral("녹음 시각"), 89, Qt::AlignRight | Qt::AlignVCenter},
+      {"RECFILE", QStringLiteral("녹음 파일"), 206, Qt::AlignCenter},
+      {"OFFICE", QStringLiteral("소속"), 216, Qt::AlignLeft | Qt::AlignVCenter},
+      {"RECFILESIZE", QStringLiteral("파일 Size"), 70, Qt::AlignLeft | Qt::AlignVCenter},
+  };
+  return columns;
+}
 
 // The indicator column: an arrow at the current row, no numbers.
 class IndicatorHeader : public QHeaderView {
@@ -59,31 +54,6 @@ class IndicatorHeader : public QHeaderView {
     }
     painter->restore();
   }
-};
-
-// Paints each cell with the colours of its column (and of the call's direction).
-class CallCellDelegate : public QStyledItemDelegate {
- public:
-  CallCellDelegate(DataSetTableModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
-
- protected:
-  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-    QStyledItemDelegate::initStyleOption(option, index);
-    const int field = model_->FieldIndexOfColumn(index.column());
-    const std::string name = field >= 0 ? model_->dataset().FieldAt(field).Name() : std::string();
-    const QString text = index.data().toString();
-    const bool current = option->state & (QStyle::State_Selected | QStyle::State_HasFocus);
-    const CallCellColor colors = CallCellColors(name, text, current);
-    option->backgroundBrush = colors.background;
-    option->palette.setColor(QPalette::Text, colors.text);
-    option->palette.setColor(QPalette::HighlightedText, colors.text);
-    option->palette.setColor(QPalette::Highlight, colors.background);
-    for (const ColumnSpec& c : kColumns)
-      if (name == c.field) option->displayAlignment = c.alignment;
-  }
-
- private:
-  DataSetTableModel* model_;
 };
 
 }  // namespace
@@ -111,25 +81,12 @@ RecentCallList::RecentCallList(db::Database& database, QWidget* parent)
   title_layout->addWidget(title, 1, Qt::AlignCenter);
   title_layout->addWidget(sbResult_);
 
-  model_ = new DataSetTableModel(*fqrTel_, this);
-  std::vector<std::string> fields;
-  for (const ColumnSpec& c : kColumns) fields.emplace_back(c.field);
-  model_->SetColumns(fields);
-
+  model_ = new CallGridModel(*fqrTel_, this);
   rdgTel_ = new QTableView(this);
   rdgTel_->setObjectName(QStringLiteral("rdgTel"));
-  rdgTel_->setModel(model_);
-  rdgTel_->setItemDelegate(new CallCellDelegate(model_, rdgTel_));
-  rdgTel_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  rdgTel_->setSelectionMode(QAbstractItemView::SingleSelection);
-  rdgTel_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  rdgTel_->setShowGrid(true);
   rdgTel_->setVerticalHeader(new IndicatorHeader(rdgTel_));
   rdgTel_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  rdgTel_->verticalHeader()->setDefaultSectionSize(18);
-  rdgTel_->verticalHeader()->setFixedWidth(12);  // the indicator column
-  rdgTel_->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-  rdgTel_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  SetUpCallGrid(rdgTel_, model_, Columns());
   rdgTel_->installEventFilter(this);
   connect(rdgTel_, &QTableView::doubleClicked, this, [this] { rdgTelDblClick(); });
   connect(rdgTel_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -160,12 +117,7 @@ RecentCallList::~RecentCallList() {
   if (fqrTel_->Active()) fqrTel_->Close();
 }
 
-void RecentCallList::ConfigureColumns() {
-  for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {
-    model_->setHeaderData(i, Qt::Horizontal, QString::fromUtf8(kColumns[i].title));
-    if (kColumns[i].width > 0) rdgTel_->setColumnWidth(i, kColumns[i].width);
-  }
-}
+void RecentCallList::ConfigureColumns() { ApplyCallGridColumns(rdgTel_, model_, Columns(), nullptr); }
 
 void RecentCallList::RefreshRecentList(int limit) {
   limit_ = limit;

@@ -5,6 +5,7 @@
 
 #include "calllog/recording_playback.h"
 #include "db/dataset.h"
+#include "calllog/call_grid.h"
 #include "db/dataset_table_model.h"
 
 #include <QString>
@@ -28,7 +29,7 @@ class RecentCallList : public QWidget {
 
   db::DataSet& fqrTel() { return *fqrTel_; }
   QTableView* rdgTel() const { return rdgTel_; }
-  DataSetTableModel* model() const { return model_; }
+  CallGridModel* model() const { return model_; }
 
   // (Re)loads the newest `limit` rows; leaves the list as it is when the database is unreachable.
   void RefreshRecentList(int limit);
@@ -54,7 +55,7 @@ class RecentCallList : public QWidget {
   void ConfigureColumns();
 
   std::unique_ptr<db::DataSet> fqrTel_;
-  DataSetTableModel* model_ = nullptr;
+  CallGridModel* model_ = nullptr;
   QWidget* pnList_ = nullptr;
   QToolButton* sbResult_ = nullptr;
   QTableView* rdgTel_ = nullptr;
