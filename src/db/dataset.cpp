@@ -23,7 +23,7 @@ struct DataSet::Impl : public StatementOwner {
   bool uni = false;
 
   std::string select_sql, insert_sql, update_sql, delete_sql, refresh_sql;
-  std::vector<std::pair<std::string, Value>> params;    // upper-cased names
+  NamedValues params;    // upper-cased names
   std::vector<std::pair<std::string, Value>> defaults;  // upper-cased names
   struct CalcDecl {
     std::string name;
@@ -323,16 +323,7 @@ void DataSet::SetDeleteSQL(std::string text) { d_->delete_sql = std::move(text);
 void DataSet::SetRefreshSQL(std::string text) { d_->refresh_sql = std::move(text); }
 const std::string& DataSet::SelectSQL() const { return d_->select_sql; }
 
-void DataSet::SetParam(std::string_view name, Value value) {
-  std::string key = UpperAscii(name);
-  if (!key.empty() && key.front() == ':') key.erase(0, 1);
-  for (auto& p : d_->params)
-    if (p.first == key) {
-      p.second = std::move(value);
-      return;
-    }
-  d_->params.emplace_back(std::move(key), std::move(value));
-}
+void DataSet::SetParam(std::string_view name, Value value) { SetNamedValue(d_->params, name, std::move(value)); }
 
 void DataSet::ClearParams() { d_->params.clear(); }
 

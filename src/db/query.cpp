@@ -9,7 +9,7 @@ struct Query::Impl : public StatementOwner {
   Database& database;
   Transaction* transaction;
   std::string sql;
-  std::vector<std::pair<std::string, Value>> params;
+  NamedValues params;
   bool start_transaction = true;
   bool auto_commit = true;
   std::unique_ptr<fb::Statement> statement;
@@ -72,16 +72,7 @@ void Query::SetSQL(const std::vector<std::string>& lines) {
   SetSQL(std::move(text));
 }
 
-void Query::SetParam(std::string_view name, Value value) {
-  std::string key = UpperAscii(name);
-  if (!key.empty() && key.front() == ':') key.erase(0, 1);
-  for (auto& p : d_->params)
-    if (p.first == key) {
-      p.second = std::move(value);
-      return;
-    }
-  d_->params.emplace_back(std::move(key), std::move(value));
-}
+void Query::SetParam(std::string_view name, Value value) { SetNamedValue(d_->params, name, std::move(value)); }
 
 void Query::ClearParams() { d_->params.clear(); }
 void Query::SetStartTransaction(bool on) { d_->start_transaction = on; }

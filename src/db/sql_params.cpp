@@ -111,4 +111,15 @@ std::vector<std::string> SplitSqlScript(std::string_view script) {
   return statements;
 }
 
+void SetNamedValue(NamedValues& values, std::string_view name, Value value) {
+  std::string key = UpperAscii(name);
+  if (!key.empty() && key.front() == ':') key.erase(0, 1);
+  for (auto& p : values)
+    if (p.first == key) {
+      p.second = std::move(value);
+      return;
+    }
+  values.emplace_back(std::move(key), std::move(value));
+}
+
 }  // namespace db

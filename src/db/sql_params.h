@@ -3,11 +3,20 @@
 // and, in dialect 1, "..."), comments and "::" are left alone. Names are returned upper-cased,
 // in order of appearance (a name used twice appears twice).
 
+#include "db/value.h"
+
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace db {
+
+// Parameter values by upper-cased name without the colon.
+using NamedValues = std::vector<std::pair<std::string, Value>>;
+
+// Sets (or replaces) the value of ":name" / "name", whatever its letter case.
+void SetNamedValue(NamedValues& values, std::string_view name, Value value);
 
 struct ParsedSql {
   std::string text;                 // with "?" in place of each parameter
