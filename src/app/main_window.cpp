@@ -17,7 +17,7 @@
 #include "skin/skin_paint.h"
 #include "skin/skin_panel.h"
 #include "skin/skin_slider.h"
-#include "skin/spectrum_display.h"
+#include "skin/band_display.h"
 #include "uikit/message_box.h"
 #include "update/internet_state.h"
 #include "update/startup_update.h"
@@ -232,7 +232,7 @@ void TfrmVespermallow::BuildRecorderArea() {
   mmlSensitivy = new LevelScale(Qt::Vertical, c);
   mmlSensitivy->setObjectName(QStringLiteral("mmlSensitivy"));
   mmlSensitivy->setGeometry(15, 58, 20, 80);
-  mmSpectrum = new SpectrumDisplay(c);
+  mmSpectrum = new BandDisplay(c);
   mmSpectrum->setObjectName(QStringLiteral("mmSpectrum"));
   mmSpectrum->setGeometry(35, 59, 245, 78);
 
@@ -515,6 +515,11 @@ void TfrmVespermallow::mmbExitClick() {
 
 // ---------------------------------------------------------------- size, place and drag
 
+QRect TfrmVespermallow::WorkArea() const {
+  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  return s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
 void TfrmVespermallow::SetWindowSize(bool full, bool place) {
   full_size_ = full;
   rsbTelhistory->setProperty("Tag", full ? 0 : 1);
@@ -523,9 +528,7 @@ void TfrmVespermallow::SetWindowSize(bool full, bool place) {
   Panel2->setVisible(full);
   dm_.app_settings.FORM_FULL_SIZE = full ? 1 : 0;
   const int height = full ? window_geometry::kFullHeight : window_geometry::kBaseHeight;
-  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-  const QRect work = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
-  const QPoint at = window_geometry::PlaceForSize(work, pos(), height, place);
+  const QPoint at = window_geometry::PlaceForSize(WorkArea(), pos(), height, place);
   setFixedSize(kWindowWidth, height);
   move(at);
 }
@@ -535,9 +538,7 @@ void TfrmVespermallow::rsbTelhistoryClick() {
 }
 
 void TfrmVespermallow::DragWindowTo(const QPoint& p) {
-  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-  const QRect work = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
-  move(window_geometry::DragTo(work, pos(), drag_origin_, p));
+  move(window_geometry::DragTo(WorkArea(), pos(), drag_origin_, p));
   QApplication::changeOverrideCursor(Qt::SizeAllCursor);
 }
 

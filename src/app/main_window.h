@@ -25,7 +25,7 @@ class RecordingIndicator;
 class SkinButton;
 class SkinPanel;
 class SkinSlider;
-class SpectrumDisplay;
+class BandDisplay;
 class StartupUpdate;
 class TfrmMember;
 class TfrmTelHistory;
@@ -106,6 +106,8 @@ class TfrmVespermallow : public QWidget {
   void ShowTransport(const Recorder::Buttons& buttons);
   void ShowClockDigits(const QString& digits);
   void RestoreFromTray();
+  // The work area of the window's screen.
+  QRect WorkArea() const;
 
   TDm& dm_;
   std::unique_ptr<Recorder> recorder_;
@@ -133,7 +135,7 @@ class TfrmVespermallow : public QWidget {
   SkinButton* mmbMinimize = nullptr;
   SkinButton* mmbExit = nullptr;
   LevelScale* mmlSensitivy = nullptr;
-  SpectrumDisplay* mmSpectrum = nullptr;
+  BandDisplay* mmSpectrum = nullptr;
   RecordingIndicator* mmRecording2 = nullptr;
   LedDisplay* mm2 = nullptr;
   LedDisplay* mm1 = nullptr;

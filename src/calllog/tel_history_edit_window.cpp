@@ -389,17 +389,17 @@ void TfrmTelHistoryEdit::fqrTelAfterPost() {
 }
 
 void TfrmTelHistoryEdit::labSosockClick() {
-  ItemPickerSpec& spec = Dm().group_picker_spec;
-  PrepareItemPicker(spec, 1);
-  OpenItemPicker(this, spec);
+  ItemPickerSpec& picker = Dm().group_picker;
+  PrepareItemPicker(picker, 1);
+  OpenItemPicker(this, picker);
   RefillItemCombo(dbcbGroup1_, 1);
   binder_->Refresh();
 }
 
 void TfrmTelHistoryEdit::labStateClick() {
-  ItemPickerSpec& spec = Dm().state_picker_spec;
-  PrepareItemPicker(spec, 2);
-  OpenItemPicker(this, spec);
+  ItemPickerSpec& picker = Dm().state_picker;
+  PrepareItemPicker(picker, 2);
+  OpenItemPicker(this, picker);
   RefillItemCombo(dbcbState_, 2);
   binder_->Refresh();
 }

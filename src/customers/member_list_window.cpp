@@ -317,8 +317,8 @@ void TfrmMember::bcmdSelectClick() {
 }
 
 void TfrmMember::labGubunClick() {
-  PrepareItemPicker(Dm().group_picker_spec, 1);
-  OpenItemPicker(this, Dm().group_picker_spec);
+  PrepareItemPicker(Dm().group_picker, 1);
+  OpenItemPicker(this, Dm().group_picker);
   RefillGroupLists();
 }
 

@@ -26,8 +26,8 @@ TDm::TDm() {
   database_location = DatabaseLocation{};
   office_profile = OfficeProfile{};
   web_links = WebLinks{};
-  group_picker_spec = ItemPickerSpec{};
-  state_picker_spec = ItemPickerSpec{};
+  group_picker = ItemPickerSpec{};
+  state_picker = ItemPickerSpec{};
   LoadSettings(app_settings);  // the first ConnectDatabase
   LoadWebLinks(web_links);
 }

@@ -17,7 +17,7 @@
 #include "config/office_profile.h"
 #include "config/update_source.h"
 #include "db/database.h"
-#include "db/item_picker_spec.h"
+#include "db/item_picker_record.h"
 
 #include <QString>
 
@@ -38,8 +38,8 @@ class TDm {
   DatabaseLocation database_location;
   OfficeProfile office_profile;  // its `update` member is the UpdateSource (version.ini)
   WebLinks web_links;
-  ItemPickerSpec group_picker_spec;  // kind 1, customer groups
-  ItemPickerSpec state_picker_spec;  // kind 2, call states
+  ItemPickerSpec group_picker;  // kind 1, customer groups
+  ItemPickerSpec state_picker;  // kind 2, call states
 
   // Opens the connection when it is not open (reloading DatabaseLocation first). False, with the
   // restructure marker made, when it cannot be opened. Never raises, never shows anything.

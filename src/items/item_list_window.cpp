@@ -47,11 +47,11 @@ QPushButton* MakeButton(const char* name, const char* text, QWidget* parent) {
 
 }  // namespace
 
-TfrmGetgubun::TfrmGetgubun(QWidget* owner, const ItemPickerSpec& spec)
-    : QDialog(owner), spec_(spec), fqrItems_(std::make_unique<db::DataSet>(Dm().fdbTel)) {
+TfrmGetgubun::TfrmGetgubun(QWidget* owner, const ItemPickerSpec& picker)
+    : QDialog(owner), picker_(picker), fqrItems_(std::make_unique<db::DataSet>(Dm().fdbTel)) {
   setObjectName(QStringLiteral("frmGetgubun"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  setWindowTitle(spec_.title.text());
+  setWindowTitle(picker_.title.text());
   fqrItems_->setObjectName(QStringLiteral("fqrItems"));
 
   auto* root = new QVBoxLayout(this);
@@ -66,7 +66,7 @@ TfrmGetgubun::TfrmGetgubun(QWidget* owner, const ItemPickerSpec& spec)
       "#pnTop { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #7fae4f, stop:1 #4f7f2a); }"));
   auto* topLayout = new QHBoxLayout(pnTop);
   topLayout->setContentsMargins(0, 0, 0, 0);
-  labTitle_ = new QLabel(spec_.title.text(), pnTop);
+  labTitle_ = new QLabel(picker_.title.text(), pnTop);
   labTitle_->setObjectName(QStringLiteral("labTitle"));
   labTitle_->setAlignment(Qt::AlignCenter);
   labTitle_->setStyleSheet(QStringLiteral("color: white; font-weight: bold; background: transparent;"));
@@ -130,7 +130,7 @@ TfrmGetgubun::TfrmGetgubun(QWidget* owner, const ItemPickerSpec& spec)
 
   binder_ = new FieldBinder(*fqrItems_, this);
   binder_->Bind(dbeDoc_, "DOC");
-  binder_->SetMaxBytes(dbeDoc_, spec_.max_length);
+  binder_->SetMaxBytes(dbeDoc_, picker_.max_length);
 
   connect(sbAppend_, &QPushButton::clicked, this, &TfrmGetgubun::sbAppendClick);
   connect(sbDelete_, &QPushButton::clicked, this, &TfrmGetgubun::sbDeleteClick);
@@ -155,7 +155,7 @@ TfrmGetgubun::TfrmGetgubun(QWidget* owner, const ItemPickerSpec& spec)
 
   fqrItems_->OnNewRecord = [this](db::DataSet& ds) {
     ds.FieldByName("OID").SetAsString(MakeRecordId(++new_row_counter_));
-    ds.FieldByName("ITEMOID").SetAsInteger(spec_.kind);
+    ds.FieldByName("ITEMOID").SetAsInteger(picker_.kind);
   };
   fqrItems_->BeforePost = [this](db::DataSet& ds) {
     pending_sort_no_ = 0;
@@ -170,7 +170,7 @@ TfrmGetgubun::TfrmGetgubun(QWidget* owner, const ItemPickerSpec& spec)
   };
   fqrItems_->OnStateChange = [this](db::DataSet&, db::DataSetState) { UpdateButtons(); };
 
-  resize(ItemPickerWindowWidth(spec_), kDesignHeight);
+  resize(ItemPickerWindowWidth(picker_), kDesignHeight);
   UpdateButtons();
 }
 
@@ -182,8 +182,8 @@ TfrmGetgubun::~TfrmGetgubun() {
 void TfrmGetgubun::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;
-  binder_->SetMaxBytes(dbeDoc_, spec_.max_length);
-  setWindowTitle(spec_.title.text());
+  binder_->SetMaxBytes(dbeDoc_, picker_.max_length);
+  setWindowTitle(picker_.title.text());
   LoadItems();
 }
 
@@ -193,7 +193,7 @@ void TfrmGetgubun::done(int result) {
 }
 
 void TfrmGetgubun::LoadItems() {
-  const int width = ItemPickerWindowWidth(spec_);
+  const int width = ItemPickerWindowWidth(picker_);
   resize(width, height());
   // The list column is 78 pixels narrower than the window, whatever the model resets.
   rxdbgItems_->horizontalHeader()->setDefaultSectionSize(width - 78);
@@ -210,12 +210,12 @@ void TfrmGetgubun::LoadItems() {
     move(std::max(0, at.x()), std::max(0, at.y()));
   }
 
-  labTitle_->setText(spec_.title.text());
+  labTitle_->setText(picker_.title.text());
 
   try {
     fqrItems_->Close();
     ApplyTableStatements(*fqrItems_, ItemTableStatements(), "WHERE itemoid = :KIND", "ORDER BY sortno");
-    fqrItems_->SetParam("KIND", db::Value(spec_.kind));
+    fqrItems_->SetParam("KIND", db::Value(picker_.kind));
     fqrItems_->Open();
 
     std::vector<std::int64_t> numbers;

@@ -3,11 +3,11 @@
 // of one kind of pick list (table ITEMS). Callers use OpenItemPicker (items/item_picker.h); tests
 // may create it directly:
 //
-//   TfrmGetgubun w(nullptr, spec);  w.show();   // LoadItems runs on show
+//   TfrmGetgubun w(nullptr, picker);  w.show();   // LoadItems runs on show
 //   w.findChild<QPushButton*>("sbAppend")->click();
 
 #include "db/dataset.h"
-#include "db/item_picker_spec.h"
+#include "db/item_picker_record.h"
 
 #include <QDialog>
 
@@ -25,10 +25,10 @@ class TfrmGetgubun : public QDialog {
   Q_OBJECT
 
  public:
-  TfrmGetgubun(QWidget* owner, const ItemPickerSpec& spec);
+  TfrmGetgubun(QWidget* owner, const ItemPickerSpec& picker);
   ~TfrmGetgubun() override;
 
-  const ItemPickerSpec& spec() const { return spec_; }
+  const ItemPickerSpec& picker() const { return picker_; }
   db::DataSet& fqrItems() { return *fqrItems_; }
   int NewRowCounter() const { return new_row_counter_; }
   int LastSortNo() const { return last_sort_no_; }
@@ -55,7 +55,7 @@ class TfrmGetgubun : public QDialog {
   void ReportError(const std::exception& error);
   void SyncGridToDataset();
 
-  ItemPickerSpec spec_;
+  ItemPickerSpec picker_;
   std::unique_ptr<db::DataSet> fqrItems_;
   DataSetTableModel* model_ = nullptr;
   FieldBinder* binder_ = nullptr;

@@ -10,12 +10,12 @@
 
 #include <algorithm>
 
-void PrepareItemPicker(ItemPickerSpec& spec, int kind) {
-  spec = ItemPickerSpec();
-  spec.kind = kind;
-  spec.left = -1;
-  spec.top = -1;
-  spec.width = 0;
+void PrepareItemPicker(ItemPickerSpec& picker, int kind) {
+  picker = ItemPickerSpec();
+  picker.kind = kind;
+  picker.left = -1;
+  picker.top = -1;
+  picker.width = 0;
   const char* title = "구분";
   const char* column = "구분 항목";
   int max_length = 40;
@@ -28,18 +28,18 @@ void PrepareItemPicker(ItemPickerSpec& spec, int kind) {
     column = "상태";
     max_length = 10;
   }
-  spec.title = cp949::FromQStringLossy(QString::fromUtf8(title));
-  spec.column_title = cp949::FromQStringLossy(QString::fromUtf8(column));
-  spec.max_length = max_length;
+  picker.title = cp949::FromQStringLossy(QString::fromUtf8(title));
+  picker.column_title = cp949::FromQStringLossy(QString::fromUtf8(column));
+  picker.max_length = max_length;
 }
 
-int ItemPickerWindowWidth(const ItemPickerSpec& spec) {
-  const int width = (spec.width > 0 ? spec.width : 7 * spec.max_length) + 40;
+int ItemPickerWindowWidth(const ItemPickerSpec& picker) {
+  const int width = (picker.width > 0 ? picker.width : 7 * picker.max_length) + 40;
   return std::max(width, 250);
 }
 
-void OpenItemPicker(QWidget* owner, const ItemPickerSpec& spec) {
-  TfrmGetgubun window(owner, spec);
+void OpenItemPicker(QWidget* owner, const ItemPickerSpec& picker) {
+  TfrmGetgubun window(owner, picker);
   window.exec();
 }
 

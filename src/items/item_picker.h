@@ -1,32 +1,32 @@
 #pragma once
 // The item list window for one kind of pick list, and how callers open it.
 //
-//   ItemPickerSpec& spec = Dm().group_picker_spec;     // kind 1; Dm().state_picker_spec for kind 2
-//   PrepareItemPicker(spec, 1);
-//   OpenItemPicker(this, spec);                        // modal; returns when the user closes it
+//   ItemPickerSpec& picker = Dm().group_picker;     // kind 1; Dm().state_picker for kind 2
+//   PrepareItemPicker(picker, 1);
+//   OpenItemPicker(this, picker);                        // modal; returns when the user closes it
 //   RefillItemCombo(dbcbGroup1, 1);                    // then refill the combo boxes of that kind
 //
 // Kinds: 1 customer groups ("고객 구분", 20 bytes), 2 call states ("통화 상태", 10 bytes), any
-// other "구분" (40 bytes). The window works on its own copy of the spec and returns nothing.
+// other "구분" (40 bytes). The window works on its own copy of the picker record and returns nothing.
 // Combo boxes may also be filled directly with FillItemList / FillDistinctList (db/list_operations.h).
 
-#include "db/item_picker_spec.h"
+#include "db/item_picker_record.h"
 
 class QComboBox;
 class QWidget;
 
-// Clears the spec and fills it for the kind: title, column title, maximum DOC length in CP949
+// Clears the picker record and fills it for the kind: title, column title, maximum DOC length in CP949
 // bytes; left and top -1, width 0.
-void PrepareItemPicker(ItemPickerSpec& spec, int kind);
+void PrepareItemPicker(ItemPickerSpec& picker, int kind);
 
 // Creates a TfrmGetgubun owned by `owner` (may be null), shows it modally and destroys it when it
 // closes.
-void OpenItemPicker(QWidget* owner, const ItemPickerSpec& spec);
+void OpenItemPicker(QWidget* owner, const ItemPickerSpec& picker);
 
 // Refills a combo box with FillItemList for the kind and an empty first entry, keeping the text
 // it showed. A database that cannot be read leaves the combo box with the empty entry alone.
 void RefillItemCombo(QComboBox* combo, int kind);
 
-// The window width LoadItems gives the item list window for a spec: the spec width (or 7 pixels
+// The window width LoadItems gives the item list window for a picker record: its width (or 7 pixels
 // per byte of maximum length when 0) plus 40, and never under 250.
-int ItemPickerWindowWidth(const ItemPickerSpec& spec);
+int ItemPickerWindowWidth(const ItemPickerSpec& picker);

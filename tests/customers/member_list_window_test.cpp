@@ -329,7 +329,7 @@ TEST_F(MemberListTest, TheGroupLabelOpensTheGroupListAndRefillsBothLists) {
     auto* w = WaitForModal<TfrmGetgubun>();
     ASSERT_NE(w, nullptr);
     seen = true;
-    EXPECT_EQ(w->spec().kind, 1);
+    EXPECT_EQ(w->picker().kind, 1);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("고객 구분"));
     w->findChild<QPushButton*>("sbAppend")->click();
     Type(w->findChild<QLineEdit*>("dbeDoc"), QStringLiteral("우수고객"));

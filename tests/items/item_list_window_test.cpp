@@ -38,7 +38,7 @@ class ItemListWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(tdb_.ok()) << tdb_.error().toStdString();
-    PrepareItemPicker(spec_, 2);
+    PrepareItemPicker(picker_, 2);
     ScriptMessageBoxes();
   }
   void TearDown() override {
@@ -47,7 +47,7 @@ class ItemListWindowTest : public ::testing::Test {
   }
 
   std::unique_ptr<TfrmGetgubun> Open() {
-    auto w = std::make_unique<TfrmGetgubun>(nullptr, spec_);
+    auto w = std::make_unique<TfrmGetgubun>(nullptr, picker_);
     w->show();
     return w;
   }
@@ -67,7 +67,7 @@ class ItemListWindowTest : public ::testing::Test {
 
   TestDatabase tdb_;
   TDm dm_;
-  ItemPickerSpec spec_;
+  ItemPickerSpec picker_;
 };
 
 TEST_F(ItemListWindowTest, FirstEntryOfAnEmptyKindGetsThreeAndEnterSaves) {
@@ -254,27 +254,27 @@ TEST_F(ItemListWindowTest, TheTextFieldTakesKoreanInputWithinTheKindsWidthInByte
 
   // The fallback kind allows 40 bytes and is wider.
   w.reset();
-  PrepareItemPicker(spec_, 5);
+  PrepareItemPicker(picker_, 5);
   w = Open();
   EXPECT_EQ(w->width(), 320);
   EXPECT_EQ(w->windowTitle(), QStringLiteral("구분"));
 }
 
 TEST_F(ItemListWindowTest, OpenItemPickerShowsTheWindowModallyUntilItIsClosed) {
-  PrepareItemPicker(dm_.group_picker_spec, 1);
+  PrepareItemPicker(dm_.group_picker, 1);
   bool seen = false;
   QTimer::singleShot(0, [&] {
     auto* w = WaitForModal<TfrmGetgubun>();
     ASSERT_NE(w, nullptr);
     seen = true;
     EXPECT_EQ(w->windowTitle(), QStringLiteral("고객 구분"));
-    EXPECT_EQ(w->spec().kind, 1);
+    EXPECT_EQ(w->picker().kind, 1);
     w->findChild<QPushButton*>("sbAppend")->click();
     Type(w->findChild<QLineEdit*>("dbeDoc"), QStringLiteral("거래처"));
     PressEnter(w->findChild<QLineEdit*>("dbeDoc"));
     w->findChild<QPushButton*>("bcmdClose")->click();
   });
-  OpenItemPicker(nullptr, dm_.group_picker_spec);
+  OpenItemPicker(nullptr, dm_.group_picker);
   EXPECT_TRUE(seen);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_EQ(ItemRows(dm_.fdbTel, 1), (Rows{{QStringLiteral("거래처"), 3}}));

@@ -45,33 +45,33 @@ TEST(ItemMovePlan, SwapsWithTheNeighbourAndStopsAtTheEnds) {
 }
 
 TEST(ItemPickerSpecTest, KindsTitlesLengthsAndWidths) {
-  ItemPickerSpec spec;
-  spec.width = 99;
-  spec.left = 5;
-  PrepareItemPicker(spec, 1);
-  EXPECT_EQ(spec.kind, 1);
-  EXPECT_EQ(spec.title.text(), QStringLiteral("고객 구분"));
-  EXPECT_EQ(spec.column_title.text(), QStringLiteral("구분"));
-  EXPECT_EQ(spec.max_length, 20);
-  EXPECT_EQ(spec.left, -1);
-  EXPECT_EQ(spec.top, -1);
-  EXPECT_EQ(spec.width, 0);
-  EXPECT_EQ(ItemPickerWindowWidth(spec), 250);  // 7 * 20 + 40 = 180, raised to 250
+  ItemPickerSpec picker;
+  picker.width = 99;
+  picker.left = 5;
+  PrepareItemPicker(picker, 1);
+  EXPECT_EQ(picker.kind, 1);
+  EXPECT_EQ(picker.title.text(), QStringLiteral("고객 구분"));
+  EXPECT_EQ(picker.column_title.text(), QStringLiteral("구분"));
+  EXPECT_EQ(picker.max_length, 20);
+  EXPECT_EQ(picker.left, -1);
+  EXPECT_EQ(picker.top, -1);
+  EXPECT_EQ(picker.width, 0);
+  EXPECT_EQ(ItemPickerWindowWidth(picker), 250);  // 7 * 20 + 40 = 180, raised to 250
 
-  PrepareItemPicker(spec, 2);
-  EXPECT_EQ(spec.title.text(), QStringLiteral("통화 상태"));
-  EXPECT_EQ(spec.column_title.text(), QStringLiteral("상태"));
-  EXPECT_EQ(spec.max_length, 10);
-  EXPECT_EQ(ItemPickerWindowWidth(spec), 250);
+  PrepareItemPicker(picker, 2);
+  EXPECT_EQ(picker.title.text(), QStringLiteral("통화 상태"));
+  EXPECT_EQ(picker.column_title.text(), QStringLiteral("상태"));
+  EXPECT_EQ(picker.max_length, 10);
+  EXPECT_EQ(ItemPickerWindowWidth(picker), 250);
 
-  PrepareItemPicker(spec, 7);
-  EXPECT_EQ(spec.title.text(), QStringLiteral("구분"));
-  EXPECT_EQ(spec.column_title.text(), QStringLiteral("구분 항목"));
-  EXPECT_EQ(spec.max_length, 40);
-  EXPECT_EQ(ItemPickerWindowWidth(spec), 320);
+  PrepareItemPicker(picker, 7);
+  EXPECT_EQ(picker.title.text(), QStringLiteral("구분"));
+  EXPECT_EQ(picker.column_title.text(), QStringLiteral("구분 항목"));
+  EXPECT_EQ(picker.max_length, 40);
+  EXPECT_EQ(ItemPickerWindowWidth(picker), 320);
 
-  spec.width = 400;
-  EXPECT_EQ(ItemPickerWindowWidth(spec), 440);
+  picker.width = 400;
+  EXPECT_EQ(ItemPickerWindowWidth(picker), 440);
 }
 
 TEST(TextWidth, CountsCp949BytesAndRefusesWhatDoesNotFit) {

@@ -26,17 +26,6 @@
 
 namespace {
 
-// The embedded engine's lock tables in a folder of this process (and its setup child) alone, so
-// other programs using the engine on the machine cannot hold this test up.
-class PrivateEngineLocks : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) qputenv("FIREBIRD_LOCK", QFile::encodeName(dir_.path()));
-  }
-  QTemporaryDir dir_;
-};
-const auto* const kLocks = ::testing::AddGlobalTestEnvironment(new PrivateEngineLocks);
-
 struct Row {
   std::string oid, inout, stime, etime, recfile;
   long long size;

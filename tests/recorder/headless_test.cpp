@@ -23,15 +23,6 @@
 
 namespace {
 
-class PrivateEngineLocks : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) qputenv("FIREBIRD_LOCK", QFile::encodeName(dir_.path()));
-  }
-  QTemporaryDir dir_;
-};
-const auto* const kLocks = ::testing::AddGlobalTestEnvironment(new PrivateEngineLocks);
-
 struct HeadlessRun {
   TestDatabase tdb;
   QProcess process;

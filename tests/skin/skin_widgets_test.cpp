@@ -3,7 +3,7 @@
 #include "skin/level_scale.h"
 #include "skin/recording_indicator.h"
 #include "skin/skin_button.h"
-#include "skin/spectrum_display.h"
+#include "skin/band_display.h"
 
 #include "render.h"
 
@@ -215,8 +215,8 @@ TEST(LevelScale, KeepsItsSensitivityAndSpacesTheTicks) {
 
 // --- spectrum --------------------------------------------------------------------------------
 
-TEST(SpectrumDisplay, GathersBandsIntoBarsOnTheDecibelScale) {
-  SpectrumDisplay spectrum;
+TEST(BandDisplay, GathersBandsIntoBarsOnTheDecibelScale) {
+  BandDisplay spectrum;
   spectrum.setBarCount(16);
   spectrum.setSensitivity(-40);
   std::vector<int> bands(512, 0);
@@ -240,8 +240,8 @@ TEST(SpectrumDisplay, GathersBandsIntoBarsOnTheDecibelScale) {
   EXPECT_DOUBLE_EQ(spectrum.peakHeight(0), 0.0);
 }
 
-TEST(SpectrumDisplay, DrawsBarsWhereTheSoundIs) {
-  SpectrumDisplay spectrum;
+TEST(BandDisplay, DrawsBarsWhereTheSoundIs) {
+  BandDisplay spectrum;
   spectrum.resize(160, 80);
   spectrum.setBarCount(8);
   std::vector<int> bands(64, 0);

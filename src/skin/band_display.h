@@ -1,5 +1,5 @@
 #pragma once
-// Bars of a spectrum: the band magnitudes of one block (0..32768 each, as the peak detector
+// Bars of frequency bands: the band magnitudes of one block (0..32768 each, as the peak detector
 // gives them) gathered into a few bars, each showing its strongest band in dB against the level
 // scale's range, with a peak cap that falls back slowly.
 
@@ -8,13 +8,13 @@
 
 #include <span>
 
-class SpectrumDisplay : public QWidget {
+class BandDisplay : public QWidget {
   Q_OBJECT
 
  public:
   static constexpr int kFullScale = 32768;
 
-  explicit SpectrumDisplay(QWidget* parent = nullptr);
+  explicit BandDisplay(QWidget* parent = nullptr);
 
   // Shows one block's band magnitudes; values outside 0..kFullScale are taken at its ends.
   void setBands(std::span<const int> magnitudes);

@@ -1,4 +1,4 @@
-#include "skin/spectrum_display.h"
+#include "skin/band_display.h"
 
 #include "skin/level_scale.h"
 #include "skin/skin_paint.h"
@@ -13,29 +13,29 @@ namespace {
 constexpr double kPeakFall = 0.04;  // share of the height a peak cap falls per block
 }
 
-SpectrumDisplay::SpectrumDisplay(QWidget* parent) : QWidget(parent) {
+BandDisplay::BandDisplay(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setBarCount(24);
 }
 
-void SpectrumDisplay::setBarCount(int count) {
+void BandDisplay::setBarCount(int count) {
   heights_ = QVector<double>(qMax(1, count), 0.0);
   peaks_ = heights_;
   update();
 }
 
-void SpectrumDisplay::setSensitivity(int db) {
+void BandDisplay::setSensitivity(int db) {
   sensitivity_ = qBound(LevelScale::kMinSensitivity, db, LevelScale::kMaxSensitivity);
   update();
 }
 
-double SpectrumDisplay::shareOf(int magnitude) const {
+double BandDisplay::shareOf(int magnitude) const {
   if (magnitude <= 0) return 0;
   const double db = 20.0 * std::log10(static_cast<double>(std::min(magnitude, kFullScale)) / kFullScale);
   return std::clamp((db - sensitivity_) / -sensitivity_, 0.0, 1.0);
 }
 
-void SpectrumDisplay::setBands(std::span<const int> magnitudes) {
+void BandDisplay::setBands(std::span<const int> magnitudes) {
   const auto bars = static_cast<std::size_t>(heights_.size());
   const std::size_t bands = magnitudes.size();
   for (std::size_t b = 0; b < bars; ++b) {
@@ -52,13 +52,13 @@ void SpectrumDisplay::setBands(std::span<const int> magnitudes) {
   update();
 }
 
-void SpectrumDisplay::clear() {
+void BandDisplay::clear() {
   heights_.fill(0.0);
   peaks_.fill(0.0);
   update();
 }
 
-QRect SpectrumDisplay::barRect(int index) const {
+QRect BandDisplay::barRect(int index) const {
   const int count = barCount();
   const int left = index * width() / count;
   const int right = (index + 1) * width() / count - 1;  // one pixel gap between bars
@@ -66,9 +66,9 @@ QRect SpectrumDisplay::barRect(int index) const {
   return {left, height() - 1 - h, qMax(1, right - left), h};
 }
 
-QSize SpectrumDisplay::sizeHint() const { return {180, 82}; }
+QSize BandDisplay::sizeHint() const { return {180, 82}; }
 
-void SpectrumDisplay::paintEvent(QPaintEvent*) {
+void BandDisplay::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), skin::kLedBackground);
   // Faint horizontal lines every tenth of the height, matching the scale's ticks.
