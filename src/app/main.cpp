@@ -4,43 +4,16 @@
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "config/app_error.h"
+#include "config/stop_signals.h"
 #include "db/data_module.h"
 #include "uikit/message_box.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
 
-#include <csignal>
-#include <pthread.h>
-#include <thread>
 #include <cstdio>
 #include <exception>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
-
-int g_signal_fd[2] = {-1, -1};
-
-// SIGTERM and SIGINT are blocked in every thread (the database engine's too: a signal landing in
-// one of its threads mid-wait leaves it spinning on detach) and taken by one thread that only
-// tells the event loop.
-sigset_t TerminateSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
-  return set;
-}
-
-void WaitForTerminateSignals() {
-  const sigset_t set = TerminateSignals();
-  int signal = 0;
-  while (sigwait(&set, &signal) == 0) {
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(g_signal_fd[0], &byte, 1);
-  }
-}
 
 bool HasDisplay() {
   return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
@@ -58,10 +31,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Before any thread exists, so every thread inherits the mask.
-  const sigset_t terminate_signals = TerminateSignals();
-  pthread_sigmask(SIG_BLOCK, &terminate_signals, nullptr);
-  ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signal_fd);
-  std::thread(WaitForTerminateSignals).detach();
+  TakeStopSignals();
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vespermallow"));
@@ -94,10 +64,8 @@ int main(int argc, char** argv) {
 
     // SIGTERM (the session ending, a service manager): finish a take in progress, close the
     // database, end.
-    QSocketNotifier signal_notifier(g_signal_fd[1], QSocketNotifier::Read);
-    QObject::connect(&signal_notifier, &QSocketNotifier::activated, &app, [&] {
-      char byte;
-      [[maybe_unused]] const auto got = ::read(g_signal_fd[1], &byte, 1);
+    StopSignalNotifier stop_signals;
+    QObject::connect(&stop_signals, &StopSignalNotifier::received, &app, [&] {
       window.recorder().Shutdown();
       window.FormDestroy();
       QCoreApplication::exit(0);

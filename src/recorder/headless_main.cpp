@@ -5,6 +5,7 @@
 
 #include "config/app_path.h"
 #include "config/app_settings.h"
+#include "config/stop_signals.h"
 #include "db/data_module.h"
 #include "recorder/db_call_rows.h"
 #include "recorder/file_input.h"
@@ -13,20 +14,14 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
 
-#include <csignal>
-#include <pthread.h>
-#include <thread>
 #include <cstdio>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-int g_signal_pipe[2] = {-1, -1};
 
 // This program never plays anything.
 class NoOutput : public WaveOutput {
@@ -53,22 +48,8 @@ class NoOutput : public WaveOutput {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // SIGINT and SIGTERM are blocked in every thread and taken by one thread of ours with sigwait:
-  // the database engine's own handlers never run (they would shut the engine down under the
-  // connection), and the take is ended on the main thread through a socket pair.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signal_pipe) != 0) return 1;
-  std::thread([stop_signals] {
-    int signal_number = 0;
-    while (sigwait(&stop_signals, &signal_number) == 0) {
-      const char c = 1;
-      [[maybe_unused]] const ssize_t n = ::write(g_signal_pipe[1], &c, 1);
-    }
-  }).detach();
+  // Before any thread exists; a take in progress is then ended on the main thread.
+  if (!TakeStopSignals()) return 1;
 
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("vespermallow-recorder"));
@@ -120,10 +101,8 @@ int main(int argc, char** argv) {
     QCoreApplication::exit(1);
   });
 
-  QSocketNotifier notifier(g_signal_pipe[0], QSocketNotifier::Read);
-  QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
-    char c;
-    [[maybe_unused]] const ssize_t n = ::read(g_signal_pipe[0], &c, 1);
+  StopSignalNotifier stop_signals;
+  QObject::connect(&stop_signals, &StopSignalNotifier::received, [&] {
     recorder.Shutdown();  // a take in progress is completed with its row
     QCoreApplication::quit();
   });
