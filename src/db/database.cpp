@@ -14,6 +14,8 @@ std::vector<unsigned char> TransactionParameters(Transaction::Kind kind) {
   std::vector<unsigned char> tpb = {isc_tpb_version3};
   if (kind == Transaction::Kind::Read) {
     tpb.insert(tpb.end(), {isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait});
+  } else if (kind == Transaction::Kind::Snapshot) {
+    tpb.insert(tpb.end(), {isc_tpb_read, isc_tpb_concurrency, isc_tpb_nowait});
   } else {
     tpb.insert(tpb.end(), {isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_nowait});
   }

@@ -32,8 +32,9 @@ class Database;
 class Transaction {
  public:
   // Read: read committed, read only, sees every committed change at once (the datasets' cursors
-  // live in it). Update: read committed, read-write, no waiting on a locked row.
-  enum class Kind { Read, Update };
+  // live in it). Update: read committed, read-write, no waiting on a locked row. Snapshot: read
+  // only, sees the database as it was when it started, however long it runs.
+  enum class Kind { Read, Update, Snapshot };
 
   Transaction(Database& database, Kind kind);
   ~Transaction();

@@ -2,6 +2,7 @@
 
 #include "config/cp949.h"
 #include "db/fb_support.h"
+#include "db/row_window.h"
 #include "db/sql_params.h"
 
 #include <ibase.h>
@@ -21,6 +22,7 @@ struct DataSet::Impl : public StatementOwner {
   Transaction* update;
   bool auto_commit = true;
   bool uni = false;
+  int window_rows = 0;  // 0: every fetched row stays in memory
 
   std::string select_sql, insert_sql, update_sql, delete_sql, refresh_sql;
   NamedValues params;    // upper-cased names
@@ -40,6 +42,14 @@ struct DataSet::Impl : public StatementOwner {
 
   mutable std::vector<std::string> rows;
   int base = 0;  // unidirectional: absolute number of rows[0]
+  // Windowed: the rows live here instead of `rows`, and the select runs in a snapshot of its own
+  // so that rows read again are the rows read the first time.
+  std::unique_ptr<RowWindow> window;
+  std::unique_ptr<Transaction> snapshot;
+  // The last cursor that read dropped rows again, left open where it stopped: a walk on through
+  // dropped rows goes on with it instead of making the server skip to the same place again.
+  std::unique_ptr<fb::Statement> again;
+  int again_next = -1;
   bool all_fetched = true;
   int current = -1;
   bool eof = true;
@@ -62,6 +72,7 @@ struct DataSet::Impl : public StatementOwner {
   }
   bool database_alive = true;
   void DatabaseDestroyed() override {
+    again.reset();
     select.reset();
     database_alive = false;
   }
@@ -70,16 +81,64 @@ struct DataSet::Impl : public StatementOwner {
     if (!active) return;
     if (ending == nullptr) {
       q->Close();
-    } else if (ending == read && select) {
+    } else if (ending == CursorTransaction() && select) {
       // Rows already fetched stay; no more can come from a finished transaction.
       select->CloseCursor();
       all_fetched = true;
+      again.reset();
     }
   }
 
   // ---- rows ----
 
-  int RowCount() const { return static_cast<int>(rows.size()); }
+  // The transaction the select's cursor (and so its blob ids) lives in.
+  Transaction* CursorTransaction() const { return snapshot ? snapshot.get() : read; }
+
+  int RowCount() const { return window ? window->Count() : static_cast<int>(rows.size()); }
+  std::string& RowAt(int local) const { return window ? window->At(local) : rows[static_cast<std::size_t>(local)]; }
+  void StoreRow(int local, std::string row) {
+    if (window)
+      window->Replace(local, std::move(row));
+    else
+      rows[static_cast<std::size_t>(local)] = std::move(row);
+  }
+  void EraseRow(int local) {
+    if (window)
+      window->Erase(local);
+    else
+      rows.erase(rows.begin() + local);
+  }
+  void ClearRows() {
+    again.reset();
+    window.reset();
+    rows.clear();
+  }
+
+  // Reads rows first .. first + count - 1 of the select again (windowed datasets only).
+  void ReadAgain(int first, int count, const RowWindow::Take& take) {
+    if (!select) throw DbError("the dataset is not open");
+    if (!again || again_next != first) {
+      again.reset();
+      const ParsedSql parsed = ParseNamedParams(select_sql);
+      auto statement = std::make_unique<fb::Statement>(database, *CursorTransaction(),
+                                                       parsed.text + "\nOFFSET " + std::to_string(first) + " ROWS");
+      statement->Open(*CursorTransaction(), SelectValues(parsed.params));
+      again = std::move(statement);
+      again_next = first;
+    }
+    std::string row;
+    for (int i = 0; i < count; ++i) {
+      row.clear();
+      if (!again->Fetch(row)) {
+        again.reset();
+        return;
+      }
+      ++again_next;
+      for (std::size_t c = 0; c < calc_decls.size(); ++c) fb::AppendCell(row, Value());
+      CalcRow(row);
+      if (!take(std::move(row))) break;
+    }
+  }
 
   void SetState(DataSetState s) {
     if (state == s) return;
@@ -119,7 +178,10 @@ struct DataSet::Impl : public StatementOwner {
         ++base;
       }
     }
-    rows.push_back(std::move(row));
+    if (window)
+      window->Push(std::move(row));
+    else
+      rows.push_back(std::move(row));
     if (!uni) emit q->rowsFetched(RowCount() - 1, RowCount() - 1);
     return true;
   }
@@ -128,14 +190,14 @@ struct DataSet::Impl : public StatementOwner {
   std::string* ActiveRow() {
     if (calc_row) return calc_row;
     if (state == DataSetState::Edit || state == DataSetState::Insert) return &edit_row;
-    if (current >= 0 && current < RowCount()) return &rows[current];
+    if (current >= 0 && current < RowCount()) return &RowAt(current);
     return nullptr;
   }
 
   Value ResolveCell(std::string& row, int index) const {
     const fb::Cell cell = fb::CellAt(row, index);
     if (cell.tag != fb::CellTag::BlobId) return fb::CellValue(cell);
-    Value text(fb::ReadBlob(database, *read, cell.blob));
+    Value text(fb::ReadBlob(database, *CursorTransaction(), cell.blob));
     fb::ReplaceCell(row, index, text);  // read once, then kept as text
     return text;
   }
@@ -332,6 +394,15 @@ void DataSet::SetUniDirectional(bool on) {
   d_->uni = on;
 }
 
+void DataSet::SetRowWindow(int max_rows) {
+  if (d_->active) throw DbError("set the row window before opening the dataset");
+  d_->window_rows = std::max(0, max_rows);
+}
+
+int DataSet::HeldRowCount() const {
+  return d_->window ? d_->window->HeldRowCount() : static_cast<int>(d_->rows.size());
+}
+
 void DataSet::SetFieldDefault(std::string_view name, Value value) {
   const std::string key = UpperAscii(name);
   for (auto& p : d_->defaults)
@@ -358,8 +429,15 @@ void DataSet::Open() {
   if (d.active) return;
   if (d.select_sql.empty()) throw DbError("the dataset has no select text");
   const ParsedSql parsed = ParseNamedParams(d.select_sql);
-  d.read->StartIfNeeded();
-  auto statement = std::make_unique<fb::Statement>(d.database, *d.read, parsed.text);
+  const bool windowed = d.window_rows > 0 && !d.uni;
+  d.snapshot.reset();
+  if (windowed) {
+    d.snapshot = std::make_unique<Transaction>(d.database, Transaction::Kind::Snapshot);
+    d.snapshot->Start();
+  } else {
+    d.read->StartIfNeeded();
+  }
+  auto statement = std::make_unique<fb::Statement>(d.database, *d.CursorTransaction(), parsed.text);
   if (!statement->HasCursor()) throw DbError("the select text of a dataset must return rows");
 
   d.fields.clear();
@@ -401,9 +479,16 @@ void DataSet::Open() {
   for (const auto& def : d.defaults)
     if (Field* f = FindField(def.first)) f->SetDefault(def.second);
 
-  statement->Open(*d.read, d.SelectValues(parsed.params));
+  statement->Open(*d.CursorTransaction(), d.SelectValues(parsed.params));
   d.select = std::move(statement);
-  d.rows.clear();
+  d.ClearRows();
+  if (windowed) {
+    constexpr int kPageRows = 512;
+    d.window = std::make_unique<RowWindow>(kPageRows, (d.window_rows + kPageRows - 1) / kPageRows,
+                                           [&d](int first, int count, const RowWindow::Take& take) {
+                                             d.ReadAgain(first, count, take);
+                                           });
+  }
   d.base = 0;
   d.all_fetched = false;
   d.server_count.reset();
@@ -417,7 +502,7 @@ void DataSet::Open() {
     throw;
   }
   d.bof = true;
-  d.eof = d.rows.empty();
+  d.eof = d.RowCount() == 0;
   d.SetState(DataSetState::Browse);
   emit opened();
   if (AfterOpen) AfterOpen(*this);
@@ -428,7 +513,7 @@ void DataSet::Close() {
   Impl& d = *d_;
   if (!d.active) return;
   d.select.reset();
-  d.rows.clear();
+  d.ClearRows();
   d.rows.shrink_to_fit();
   d.active = false;
   d.current = -1;
@@ -436,6 +521,13 @@ void DataSet::Close() {
   d.all_fetched = true;
   d.edit_row.clear();
   d.old_row.clear();
+  if (d.snapshot) {
+    try {
+      d.snapshot->Commit();
+    } catch (const DbError&) {
+    }
+    d.snapshot.reset();
+  }
   d.SetState(DataSetState::Inactive);
   emit closed();
 }
@@ -447,9 +539,9 @@ void DataSet::First() {
   Impl& d = *d_;
   d.CheckBrowseMode();
   if (d.uni && d.base > 0) throw DbError("a unidirectional dataset cannot go back to its first row");
-  d.current = d.rows.empty() ? -1 : 0;
+  d.current = d.RowCount() == 0 ? -1 : 0;
   d.bof = true;
-  d.eof = d.rows.empty();
+  d.eof = d.RowCount() == 0;
   d.Scrolled();
 }
 
@@ -458,9 +550,9 @@ void DataSet::Last() {
   d.CheckBrowseMode();
   while (d.FetchOne()) {
   }
-  d.current = d.rows.empty() ? -1 : d.RowCount() - 1;
+  d.current = d.RowCount() - 1;
   d.eof = true;
-  d.bof = d.rows.empty();
+  d.bof = d.RowCount() == 0;
   d.Scrolled();
 }
 
@@ -496,16 +588,17 @@ void DataSet::Prior() {
 
 bool DataSet::Eof() const { return d_->eof; }
 bool DataSet::Bof() const { return d_->bof; }
-bool DataSet::IsEmpty() const { return d_->rows.empty(); }
+bool DataSet::IsEmpty() const { return d_->RowCount() == 0; }
 
 int DataSet::RecordCount() {
   Impl& d = *d_;
   d.CheckActive();
   if (!d.server_count) {
     const ParsedSql parsed = ParseNamedParams(d.select_sql);
-    fb::Statement count(d.database, *d.read, "SELECT COUNT(*) FROM (\n" + parsed.text + "\n)");
+    Transaction& transaction = *d.CursorTransaction();
+    fb::Statement count(d.database, transaction, "SELECT COUNT(*) FROM (\n" + parsed.text + "\n)");
     std::string row;
-    count.Execute(*d.read, d.SelectValues(parsed.params), &row);
+    count.Execute(transaction, d.SelectValues(parsed.params), &row);
     d.server_count = static_cast<int>(fb::CellValue(fb::CellAt(row, 0)).AsInteger());
   }
   return *d.server_count + d.local_delta;
@@ -571,10 +664,14 @@ Value DataSet::RowValue(int row, int field) const {
   const Impl& d = *d_;
   const int local = row - d.base;
   if (local < 0 || local >= d.RowCount() || field < 0 || field >= FieldCount()) return Value();
-  std::string& packed = (d.state == DataSetState::Edit || d.state == DataSetState::Insert) && local == d.current
-                            ? const_cast<std::string&>(d.edit_row)
-                            : d.rows[static_cast<std::size_t>(local)];
-  return d.ResolveCell(packed, field);
+  if ((d.state == DataSetState::Edit || d.state == DataSetState::Insert) && local == d.current)
+    return d.ResolveCell(const_cast<std::string&>(d.edit_row), field);
+  try {
+    return d.ResolveCell(d.RowAt(local), field);
+  } catch (const DbError&) {
+    // A grid asks while painting: a row that cannot be read again shows empty.
+    return Value();
+  }
 }
 
 namespace {
@@ -593,6 +690,7 @@ void DataSet::BeginInsert(bool append) {
   DataSet& ds = *this;
   d.CheckBrowseMode();
   if (d.uni) throw DbError("a unidirectional dataset cannot insert rows");
+  if (d.window) throw DbError("a dataset with a row window cannot insert rows");
   if (ds.BeforeInsert) ds.BeforeInsert(ds);
   const int position = append || d.current < 0 ? d.RowCount() : d.current;
   d.rows.insert(d.rows.begin() + position, EmptyRow(ds.FieldCount()));
@@ -624,7 +722,7 @@ void DataSet::Edit() {
     return;
   }
   if (BeforeEdit) BeforeEdit(*this);
-  d.old_row = d.rows[static_cast<std::size_t>(d.current)];
+  d.old_row = d.RowAt(d.current);
   d.edit_row = d.old_row;
   d.edit_index = d.current;
   d.SetState(DataSetState::Edit);
@@ -644,7 +742,7 @@ void DataSet::Post() {
   for (Field* f : d.fields)
     if (!f->IsCalculated()) d.ResolveCell(d.edit_row, f->Index());
   d.CalcRow(d.edit_row);
-  d.rows[static_cast<std::size_t>(d.edit_index)] = d.edit_row;
+  d.StoreRow(d.edit_index, d.edit_row);
   d.current = d.edit_index;
   if (inserting) ++d.local_delta;
   d.edit_row.clear();
@@ -663,7 +761,7 @@ void DataSet::Cancel() {
     d.SetState(DataSetState::Browse);
     emit rowRemoved(position);
     d.current = std::min(position, d.RowCount() - 1);
-    d.eof = d.rows.empty();
+    d.eof = d.RowCount() == 0;
     if (AfterCancel) AfterCancel(*this);
     d.Scrolled();
   } else if (d.state == DataSetState::Edit) {
@@ -685,15 +783,15 @@ void DataSet::Delete() {
   if (d.current < 0) throw DbError("there is no row to delete");
   if (d.uni) throw DbError("a unidirectional dataset cannot delete rows");
   if (BeforeDelete) BeforeDelete(*this);
-  const std::string row = d.rows[static_cast<std::size_t>(d.current)];
+  const std::string row = d.RowAt(d.current);
   d.RunChange(d.delete_sql, row, &row);
   const int position = d.current;
-  d.rows.erase(d.rows.begin() + position);
+  d.EraseRow(position);
   --d.local_delta;
   emit rowRemoved(position);
   if (position >= d.RowCount()) d.FetchOne();
   d.current = std::min(position, d.RowCount() - 1);
-  d.eof = d.rows.empty();
+  d.eof = d.RowCount() == 0;
   if (AfterDelete) AfterDelete(*this);
   d.Scrolled();
 }
@@ -709,10 +807,12 @@ void DataSet::Refresh() {
     MoveTo(std::min(at, std::max(0, RecordCount() - 1)));
     return;
   }
-  std::string& row = d.rows[static_cast<std::size_t>(d.current)];
+  std::string row = d.RowAt(d.current);
   const ParsedSql parsed = ParseNamedParams(d.refresh_sql);
   std::vector<Value> values;
   for (const std::string& name : parsed.params) values.push_back(d.ParamValue(name, row, &row));
+  // The read transaction, not the cursor's snapshot: a refresh is for changes made since.
+  d.read->StartIfNeeded();
   fb::Statement statement(d.database, *d.read, parsed.text);
   statement.Open(*d.read, values);
   std::string fresh;
@@ -721,12 +821,12 @@ void DataSet::Refresh() {
   if (!found) {
     // Someone else deleted the row: it leaves the buffer as well.
     const int position = d.current;
-    d.rows.erase(d.rows.begin() + position);
+    d.EraseRow(position);
     --d.local_delta;
     emit rowRemoved(position);
     if (position >= d.RowCount()) d.FetchOne();
     d.current = std::min(position, d.RowCount() - 1);
-    d.eof = d.rows.empty();
+    d.eof = d.RowCount() == 0;
     d.Scrolled();
     return;
   }
@@ -740,6 +840,7 @@ void DataSet::Refresh() {
     fb::ReplaceCell(row, f->Index(), v);
   }
   d.CalcRow(row);
+  d.StoreRow(d.current, std::move(row));
   emit rowChanged(d.base + d.current);
 }
 
@@ -754,17 +855,29 @@ bool DataSet::Locate(std::string_view field, const Value& value, bool case_insen
     const std::string b = value.AsString();
     return case_insensitive ? UpperAscii(a) == UpperAscii(b) : a == b;
   };
+  auto move_to = [&](int row) {
+    d.current = row;
+    d.eof = false;
+    d.bof = false;
+    d.Scrolled();
+    return true;
+  };
+  if (d.window) {
+    // Rows in memory first, then the dropped ones read again in one pass, then rows still to come.
+    for (int row : d.window->HeldRows())
+      if (matches(d.ResolveCell(d.window->At(row), f.Index()))) return move_to(row);
+    const int dropped =
+        d.window->FindInDropped(0, [&](int, std::string& packed) { return matches(d.ResolveCell(packed, f.Index())); });
+    if (dropped >= 0) return move_to(dropped);
+    while (d.FetchOne())
+      if (matches(d.ResolveCell(d.RowAt(d.RowCount() - 1), f.Index()))) return move_to(d.RowCount() - 1);
+    return false;
+  }
   int i = d.uni ? std::max(d.current, 0) : 0;
   for (;; ++i) {
     if (i >= d.RowCount() && !d.FetchOne()) return false;
     const int local = d.uni ? d.RowCount() - 1 : i;
-    if (matches(d.ResolveCell(d.rows[static_cast<std::size_t>(local)], f.Index()))) {
-      d.current = local;
-      d.eof = false;
-      d.bof = false;
-      d.Scrolled();
-      return true;
-    }
+    if (matches(d.ResolveCell(d.rows[static_cast<std::size_t>(local)], f.Index()))) return move_to(local);
   }
 }
 

@@ -20,6 +20,14 @@
 // unless SetUniDirectional(true), which keeps only the current row, for a single forward walk over
 // any number of rows. RecordCount asks the server (SELECT COUNT over the same select).
 //
+// SetRowWindow(n) bounds the memory of a dataset a grid browses, whatever the size of its result:
+// about n rows stay in memory, older ones are dropped and read again (OFFSET m ROWS over the same
+// select, which therefore must not limit its rows itself) when the grid comes back to them. The
+// select then runs in a read-only snapshot transaction of the dataset's own, so that rows read again
+// are the rows read the first time; Refresh still reads through the read transaction, to see
+// changes made since. Such a dataset cannot insert rows, and its Locate looks through the rows in
+// memory before the others (with a value found more than once it may stop at a later one).
+//
 // Events are plain callbacks the owning window sets (ds.OnNewRecord = [&](db::DataSet&) {...});
 // one that raises aborts the operation it belongs to (a raising BeforePost leaves the row in edit).
 // Observers (the table model) connect to the Qt signals instead.
@@ -126,6 +134,8 @@ class DataSet : public QObject {
   void ClearParams();
 
   void SetUniDirectional(bool on);  // set before Open
+  void SetRowWindow(int max_rows);   // set before Open; 0 (the default) keeps every fetched row
+  int HeldRowCount() const;          // rows whose values are in memory now
 
   // Default of a column for new rows, kept across Open (same as FieldByName(name).SetDefault).
   void SetFieldDefault(std::string_view name, Value value);

@@ -1,0 +1,127 @@
+// A dataset with a row window: bounded memory over a result larger than the window, and the same
+// rows when dropped ones are read again, whatever others change meanwhile.
+
+#include "db/dataset.h"
+#include "db/dataset_table_model.h"
+#include "db/query.h"
+#include "db/table_statements.h"
+#include "db_test_util.h"
+#include "support/db/test_database.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string OidOf(int i) {
+  char oid[12];
+  std::snprintf(oid, sizeof oid, "W%05d", i);
+  return oid;
+}
+
+class DataSetWindowTest : public ::testing::Test {
+ protected:
+  static constexpr int kRows = 3000;
+
+  void SetUp() override {
+    ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
+    tdb.Attach(fdb);
+    fdb.ExecuteImmediate(
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " + std::to_string(kRows) +
+        ") DO BEGIN INSERT INTO VESPERMALLOW (OID, NAME, RECFILESIZE) VALUES ('W' || LPAD(CAST(:I AS VARCHAR(6)), 5, "
+        "'0'), 'name ' || CAST(:I AS VARCHAR(6)), :I); I = I + 1; END END");
+    ApplyTableStatements(ds, CallTableStatements(), {}, "ORDER BY OID");
+    ds.SetRowWindow(1024);
+  }
+
+  // A change from another program, committed at once.
+  void ChangeElsewhere(const std::string& sql) {
+    db::Database other;
+    tdb.Attach(other);
+    db::Query q(other);
+    q.SetSQL(sql);
+    q.Exec();
+  }
+
+  TestDatabase tdb;
+  db::Database fdb;
+  db::DataSet ds{fdb};
+};
+
+TEST_F(DataSetWindowTest, MemoryStaysBoundedAndRowsReadAgainAreTheSameRows) {
+  DataSetTableModel model(ds);
+  ds.Open();
+  model.SetColumns({"OID", "NAME"});
+  while (model.canFetchMore()) model.fetchMore();
+  ASSERT_EQ(model.rowCount(), kRows);
+  EXPECT_LE(ds.HeldRowCount(), 1024 + 512);
+
+  // New rows of others that would sort first do not shift what the window reads again.
+  ChangeElsewhere("INSERT INTO VESPERMALLOW (OID, NAME) VALUES ('A0', 'newcomer')");
+  ChangeElsewhere("DELETE FROM VESPERMALLOW WHERE OID = 'W00001'");
+  for (int row : {0, 1, 2, 1500, 2999, 700}) {
+    EXPECT_EQ(model.data(model.index(row, 0)).toString().toStdString(), OidOf(row)) << row;
+    EXPECT_EQ(model.data(model.index(row, 1)).toString().toStdString(), "name " + std::to_string(row)) << row;
+  }
+  EXPECT_EQ(ds.RecordCount(), kRows);
+  // Walking every row back to the first through the cursor.
+  ds.Last();
+  for (int row = kRows - 1; row >= 0; --row) {
+    ASSERT_EQ(ds.FieldByName("OID").AsString(), OidOf(row));
+    ds.Prior();
+  }
+  EXPECT_LE(ds.HeldRowCount(), 1024 + 512);
+  // And forward again to the last.
+  for (int row = 0; row < kRows; ++row) {
+    ASSERT_EQ(ds.FieldByName("OID").AsString(), OidOf(row));
+    ds.Next();
+  }
+  EXPECT_TRUE(ds.Eof());
+
+  // Reopening sees the database as it is now.
+  ds.Reopen();
+  EXPECT_EQ(ds.FieldByName("OID").AsString(), "A0");
+  EXPECT_EQ(ds.RecordCount(), kRows);
+}
+
+TEST_F(DataSetWindowTest, ChangesMadeThroughItSurviveScrollingAwayAndBack) {
+  ds.Open();
+  ASSERT_TRUE(ds.MoveTo(5));
+  ds.Edit();
+  ds.FieldByName("NAME").SetAsString(Cp(u"고친 이름"));
+  ds.Post();
+  ASSERT_TRUE(ds.MoveTo(10));
+  ds.Delete();  // row 10 is now W00011
+  EXPECT_EQ(ds.FieldByName("OID").AsString(), OidOf(11));
+  EXPECT_THROW(ds.Append(), db::DbError);
+
+  ds.Last();  // rows 5 and 10 are dropped on the way
+  EXPECT_EQ(ds.RecNo(), kRows - 2);
+  ASSERT_TRUE(ds.MoveTo(5));
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), Cp(u"고친 이름"));
+  ASSERT_TRUE(ds.MoveTo(10));
+  EXPECT_EQ(ds.FieldByName("OID").AsString(), OidOf(11));
+
+  // Refresh reads what another program committed since the search began (the editor's save).
+  ChangeElsewhere("UPDATE VESPERMALLOW SET NAME = 'saved elsewhere' WHERE OID = 'W00012'");
+  ASSERT_TRUE(ds.MoveTo(11));
+  ds.Refresh();
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "saved elsewhere");
+  ds.Last();
+  ASSERT_TRUE(ds.MoveTo(11));
+  EXPECT_EQ(ds.FieldByName("NAME").AsString(), "saved elsewhere");
+
+  // Locate finds a row whose page was dropped, and a row not fetched yet after a reopen.
+  ds.Last();
+  ASSERT_TRUE(ds.Locate("OID", std::string(OidOf(7))));
+  EXPECT_EQ(ds.RecNo(), 7);
+  EXPECT_FALSE(ds.Locate("OID", std::string(OidOf(10))));
+  ds.Reopen();
+  ASSERT_TRUE(ds.Locate("OID", std::string(OidOf(2500))));
+  EXPECT_EQ(ds.RecNo(), 2499);  // W00010 is gone
+  EXPECT_EQ(ds.FieldByName("RECFILESIZE").AsInteger(), 2500);
+}
+
+}  // namespace
