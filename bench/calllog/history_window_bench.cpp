@@ -169,6 +169,40 @@ int main(int argc, char** argv) {
               model->rowCount(), steps, total_ms / 1000.0, longest_ms, total_ms / std::max(1L, steps));
   std::printf("memory at the end: RSS %+.1f MB, %.0f bytes per listed row\n", (rss_end - rss_start) / 1024.0,
               (rss_end - rss_start) * 1024.0 / std::max(1, model->rowCount()));
+
+  // Back to the top the way a user drags the scroll bar up in ten moves, then the last page of
+  // rows again, then paging up from the end: rows dropped on the way down are read again.
+  QScrollBar* bar = grid->verticalScrollBar();
+  double back_longest_ms = 0;
+  t.restart();
+  for (int tenth = 9; tenth >= 0; --tenth) {
+    QElapsedTimer step;
+    step.start();
+    bar->setValue(static_cast<int>(static_cast<long long>(bar->maximum()) * tenth / 10));
+    QCoreApplication::processEvents();
+    back_longest_ms = std::max(back_longest_ms, static_cast<double>(step.nsecsElapsed()) / 1e6);
+  }
+  const double drag_back_ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+  bar->setValue(bar->maximum());
+  QCoreApplication::processEvents();
+  double page_longest_ms = 0;
+  const int page_steps = 2000;
+  t.restart();
+  for (int i = 0; i < page_steps; ++i) {
+    QElapsedTimer step;
+    step.start();
+    bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    QCoreApplication::processEvents();
+    page_longest_ms = std::max(page_longest_ms, static_cast<double>(step.nsecsElapsed()) / 1e6);
+  }
+  const double page_ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+  std::printf("drag back to the top in ten moves: %.1f s, longest move %.1f ms\n", drag_back_ms / 1000.0,
+              back_longest_ms);
+  std::printf("page up %d times from the end (%d rows): longest step %.1f ms, mean step %.2f ms\n", page_steps,
+              page_steps * bar->pageStep(), page_longest_ms, page_ms / page_steps);
+  std::printf("memory after scrolling back: RSS %+.1f MB (rows held by the grid's dataset: %d)\n",
+              (RssKb() - rss_start) / 1024.0, window->fqrTel().HeldRowCount());
+
   delete window;
   std::printf("after closing the window: RSS %+.1f MB\n", (RssKb() - rss_start) / 1024.0);
 

@@ -74,6 +74,9 @@ TfrmTelHistory::TfrmTelHistory(QWidget* owner)
   resize(915, 518);
 
   fqrTel_->setObjectName(QStringLiteral("fqrTel"));
+  // A search may list every call of years: about 7 MB of rows stay in memory (at ~330 bytes each),
+  // the rest is read again as the grid scrolls back to it.
+  fqrTel_->SetRowWindow(20480);
   ApplyTableStatements(*fqrTel_, CallTableStatements(), "WHERE 1 = 0");
   AddCallViewFields(*fqrTel_);
   fqrTel_->BeforeEdit = [this](db::DataSet& ds) { SavedEndTime = ds.FieldByName("ETIME").AsString(); };

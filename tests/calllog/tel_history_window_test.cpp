@@ -347,6 +347,48 @@ TEST_F(HistoryTest, TheEditorRefreshesAndPositionsTheList) {
   EXPECT_EQ(Cell(1, "NAME"), U("강감찬"));
 }
 
+TEST_F(HistoryTest, ALongResultKeepsABoundedWindowOfRowsAndStillEditsItsFirstRow) {
+  // 25,000 calls, one a minute back from 2026-12-16 10:00, made by the server itself.
+  dm_.fdbTel.ExecuteImmediate(
+      "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE X TIMESTAMP; DECLARE S VARCHAR(30); BEGIN "
+      "WHILE (I < 25000) DO BEGIN X = DATEADD(0 - I MINUTE TO TIMESTAMP '2026-12-16 10:00:00'); "
+      "S = EXTRACT(YEAR FROM X) || '-' || LPAD(EXTRACT(MONTH FROM X), 2, '0') || '-' || "
+      "LPAD(EXTRACT(DAY FROM X), 2, '0') || ' ' || LPAD(EXTRACT(HOUR FROM X), 2, '0') || ':' || "
+      "LPAD(EXTRACT(MINUTE FROM X), 2, '0') || ':00'; "
+      "INSERT INTO VESPERMALLOW (OID, INOUT, STIME, RECFILESIZE, NAME) VALUES ('LONG' || LPAD(CAST(:I AS VARCHAR(8)), 8, "
+      "'0'), 'IN', SUBSTRING(:S FROM 1 FOR 19), 0, 'caller ' || CAST(:I AS VARCHAR(6))); I = I + 1; END END");
+  Open();
+  SetRange(QDateTime(QDate(2026, 1, 1), QTime(0, 0)), QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
+  window_->show();
+  window_->RunSearch();
+  QTableView* grid = window_->rdgTel();
+  while (window_->model()->canFetchMore()) window_->model()->fetchMore();
+  ASSERT_EQ(window_->model()->rowCount(), 25000);
+  grid->scrollToBottom();
+  grid->selectRow(24999);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Cell(24999, "NAME"), QStringLiteral("caller 24999"));
+  EXPECT_LE(window_->fqrTel().HeldRowCount(), 20480 + 512);
+
+  grid->scrollToTop();
+  grid->selectRow(0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Cell(0, "STIME"), QStringLiteral("2026-12-16 10:00:00"));
+  EXPECT_EQ(window_->fqrTel().FieldByName("OID").AsString(), "LONG00000000");
+  EXPECT_EQ(Cell(1, "NAME"), QStringLiteral("caller 1"));
+  QPointer<TfrmTelHistoryEdit> editor = window_->OpenEditor();
+  ASSERT_TRUE(editor);
+  ASSERT_TRUE(WaitUntil([&] { return editor && editor->fqrTel().Active(); }));
+  auto* name = editor->findChild<QComboBox*>("dbcbName");
+  name->setFocus();
+  name->lineEdit()->clear();
+  TypeText(name, U("강감찬"));
+  editor->bcmdSaveClick();
+  ASSERT_TRUE(WaitUntil([&] { return editor.isNull(); }));
+  EXPECT_EQ(Cell(0, "NAME"), U("강감찬"));
+  EXPECT_EQ(window_->fqrTel().RecNo(), 0);
+}
+
 TEST_F(HistoryTest, ClosingDeletesTheWindowAndStoresItsPlacement) {
   Open();
   window_->show();
