@@ -23,6 +23,10 @@ struct HistorySearchQuery {
   std::string condition;  // "WHERE ..."
   std::string order;      // "ORDER BY STIME DESC"
   SqlParams params;
+  // The order column and the parameter of the bound the order starts from: a browsing grid finds
+  // rows it dropped by that bound (db::DataSet::SetRowWindowSeek).
+  std::string seek_column = "STIME";
+  std::string seek_param = "STO";
 };
 
 // nullopt, with a Korean message in *error, when a text cannot be written in CP949.

@@ -263,6 +263,7 @@ void TfrmTelHistory::RunSearch() {
     ApplyTableStatements(*fqrTel_, CallTableStatements(), query->condition, query->order);
     fqrTel_->ClearParams();
     for (const auto& [name, value] : query->params) fqrTel_->SetParam(name, value);
+    fqrTel_->SetRowWindowSeek(query->seek_column, query->seek_param);
     fqrTel_->Open();
     fqrTel_->First();
   } catch (const db::DbError&) {

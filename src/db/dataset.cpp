@@ -50,6 +50,18 @@ struct DataSet::Impl : public StatementOwner {
   // dropped rows goes on with it instead of making the server skip to the same place again.
   std::unique_ptr<fb::Statement> again;
   int again_next = -1;
+  // Seeking (SetRowWindowSeek): per page, the order column's value of its first row and how many
+  // rows before it share that value.
+  static constexpr int kPageRows = 512;
+  std::string seek_column, seek_param;  // upper-cased
+  int seek_field = -1;
+  struct SeekMark {
+    Value key;
+    int ties_before = 0;
+  };
+  std::vector<SeekMark> seek_marks;
+  Value last_key;
+  int key_run_start = 0;
   bool all_fetched = true;
   int current = -1;
   bool eof = true;
@@ -111,33 +123,94 @@ struct DataSet::Impl : public StatementOwner {
   void ClearRows() {
     again.reset();
     window.reset();
+    seek_marks.clear();
+    last_key = Value();
+    key_run_start = 0;
     rows.clear();
   }
 
   // Reads rows first .. first + count - 1 of the select again (windowed datasets only).
   void ReadAgain(int first, int count, const RowWindow::Take& take) {
     if (!select) throw DbError("the dataset is not open");
+    std::string row;
     if (!again || again_next != first) {
       again.reset();
-      const ParsedSql parsed = ParseNamedParams(select_sql);
-      auto statement = std::make_unique<fb::Statement>(database, *CursorTransaction(),
-                                                       parsed.text + "\nOFFSET " + std::to_string(first) + " ROWS");
-      statement->Open(*CursorTransaction(), SelectValues(parsed.params));
-      again = std::move(statement);
+      if (!SeekTo(first, row)) OpenAgainAt(first, params, first);
       again_next = first;
-    }
-    std::string row;
-    for (int i = 0; i < count; ++i) {
+    } else {
       row.clear();
-      if (!again->Fetch(row)) {
-        again.reset();
-        return;
-      }
-      ++again_next;
-      for (std::size_t c = 0; c < calc_decls.size(); ++c) fb::AppendCell(row, Value());
-      CalcRow(row);
-      if (!take(std::move(row))) break;
     }
+    for (int i = 0; i < count; ++i) {
+      if (!row.empty()) {
+        // The row SeekTo already fetched.
+        ++again_next;
+        if (!take(std::move(row))) break;
+        row.clear();
+        continue;
+      }
+      if (!FetchAgain(row)) return;
+      ++again_next;
+      if (!take(std::move(row))) break;
+      row.clear();
+    }
+  }
+
+  void OpenAgainAt(int offset, const NamedValues& values, int first) {
+    const ParsedSql parsed = ParseNamedParams(select_sql);
+    auto statement = std::make_unique<fb::Statement>(database, *CursorTransaction(),
+                                                     parsed.text + "\nOFFSET " + std::to_string(offset) + " ROWS");
+    std::vector<Value> bound;
+    for (const std::string& name : parsed.params) {
+      Value v;
+      for (const auto& p : values)
+        if (p.first == name) v = p.second;
+      bound.push_back(v);
+    }
+    statement->Open(*CursorTransaction(), bound);
+    again = std::move(statement);
+    again_next = first;
+  }
+
+  bool FetchAgain(std::string& row) {
+    row.clear();
+    if (!again->Fetch(row)) {
+      again.reset();
+      return false;
+    }
+    for (std::size_t c = 0; c < calc_decls.size(); ++c) fb::AppendCell(row, Value());
+    CalcRow(row);
+    return true;
+  }
+
+  // Opens `again` at stream position `first` by the seek bound of its page; the first row is
+  // fetched and checked against what that page began with, and left in `row`. False when there is
+  // no seek or the check fails (the caller then counts from the top).
+  bool SeekTo(int first, std::string& row) {
+    row.clear();
+    const auto page = static_cast<std::size_t>(first / kPageRows);
+    if (seek_field < 0 || page >= seek_marks.size()) return false;
+    const SeekMark& mark = seek_marks[page];
+    NamedValues values = params;
+    SetNamedValue(values, seek_param, mark.key);
+    OpenAgainAt(mark.ties_before + first % kPageRows, values, first);
+    if (!FetchAgain(row)) return false;
+    if (first % kPageRows == 0 && fb::CellValue(fb::CellAt(row, seek_field)).AsString() != mark.key.AsString()) {
+      again.reset();
+      row.clear();
+      return false;
+    }
+    return true;
+  }
+
+  // Keeps the seek marks as rows stream in.
+  void MarkSeek(const std::string& row, int stream) {
+    if (seek_field < 0) return;
+    Value key = fb::CellValue(fb::CellAt(row, seek_field));
+    if (stream == 0 || key.AsString() != last_key.AsString()) {
+      key_run_start = stream;
+      last_key = key;
+    }
+    if (stream % kPageRows == 0) seek_marks.push_back({key, stream - key_run_start});
   }
 
   void SetState(DataSetState s) {
@@ -178,9 +251,10 @@ struct DataSet::Impl : public StatementOwner {
         ++base;
       }
     }
-    if (window)
+    if (window) {
+      MarkSeek(row, window->Streamed());
       window->Push(std::move(row));
-    else
+    } else
       rows.push_back(std::move(row));
     if (!uni) emit q->rowsFetched(RowCount() - 1, RowCount() - 1);
     return true;
@@ -399,6 +473,12 @@ void DataSet::SetRowWindow(int max_rows) {
   d_->window_rows = std::max(0, max_rows);
 }
 
+void DataSet::SetRowWindowSeek(std::string_view column, std::string_view param) {
+  if (d_->active) throw DbError("set the row window before opening the dataset");
+  d_->seek_column = UpperAscii(column);
+  d_->seek_param = UpperAscii(param);
+}
+
 int DataSet::HeldRowCount() const {
   return d_->window ? d_->window->HeldRowCount() : static_cast<int>(d_->rows.size());
 }
@@ -483,7 +563,11 @@ void DataSet::Open() {
   d.select = std::move(statement);
   d.ClearRows();
   if (windowed) {
-    constexpr int kPageRows = 512;
+    constexpr int kPageRows = Impl::kPageRows;
+    d.seek_field = -1;
+    if (!d.seek_column.empty())
+      if (Field* f = FindField(d.seek_column); f && !f->IsCalculated() && f->type() != Field::Type::Blob)
+        d.seek_field = f->Index();
     d.window = std::make_unique<RowWindow>(kPageRows, (d.window_rows + kPageRows - 1) / kPageRows,
                                            [&d](int first, int count, const RowWindow::Take& take) {
                                              d.ReadAgain(first, count, take);

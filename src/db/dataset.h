@@ -136,6 +136,11 @@ class DataSet : public QObject {
   void SetUniDirectional(bool on);  // set before Open
   void SetRowWindow(int max_rows);   // set before Open; 0 (the default) keeps every fetched row
   int HeldRowCount() const;          // rows whose values are in memory now
+  // For a windowed select ordered by `column` and starting at the bound of parameter `param`
+  // ("WHERE STIME <= :STO ... ORDER BY STIME DESC"): dropped rows are read again from that bound
+  // set to their own value instead of being counted from the first row, so going back deep in a
+  // long result costs what it costs near its top.
+  void SetRowWindowSeek(std::string_view column, std::string_view param);
 
   // Default of a column for new rows, kept across Open (same as FieldByName(name).SetDefault).
   void SetFieldDefault(std::string_view name, Value value);

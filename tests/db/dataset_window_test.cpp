@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -122,6 +123,36 @@ TEST_F(DataSetWindowTest, ChangesMadeThroughItSurviveScrollingAwayAndBack) {
   ASSERT_TRUE(ds.Locate("OID", std::string(OidOf(2500))));
   EXPECT_EQ(ds.RecNo(), 2499);  // W00010 is gone
   EXPECT_EQ(ds.FieldByName("RECFILESIZE").AsInteger(), 2500);
+}
+
+TEST_F(DataSetWindowTest, SeekingByTheOrderBoundGivesTheSameRowsAcrossTies) {
+  // Runs of 700 rows share a start time, so ties cross page boundaries; a few rows are past the
+  // upper bound and never listed.
+  for (int run = 0; run * 700 < kRows; ++run)
+    fdb.ExecuteImmediate("UPDATE VESPERMALLOW SET STIME = '2024-01-0" + std::to_string(run + 1) +
+                         " 10:00:00' WHERE OID >= '" + OidOf(run * 700) + "' AND OID < '" + OidOf((run + 1) * 700) + "'");
+  fdb.ExecuteImmediate("UPDATE VESPERMALLOW SET STIME = '2025-01-01 00:00:00' WHERE OID IN ('W00005', 'W02999')");
+  ApplyTableStatements(ds, CallTableStatements(), "WHERE STIME <= :STO", "ORDER BY STIME DESC");
+  ds.SetParam("STO", std::string("2024-12-31 23:59:59"));
+  ds.SetRowWindowSeek("STIME", "STO");
+  ds.Open();
+  std::vector<std::string> first_pass;
+  for (; !ds.Eof(); ds.Next()) first_pass.push_back(ds.FieldByName("OID").AsString());
+  ASSERT_EQ(first_pass.size(), static_cast<std::size_t>(kRows - 2));
+  EXPECT_LE(ds.HeldRowCount(), 1024 + 512);
+  ChangeElsewhere("INSERT INTO VESPERMALLOW (OID, STIME) VALUES ('X0', '2024-01-05 10:00:00')");
+
+  // Back to the top, and forward again from the middle of a run of ties.
+  for (int row = kRows - 3; row >= 0; --row) {
+    ASSERT_TRUE(ds.MoveTo(row));
+    ASSERT_EQ(ds.FieldByName("OID").AsString(), first_pass[static_cast<std::size_t>(row)]) << row;
+  }
+  ds.Last();
+  for (int row = 1600; row < kRows - 2; ++row) {
+    ASSERT_TRUE(ds.MoveTo(row));
+    ASSERT_EQ(ds.FieldByName("OID").AsString(), first_pass[static_cast<std::size_t>(row)]) << row;
+  }
+  EXPECT_LE(ds.HeldRowCount(), 1024 + 512);
 }
 
 }  // namespace
