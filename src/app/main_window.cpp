@@ -586,7 +586,10 @@ void TfrmVespermallow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange) return;
   if (windowState() & Qt::WindowMinimized) {
-    aeEventMinimize();
+    // After the event: showMinimized() sends it from inside and shows the window again after it,
+    // which would undo a hide done here.
+    QMetaObject::invokeMethod(
+        this, [this] { if (isMinimized() && isVisible()) aeEventMinimize(); }, Qt::QueuedConnection);
   }
 }
 
