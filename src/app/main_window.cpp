@@ -395,6 +395,9 @@ void TfrmVespermallow::BindRecorder() {
   connect(r, &Recorder::errorMessage, this, [this](const QString& text) {
     message_box::Warn(this, QStringLiteral("Vespermallow"), text);
   });
+  connect(r, &Recorder::warningMessage, this, [this](const QString& text) {
+    message_box::Warn(this, QStringLiteral("Vespermallow"), text);
+  });
   connect(r, &Recorder::autoCheckedChanged, this, [this](bool checked) {
     const QSignalBlocker block(cbAuto);
     cbAuto->setChecked(checked);

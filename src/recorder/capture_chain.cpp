@@ -60,6 +60,7 @@ bool CaptureChain::BeginTake(const QString& path, RecordEncoding encoding, std::
       [&] {
         if (!writer_.Create(path, format_, encoding, &why)) return false;
         take_open_ = true;
+        write_failed_ = false;
         if (head_from_seq) {
           for (const Kept& kept : kept_) {
             if (kept.seq >= *head_from_seq) WriteToTake(kept.bytes.data(), kept.bytes.size());
@@ -175,7 +176,10 @@ void CaptureChain::TakeBlock(const std::uint8_t* data, std::size_t bytes, bool a
 void CaptureChain::WriteToTake(const std::uint8_t* data, std::size_t bytes) {
   scratch_.assign(data, data + bytes);
   volume_.Apply(scratch_.data(), scratch_.size(), format_);
-  writer_.Write(scratch_.data(), scratch_.size());
+  if (!writer_.Write(scratch_.data(), scratch_.size()) && !write_failed_) {
+    write_failed_ = true;
+    emit takeWriteFailed(writer_.Path());
+  }
 }
 
 void CaptureChain::DeliverAnalyses() {

@@ -62,6 +62,13 @@ class CaptureChain : public QObject, public CaptureSink {
   // Bytes the device offered that did not fit into the ring (should stay 0).
   long long Overruns() const { return overruns_.load(); }
 
+ signals:
+  // Writing the take's file failed (a full disk, a folder gone); sent once per take, from the
+  // writer thread.
+  void takeWriteFailed(const QString& path);
+
+ public:
+
   // CaptureSink
   void OnCaptured(const std::uint8_t* data, std::size_t bytes) override;
   void OnCaptureHalted() override;
@@ -99,6 +106,7 @@ class CaptureChain : public QObject, public CaptureSink {
 
   VolumeStage volume_;
   std::atomic<bool> take_open_{false};
+  bool write_failed_ = false;  // writer thread: this take's failure was reported
   std::atomic<long long> overruns_{0};
 
   std::mutex mutex_;

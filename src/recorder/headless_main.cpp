@@ -93,6 +93,8 @@ int main(int argc, char** argv) {
                          << end.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << '\t' << path << '\t' << size
                          << Qt::endl;
                    });
+  QObject::connect(&recorder, &Recorder::warningMessage,
+                   [](const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
   int exit_code = 0;
   QObject::connect(&recorder, &Recorder::errorMessage, [&](const QString& text) {
     std::fprintf(stderr, "%s\n", qPrintable(text));

@@ -7,6 +7,7 @@
 #include "recorder/time_text.h"
 #include "recorder/wave_file.h"
 
+#include <QDir>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMetaMethod>
@@ -19,6 +20,8 @@ namespace {
 const QString kOpenFailed = QStringLiteral("입력 장치 열기 실패, 환경을 다시 확인해 주세요!");
 const QString kStartFailed = QStringLiteral("입력 장치 시작 실패. 환경을 다시 확인해 주세요!");
 const QString kOutputFailed = QStringLiteral("출력 장치 열기 실패, 환경을 다시 확인해 주세요!");
+const QString kWriteFailed =
+    QStringLiteral("녹음 파일을 저장하지 못했습니다. 디스크 공간과 녹음 폴더를 확인해 주세요!\n%1");
 constexpr int kSliderMax = 32768;
 
 QString FormatText(const AudioFormat& f) {
@@ -37,6 +40,8 @@ Recorder::Recorder(AppSettings* settings, std::unique_ptr<WaveInput> input, std:
   input_->SetSink(chain_.get());
   output_->SetVolumeStage(&speaker_volume_);
   chain_->SetBlockHandler([this](const BlockAnalysis& block) { mmConnector_recordingTrigger(block); });
+  connect(chain_.get(), &CaptureChain::takeWriteFailed, this,
+          [this](const QString& path) { emit warningMessage(kWriteFailed.arg(QDir::toNativeSeparators(path))); });
 
   connect(input_.get(), &WaveInput::opened, this, &Recorder::mmWaveinOpen);
   connect(input_.get(), &WaveInput::started, this, &Recorder::mmWaveinStart);

@@ -134,6 +134,8 @@ class Recorder : public QObject {
   void takeEnded(const QString& path, const QDateTime& start, const QDateTime& end, long long data_size);
   void recordEditorRequested(const QString& record_id);
   void errorMessage(const QString& text);  // for a simple message box
+  // Something the user must know while recording goes on (the take's file cannot be written).
+  void warningMessage(const QString& text);
   void autoCheckedChanged(bool checked);
   void speakerVolumeShown(const QString& text);
 

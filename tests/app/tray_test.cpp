@@ -34,6 +34,11 @@ class TrayTest : public MainWindowFixture {
   static bool Restored(const TfrmVespermallow& window, const QSystemTrayIcon& tray) {
     return window.isVisible() && !window.isMinimized() && !tray.isVisible();
   }
+  static std::string State(const TfrmVespermallow& window, const QSystemTrayIcon& tray) {
+    return "window visible " + std::to_string(window.isVisible()) + ", minimised " +
+           std::to_string(window.isMinimized()) + ", icon visible " + std::to_string(tray.isVisible()) +
+           ", icon in the tray " + std::to_string(IconWidget() != nullptr);
+  }
 };
 
 TEST_F(TrayTest, MinimisingHidesTheWindowBehindTheIconAndEveryWayBackRestoresIt) {
@@ -46,26 +51,26 @@ TEST_F(TrayTest, MinimisingHidesTheWindowBehindTheIconAndEveryWayBackRestoresIt)
 
   // The window's own button, then a click on the icon in the tray.
   window->findChild<QAbstractButton*>(QStringLiteral("mmbMinimize"))->click();
-  ASSERT_TRUE(WaitUntil([&] { return Hidden(*window, *tray); }));
+  ASSERT_TRUE(WaitUntil([&] { return Hidden(*window, *tray); })) << State(*window, *tray);
   // A press is the click: the icon's widget goes away with it, so no release follows.
   QTest::mousePress(IconWidget(), Qt::LeftButton);
-  ASSERT_TRUE(WaitUntil([&] { return Restored(*window, *tray); }));
+  ASSERT_TRUE(WaitUntil([&] { return Restored(*window, *tray); })) << State(*window, *tray);
 
   // Minimised by the desktop (the taskbar), then the icon's menu.
   window->showMinimized();
-  ASSERT_TRUE(WaitUntil([&] { return Hidden(*window, *tray); }));
+  ASSERT_TRUE(WaitUntil([&] { return Hidden(*window, *tray); })) << State(*window, *tray);
   ASSERT_NE(tray->contextMenu(), nullptr);
   const QList<QAction*> items = tray->contextMenu()->actions();
   ASSERT_EQ(items.size(), 1);
   EXPECT_EQ(items.front()->text(), QStringLiteral("프로그램 화면에서 보기"));
   items.front()->trigger();
-  ASSERT_TRUE(WaitUntil([&] { return Restored(*window, *tray); }));
+  ASSERT_TRUE(WaitUntil([&] { return Restored(*window, *tray); })) << State(*window, *tray);
 
   // A second start of the program while it sits in the tray.
   window->showMinimized();
-  ASSERT_TRUE(WaitUntil([&] { return Hidden(*window, *tray); }));
+  ASSERT_TRUE(WaitUntil([&] { return Hidden(*window, *tray); })) << State(*window, *tray);
   window->ActivateInstance();
-  ASSERT_TRUE(WaitUntil([&] { return Restored(*window, *tray); }));
+  ASSERT_TRUE(WaitUntil([&] { return Restored(*window, *tray); })) << State(*window, *tray);
 }
 
 }  // namespace

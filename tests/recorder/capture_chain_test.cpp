@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QSignalSpy>
 
+#include <sys/resource.h>
+
 #include <atomic>
+#include <csignal>
 #include <mutex>
 #include <thread>
 
@@ -131,6 +134,41 @@ TEST_F(RecorderFixture, InputVolumeChangesTheFileNotTheLevel) {
   ASSERT_EQ(audio.size(), 4096);
   EXPECT_EQ(audio.left(2048), Bytes(tone));
   EXPECT_EQ(static_cast<unsigned char>(audio[2048 + 5]), 128 + (static_cast<int>(tone[5]) - 128) / 2);
+}
+
+TEST_F(RecorderFixture, AFileThatCannotGrowIsReportedOncePerTakeAndRecordingGoesOn) {
+  settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
+  std::vector<QString> warnings;
+  QObject::connect(recorder.get(), &Recorder::warningMessage, [&](const QString& text) { warnings.push_back(text); });
+  // A disk that fills up: this process may not grow a file past 10,000 bytes.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 10000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  recorder->mmbRecordClick();
+  const QString take = recorder->CurrentTakePath();
+  for (int i = 0; i < 10; ++i) input->Push(std::vector<std::uint8_t>(2048, 100));
+  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == 10; }));
+  const bool reported = WaitUntil([&] { return !warnings.empty(); });
+  recorder->mmbStopClick();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+  ASSERT_TRUE(reported);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_TRUE(warnings[0].contains(QStringLiteral("녹음 파일을 저장하지 못했습니다")));
+  EXPECT_TRUE(warnings[0].contains(QFileInfo(take).fileName()));
+  EXPECT_LE(QFileInfo(take).size(), 10000);
+
+  // The next take has room again and says nothing.
+  recorder->mmbRecordClick();
+  input->Push(std::vector<std::uint8_t>(2048, 100));
+  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == 11; }));
+  recorder->mmbStopClick();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(TakeAudio(recorder->PlayerFile()), QByteArray(2048, static_cast<char>(100)));
 }
 
 // A sink that keeps everything the device delivers.
