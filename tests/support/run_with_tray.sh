@@ -1,16 +1,14 @@
 #!/bin/sh
-# Runs a test program on a virtual X display of its own with a window manager (twm: minimising is
-# the window manager's work) and a system tray (trayer) on it, for the tests of the tray icon,
-# which the offscreen platform does not have.
+# Runs a test program on a virtual X display of its own with a system tray on it (trayer), for the
+# tests of the tray icon, which the offscreen platform does not have. No window manager is needed:
+# Qt keeps a window's minimised state itself and reports it at once.
 #   run_with_tray.sh PROGRAM [ARGS...]
 set -u
 dir=$(mktemp -d)
 xvfb=""
-wm=""
 tray=""
 cleanup() {
   [ -n "$tray" ] && kill "$tray" 2>/dev/null
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$dir"
@@ -30,10 +28,6 @@ if [ ! -s "$dir/display" ]; then
 fi
 DISPLAY=":$(head -n 1 "$dir/display")"
 export DISPLAY
-# Windows placed where they ask, without the interactive placement twm does by default.
-printf 'RandomPlacement\nUsePPosition "on"\nNoTitle\n' >"$dir/twmrc"
-twm -f "$dir/twmrc" >"$dir/twm.log" 2>&1 &
-wm=$!
 trayer --edge bottom --align right --widthtype request --height 24 >"$dir/trayer.log" 2>&1 &
 tray=$!
 
@@ -43,9 +37,8 @@ QT_QPA_PLATFORM=xcb
 export QT_QPA_PLATFORM
 "$@"
 status=$?
-if [ $status -ne 0 ]; then
-  for log in twm trayer; do
-    [ -s "$dir/$log.log" ] && { echo "$log said:" >&2; cat "$dir/$log.log" >&2; }
-  done
+if [ $status -ne 0 ] && [ -s "$dir/trayer.log" ]; then
+  echo "trayer said:" >&2
+  cat "$dir/trayer.log" >&2
 fi
 exit $status
