@@ -198,6 +198,9 @@ TfrmVespermallow::~TfrmVespermallow() {
   // The other windows work on the data module's connection: they go first.
   delete history_.data();
   delete member_.data();
+  // Ended without the close steps (message 1234, an accepted update): a take in progress still
+  // gets its row completed while the database is there.
+  recorder_->Shutdown();
   FormDestroy();
   recorder_.reset();
 }
@@ -662,9 +665,13 @@ void TfrmVespermallow::mmbConfigClick() {
   }
   recorder_->StopCapture(false);
   recorder_->StopPlayback();
-  // The Auto box follows the settings; its click handler stops what runs, stores and saves the
-  // state, and has listening resume half a second later when it is checked.
-  cbAuto->setChecked(dm_.app_settings.sound_auto_recording != 0);
-  recorder_->cbAutoClick(cbAuto->isChecked());
-  dm_.SaveSettings(dm_.app_settings);
+  // The Auto box follows the settings (its click handler, which stores and saves the state, runs
+  // only when that changes it); listening resumes half a second later when it is checked. Nothing
+  // is saved after a Cancel.
+  const bool auto_on = dm_.app_settings.sound_auto_recording != 0;
+  if (cbAuto->isChecked() != auto_on) {
+    cbAuto->setChecked(auto_on);
+    recorder_->cbAutoClick(auto_on);
+  }
+  recorder_->ResumeAutoListening(auto_on);
 }

@@ -257,6 +257,15 @@ void Recorder::cbAutoClick(bool checked) {
   }
 }
 
+void Recorder::ResumeAutoListening(bool on) {
+  if (on) {
+    auto_action_ = AutoAction::kListen;
+    if (!time_autostart_.isActive()) time_autostart_.start();
+  } else {
+    time_autostart_.stop();
+  }
+}
+
 void Recorder::SetAutoChecked(bool checked) {
   if (auto_checked_ == checked) return;
   auto_checked_ = checked;

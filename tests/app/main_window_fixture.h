@@ -58,6 +58,16 @@ class MainWindowFixture : public ::testing::Test {
 
   IniFile Settings() const { return IniFile(tdb_.folder().File("System/vespermallow.ini")); }
 
+  // The text of a one-value query, read in a transaction of its own.
+  std::string ScalarText(const std::string& sql) {
+    db::Transaction read(dm_->fdbTel, db::Transaction::Kind::Read);
+    db::DataSet ds(dm_->fdbTel);
+    ds.SetTransaction(read);
+    ds.SetSelectSQL(sql);
+    ds.Open();
+    return ds.IsEmpty() ? std::string() : ds.FieldAt(0).AsString();
+  }
+
   TestDatabase tdb_;
   std::unique_ptr<TDm> dm_ = std::make_unique<TDm>();
   ManualInput* input_ = nullptr;

@@ -84,6 +84,56 @@ TEST_F(MainWindowTest, ExitAsksFirstCancelKeepsRunningOkSavesTheLiveDeviceValues
   EXPECT_TRUE(QFile::exists(tdb_.folder().File("DataVoice/") + ds.FieldByName("RECFILE").AsQString()));
 }
 
+TEST_F(MainWindowTest, SettingsDialogCancelSavesNothingAndConfirmSavesTheCopy) {
+  auto window = MakeWindow();
+  window->RunSettingsDialog = [](QWidget*, AppSettings& working) {
+    working.sound_level_base = 77;
+    return false;  // Cancel
+  };
+  ShowAndWait(*window);
+  window->findChild<QCheckBox*>("cbAuto")->click();  // Auto on (its handler saves that)
+  ASSERT_TRUE(window->recorder().AutoChecked());
+  const QString ini = tdb_.folder().File("System/vespermallow.ini");
+  const QByteArray before = [&] { QFile f(ini); return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray(); }();
+  // Another workstation renames a free field meanwhile: a Cancel here must not put ours back.
+  dm_->fdbTel.ExecuteImmediate("UPDATE FTITLE SET FTITLE1 = 'elsewhere'");
+
+  window->mmbConfigClick();
+  QFile after(ini);
+  ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+  EXPECT_EQ(after.readAll(), before);
+  EXPECT_EQ(ScalarText("SELECT FTITLE1 FROM FTITLE"), "elsewhere");
+  EXPECT_TRUE(window->findChild<QCheckBox*>("cbAuto")->isChecked());
+  EXPECT_TRUE(window->recorder().timeAutostart().isActive());  // listening resumes
+
+  window->RunSettingsDialog = [](QWidget*, AppSettings& working) {
+    working.sound_level_base = 77;
+    working.sound_auto_recording = 0;
+    return true;  // OK
+  };
+  window->mmbConfigClick();
+  EXPECT_EQ(Settings().ReadInteger("SECTION_BASE", "sound_level_base", 0), 77);
+  EXPECT_EQ(Settings().ReadInteger("SECTION_BASE", "sound_auto_recording", 1), 0);
+  EXPECT_FALSE(window->findChild<QCheckBox*>("cbAuto")->isChecked());
+  EXPECT_FALSE(window->recorder().timeAutostart().isActive());
+}
+
+TEST_F(MainWindowTest, ATakeInProgressWhenTheWindowEndsWithoutItsCloseStepsIsCompleted) {
+  auto window = MakeWindow();
+  ShowAndWait(*window);
+  window->findChild<QAbstractButton*>("mmbRecord")->click();
+  ASSERT_TRUE(window->recorder().Recording());
+  input_->Push(std::vector<std::uint8_t>(8000, 200));
+  window.reset();  // message 1234 or an accepted update: no close steps
+
+  ASSERT_TRUE(dm_->ConnectDatabase());
+  db::DataSet ds(dm_->fdbTel);
+  ApplyTableStatements(ds, CallTableStatements());
+  ds.Open();
+  ASSERT_FALSE(ds.Eof());
+  EXPECT_GT(ds.FieldByName("RECFILESIZE").AsInteger(), 0);  // set only when the row is completed
+}
+
 TEST_F(MainWindowTest, SizeToggleKeepsTheTopAndGrowingMovesUpOnAShortScreen) {
   auto window = MakeWindow();
   ShowAndWait(*window);
