@@ -92,6 +92,8 @@ void Recorder::StartCapture(bool recording) {
   QString status;
   if (recording) {
     input_->Close();
+    // A listen or stop that the end of the previous take scheduled must not act on this one.
+    time_autostart_.stop();
     ++file_counter_;
     take_start_ = Now();
     take_clock_start_ = Clock();
@@ -103,6 +105,12 @@ void Recorder::StartCapture(bool recording) {
     AddCallRow(take_path_);
     status = QStringLiteral("녹취 시작됨");
   } else {
+    // Listening asked for while a take is still open: the take ends properly first (file and row),
+    // or its file would go on taking in the line.
+    if (take_file_open_) {
+      if (input_->Started()) input_->Stop();
+      input_->Close();
+    }
     recording_connected_ = false;
     take_path_.clear();
     head_from_seq_.reset();
@@ -298,25 +306,15 @@ void Recorder::mmWaveinOpen() { UpdateTransportState(Sender::kInput, TransportEv
 void Recorder::mmWaveinStart() { UpdateTransportState(Sender::kInput, TransportEvent::kStarted); }
 void Recorder::mmWaveinPause() { UpdateTransportState(Sender::kInput, TransportEvent::kPaused); }
 void Recorder::mmWaveinRestart() { UpdateTransportState(Sender::kInput, TransportEvent::kRestarted); }
-void Recorder::mmWaveinClose() { UpdateTransportState(Sender::kInput, TransportEvent::kClosed); }
+void Recorder::mmWaveinClose() {
+  // A device that failed to start closes without a stop event: its take still ends here.
+  if (recording_connected_ && take_file_open_) CompleteTake();
+  UpdateTransportState(Sender::kInput, TransportEvent::kClosed);
+}
 
 void Recorder::mmWaveinStop() {
   if (recording_connected_ && take_file_open_) {
-    chain_->EndTake();
-    take_file_open_ = false;
-    const QDateTime end = Now();
-    const bool exists = QFileInfo::exists(take_path_);
-    if (exists) {
-      player_file_ = take_path_;
-      output_->SetFileName(player_file_);
-    }
-    SetPositionSlider(0, static_cast<int>(output_->LengthMs()));
-    slider_tracking_ = false;
-    play_position_ = 0;
-    // The size of the take's own file: a file removed meanwhile has no audio to count.
-    const long long size = exists ? std::max(0LL, WaveDataSize(take_path_)) : 0;
-    if (rows_) rows_->CompleteTakeRow(QFileInfo(take_path_).fileName(), end, size);
-    emit takeEnded(take_path_, take_start_, end, size);
+    CompleteTake();
     UpdateTransportState(Sender::kInput, TransportEvent::kStopped);
     if (auto_restart_ && auto_checked_) {
       auto_action_ = AutoAction::kListen;
@@ -326,6 +324,24 @@ void Recorder::mmWaveinStop() {
   }
   auto_action_ = AutoAction::kStop;
   UpdateTransportState(Sender::kInput, TransportEvent::kStopped);
+}
+
+void Recorder::CompleteTake() {
+  chain_->EndTake();
+  take_file_open_ = false;
+  const QDateTime end = Now();
+  const bool exists = QFileInfo::exists(take_path_);
+  if (exists) {
+    player_file_ = take_path_;
+    output_->SetFileName(player_file_);
+  }
+  SetPositionSlider(0, static_cast<int>(output_->LengthMs()));
+  slider_tracking_ = false;
+  play_position_ = 0;
+  // The size of the take's own file: a file removed meanwhile has no audio to count.
+  const long long size = exists ? std::max(0LL, WaveDataSize(take_path_)) : 0;
+  if (rows_) rows_->CompleteTakeRow(QFileInfo(take_path_).fileName(), end, size);
+  emit takeEnded(take_path_, take_start_, end, size);
 }
 
 void Recorder::UpdateTransportState(Sender sender, TransportEvent event) {

@@ -144,6 +144,8 @@ class Recorder : public QObject {
 
  private:
   void AddCallRow(const QString& path);
+  // Completes the open take: its file, the player's file and slider, its row.
+  void CompleteTake();
   void UpdateTransportState(Sender sender, TransportEvent event);
   void SetClockRunning(bool on);
   void ShowCaptureStatus(const QString& text);

@@ -70,6 +70,10 @@ void WaveOutput::Start() {
   if (!opened_) {
     DoOpen();
     opened_ = true;
+  } else {
+    // Left open where it stopped (at the end of the file after a full playback): a start plays
+    // from the beginning.
+    SetPositionMs(0);
   }
   DoStart();
   started_ = true;

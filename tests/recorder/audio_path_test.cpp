@@ -108,6 +108,17 @@ TEST_F(AudioPathTest, PlaybackOfATakeReachesTheOutputWholeIncludingItsEnd) {
   EXPECT_GE(to - from, 2000 - 30) << "the last part of the playback was cut";
   EXPECT_LE(to - from, 2000 + 30);
   EXPECT_EQ(recorder.TransportButtons(), (Recorder::Buttons{true, true, true, false, false}));
+
+  // Play again: the take from its beginning, not from the end where the first playback left it.
+  const QString again = folder.File("heard_again.wav");
+  ASSERT_TRUE(server.StartTap(again));
+  WaitUntil([] { return false; }, 300);
+  recorder.mmbPlayClick();
+  ASSERT_TRUE(WaitUntil([&] { return stopped.count() > 1; }, 10000));
+  server.StopTap();
+  const auto [again_from, again_to] = LoudSpan(again, 0.2);
+  ASSERT_GE(again_from, 0) << "the second playback was silent";
+  EXPECT_NEAR(static_cast<double>(again_to - again_from), 2000.0, 30.0);
 }
 
 TEST(AudioDevicesTest, NoUsableInputDeviceMeansNoListening) {

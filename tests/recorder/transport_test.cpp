@@ -1,5 +1,6 @@
 // Transport state, takes, failures and playback of the Recorder on hand-driven devices.
 
+#include "recorder/wave_file.h"
 #include "recorder_fixture.h"
 
 #include <QDir>
@@ -140,6 +141,63 @@ TEST_F(RecorderFixture, OpenAndStartFailuresShowTheirMessages) {
   EXPECT_EQ(recorder->TransportButtons(), kCaptureRunning);  // Stop can close the device
   recorder->mmbStopClick();
   EXPECT_FALSE(input->Opened());
+}
+
+TEST_F(RecorderFixture, ANewTakeIsNotEndedByWhatThePreviousTakesEndScheduled) {
+  settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
+  settings.sound_auto_recording = 1;
+  recorder->ApplyAudioSettings();  // Auto on: listening resumes after every take
+  recorder->timeAutostartTimer();
+  recorder->mmbRecordClick();
+  const QString first = recorder->CurrentTakePath();
+  input->Push(std::vector<std::uint8_t>(2048, 90));
+  // The blinking lamp: the take ends and a new one begins at once.
+  recorder->mmbRecordClick();
+  const QString second = recorder->CurrentTakePath();
+  ASSERT_NE(second, first);
+  ASSERT_EQ(rows.completed.size(), 1u);
+  EXPECT_FALSE(recorder->timeAutostart().isActive());
+  const auto blocks = recorder->blockCount();
+  input->Push(std::vector<std::uint8_t>(2048, 110));
+  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == blocks + 1; }));
+  EXPECT_TRUE(recorder->Recording());
+
+  // Listening asked for while a take is open ends that take properly before listening.
+  recorder->StartCapture(false);
+  EXPECT_FALSE(recorder->Recording());
+  EXPECT_FALSE(recorder->TakeInProgress());
+  EXPECT_TRUE(input->Started());
+  ASSERT_EQ(rows.completed.size(), 2u);
+  EXPECT_EQ(rows.completed[1].file_name, QFileInfo(second).fileName());
+  EXPECT_EQ(rows.completed[1].size, 2048);
+  const auto listened = recorder->blockCount();
+  input->Push(std::vector<std::uint8_t>(2048, 120));  // listening: written nowhere
+  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == listened + 1; }));
+  EXPECT_EQ(WaveDataSize(second), 2048);
+  recorder->mmbStopClick();
+}
+
+TEST_F(RecorderFixture, ATakeWhoseDeviceFailedToStartEndsWhenStopCloses) {
+  settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
+  input->fail_start = true;
+  recorder->mmbRecordClick();
+  ASSERT_TRUE(recorder->TakeInProgress());
+  recorder->mmbStopClick();
+  EXPECT_FALSE(recorder->TakeInProgress());
+  EXPECT_FALSE(recorder->Chain().TakeOpen());
+  ASSERT_EQ(rows.completed.size(), 1u);
+  EXPECT_EQ(rows.completed[0].size, 0);
+
+  // The next take gets a file of its own with its sound.
+  input->fail_start = false;
+  recorder->mmbRecordClick();
+  const QString take = recorder->CurrentTakePath();
+  input->Push(std::vector<std::uint8_t>(2048, 100));
+  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == 1; }));
+  recorder->mmbStopClick();
+  ASSERT_EQ(rows.completed.size(), 2u);
+  EXPECT_EQ(rows.completed[1].file_name, QFileInfo(take).fileName());
+  EXPECT_EQ(rows.completed[1].size, 2048);
 }
 
 TEST_F(RecorderFixture, MissingRecordingsFolderFailsTheOpenAndIsNotCreated) {
