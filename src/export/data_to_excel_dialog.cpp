@@ -4,6 +4,7 @@
 #include "db/dataset_table_model.h"
 #include "export/dataset_worksheet_source.h"
 #include "export/html_table_writer.h"
+#include "export/spreadsheet_launcher.h"
 #include "export/worksheet_writer.h"
 #include "settingsui/folder_chooser.h"
 #include "uikit/message_box.h"
@@ -11,7 +12,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -26,7 +26,6 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <climits>
@@ -97,7 +96,7 @@ TfrmDataToExcel::TfrmDataToExcel(QWidget* parent) : QDialog(parent) {
   font.setPixelSize(12);
   setFont(font);
 
-  open_file = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+  open_file = &OpenInSpreadsheet;
 
   auto named = [](QWidget* w, const char* name) {
     w->setObjectName(QString::fromLatin1(name));
@@ -207,7 +206,11 @@ QString TfrmDataToExcel::TempFolder() const { return labTemppath_->text(); }
 bool TfrmDataToExcel::WorksheetMode() const { return rbExcel_->isChecked(); }
 
 void TfrmDataToExcel::showEvent(QShowEvent* event) {
-  labTemppath_->setText(DesktopFolder());
+  // Only the first show: a restore from minimised must not undo a folder the user chose.
+  if (!placed_) {
+    placed_ = true;
+    labTemppath_->setText(DesktopFolder());
+  }
   QDialog::showEvent(event);
 }
 

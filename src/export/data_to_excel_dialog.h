@@ -77,6 +77,7 @@ class TfrmDataToExcel : public QDialog {
   std::string title_;  // CP949
   QString output_path_;
   bool exporting_ = false;
+  bool placed_ = false;  // the first show has set the folder
 
   QLabel* Label3_;
   QCheckBox* cbTitle_;

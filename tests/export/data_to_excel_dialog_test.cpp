@@ -1,6 +1,7 @@
 // The export dialog offscreen, over a real dataset shown in a grid.
 
 #include "export/data_to_excel_dialog.h"
+#include "export/spreadsheet_launcher.h"
 
 #include "call_dataset_fixture.h"
 #include "db/dataset_table_model.h"
@@ -123,6 +124,35 @@ TEST_F(DataToExcelDialog, FolderChooserCancelKeepsTheFolderAndApplySetsIt) {
     chooser.findChild<QPushButton*>("bcmdApply")->click();
   });
   EXPECT_EQ(Text("labTemppath"), other);
+  // Minimised and brought back: the chosen folder stays.
+  dialog_.hide();
+  dialog_.show();
+  EXPECT_EQ(dialog_.TempFolder(), other);
+}
+
+TEST(SpreadsheetLauncher, StartsASpreadsheetProgramRatherThanTheBrowserAnHtmlFileWouldGet) {
+  struct Case {
+    QStringList installed;
+    std::optional<ProgramCall> expected;
+  };
+  const QString file = QStringLiteral("/home/kim/바탕화면/excel_temp.htm");
+  const Case cases[] = {
+      {{"localc", "libreoffice", "gnumeric"}, ProgramCall{"/usr/bin/localc", {file}}},
+      {{"libreoffice", "gnumeric"}, ProgramCall{"/usr/bin/libreoffice", {"--calc", file}}},
+      {{"soffice"}, ProgramCall{"/usr/bin/soffice", {"--calc", file}}},
+      {{"gnumeric"}, ProgramCall{"/usr/bin/gnumeric", {file}}},
+      {{"firefox"}, std::nullopt},  // the desktop's choice then
+  };
+  for (const Case& c : cases) {
+    const auto call = SpreadsheetCall(file, [&](const QString& name) {
+      return c.installed.contains(name) ? QStringLiteral("/usr/bin/") + name : QString();
+    });
+    ASSERT_EQ(call.has_value(), c.expected.has_value()) << c.installed.join(',').toStdString();
+    if (call) {
+      EXPECT_EQ(call->program, c.expected->program);
+      EXPECT_EQ(call->arguments, c.expected->arguments);
+    }
+  }
 }
 
 TEST_F(DataToExcelDialog, ExportReplacesAnExistingFileShowsProgressAndOpensIt) {
