@@ -17,6 +17,10 @@ inline std::uint32_t SteadyMs() {
 // Delays in milliseconds from single-precision seconds, truncated toward zero. The product is taken
 // in double precision, so the float nearest 0.7 (0.69999998...) gives 699 ms.
 inline std::uint32_t DelayMs(float seconds) {
+  // The settings file is not validated: NaN reads as no delay and anything past an hour as an
+  // hour, so no value can overflow the conversion below.
+  constexpr double kLongest = 3600.0 * 1000.0;
   const double ms = static_cast<double>(seconds) * 1000.0;
-  return ms <= 0.0 ? 0u : static_cast<std::uint32_t>(ms);
+  if (!(ms > 0.0)) return 0u;
+  return static_cast<std::uint32_t>(ms < kLongest ? ms : kLongest);
 }

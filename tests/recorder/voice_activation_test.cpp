@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -81,6 +82,11 @@ TEST(DelayMsTest, SinglePrecisionSecondsTruncate) {
   EXPECT_EQ(DelayMs(0.1f), 100u);
   EXPECT_EQ(DelayMs(7.0f), 7000u);
   EXPECT_EQ(DelayMs(0.0f), 0u);
+  // Whatever a hand-edited settings file holds.
+  EXPECT_EQ(DelayMs(-3.0f), 0u);
+  EXPECT_EQ(DelayMs(std::numeric_limits<float>::quiet_NaN()), 0u);
+  EXPECT_EQ(DelayMs(std::numeric_limits<float>::infinity()), 3600000u);
+  EXPECT_EQ(DelayMs(1e10f), 3600000u);
 }
 
 TEST_F(RecorderFixture, TimerStartsTheScheduledTakeAndItsRowAndFile) {
