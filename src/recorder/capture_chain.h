@@ -59,6 +59,9 @@ class CaptureChain : public QObject, public CaptureSink {
   bool EndTake();
   bool TakeOpen() const { return take_open_; }
 
+  // The number the next block cut from the line will carry.
+  long long NextBlockSeq() const { return seq_.load() + 1; }
+
   // Bytes the device offered that did not fit into the ring (should stay 0).
   long long Overruns() const { return overruns_.load(); }
 
@@ -96,7 +99,7 @@ class CaptureChain : public QObject, public CaptureSink {
   std::unique_ptr<ByteRing> ring_;
   std::vector<std::uint8_t> block_;
   std::size_t block_fill_ = 0;
-  long long seq_ = 0;
+  std::atomic<long long> seq_{0};  // written by the writer thread only
   std::deque<Kept> kept_;
   std::size_t kept_bytes_ = 0;
   std::size_t kept_limit_ = 0;

@@ -207,7 +207,7 @@ void Recorder::CheckVoiceActivation(int level) {
         if (elapsed >= DelayMs(s.sound_level_starttimes)) {
           auto_action_ = AutoAction::kRecord;
           // One block of margin: the first word may begin inside the last block still counted quiet.
-          head_from_seq_ = std::max(1LL, loud_from_seq_ - 1);
+          head_from_seq_ = std::max({1LL, session_first_seq_, loud_from_seq_ - 1});
           if (!time_autostart_.isActive()) time_autostart_.start();
         }
       } else {
@@ -303,7 +303,12 @@ void Recorder::AddCallRow(const QString& path) {
 }
 
 void Recorder::mmWaveinOpen() { UpdateTransportState(Sender::kInput, TransportEvent::kOpened); }
-void Recorder::mmWaveinStart() { UpdateTransportState(Sender::kInput, TransportEvent::kStarted); }
+void Recorder::mmWaveinStart() {
+  // Blocks before this belong to an earlier run of the device (a take that just ended): the head
+  // of an automatic take never reaches back into them.
+  session_first_seq_ = chain_->NextBlockSeq();
+  UpdateTransportState(Sender::kInput, TransportEvent::kStarted);
+}
 void Recorder::mmWaveinPause() { UpdateTransportState(Sender::kInput, TransportEvent::kPaused); }
 void Recorder::mmWaveinRestart() { UpdateTransportState(Sender::kInput, TransportEvent::kRestarted); }
 void Recorder::mmWaveinClose() {
@@ -348,7 +353,9 @@ void Recorder::UpdateTransportState(Sender sender, TransportEvent event) {
   if (slider_tracking_) return;
   ResetLevelDisplay();
   level_mark_ = Clock();
-  loud_from_seq_ = last_seq_ + 1;
+  // Blocks already cut but not yet seen here (the tail of a take, flushed at the stop) are not
+  // the start of a loud stretch.
+  loud_from_seq_ = std::max(last_seq_ + 1, chain_->NextBlockSeq());
   Buttons& b = buttons_;
   switch (event) {
     case TransportEvent::kOpened:

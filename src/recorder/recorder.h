@@ -185,6 +185,7 @@ class Recorder : public QObject {
   long long block_count_ = 0;
   long long last_seq_ = 0;         // the block being handled
   long long loud_from_seq_ = 1;    // first block of the current loud stretch
+  long long session_first_seq_ = 1;  // first block since the input device last started
   std::optional<long long> head_from_seq_;  // the pending automatic take starts its file here
   int file_counter_ = 0;
   int row_counter_ = 0;

@@ -106,6 +106,36 @@ TEST_F(RecorderFixture, AutomaticTakeBeginsWhereTheLoudStretchBegan) {
   EXPECT_EQ(TakeAudio(recorder->PlayerFile()), expected);
 }
 
+TEST_F(RecorderFixture, TheHeadOfAnAutomaticTakeNeverRepeatsTheEndOfThePreviousTake) {
+  settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
+  settings.sound_level_starttimes = 0.0f;
+  settings.sound_level_endtimes = 0.5f;
+  recorder->SetAutoChecked(true);
+  recorder->StartCapture(false);
+  // A loud block schedules a take at once (no start delay); the take runs.
+  input->Push(Tone8(2048, 700, 100));
+  ASSERT_TRUE(WaitUntil([&] { return recorder->autoAction() == Recorder::AutoAction::kRecord; }));
+  recorder->timeAutostartTimer();
+  ASSERT_TRUE(recorder->Recording());
+  const QString first = recorder->CurrentTakePath();
+  // Its last block reaches the file but the take ends before the window has seen it (a take
+  // split at its maximum length while the caller goes on talking).
+  const std::vector<std::uint8_t> tail(2048, 60);
+  input->Push(tail);
+  recorder->StopCapture(true);
+  ASSERT_TRUE(TakeAudio(first).endsWith(Bytes(tail)));
+  // Listening again, the line is loud at once: the next take begins with the new sound.
+  recorder->StartCapture(false);
+  const auto fresh = Tone8(2048, 900, 100);
+  input->Push(fresh);
+  ASSERT_TRUE(WaitUntil([&] { return recorder->autoAction() == Recorder::AutoAction::kRecord; }));
+  recorder->timeAutostartTimer();
+  ASSERT_TRUE(recorder->Recording());
+  ASSERT_NE(recorder->CurrentTakePath(), first);
+  recorder->mmbStopClick();
+  EXPECT_EQ(TakeAudio(recorder->PlayerFile()), Bytes(fresh));
+}
+
 TEST_F(RecorderFixture, TakeByHandHasNoHead) {
   settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
   recorder->StartCapture(false);
