@@ -67,10 +67,6 @@ QIcon GlyphFromSystem(const char* file) {
   return QFile::exists(path) ? QIcon(path) : QIcon();
 }
 
-bool Editing(const db::DataSet& ds) {
-  return ds.State() == db::DataSetState::Edit || ds.State() == db::DataSetState::Insert;
-}
-
 }  // namespace
 
 TfrmTelHistoryEdit::TfrmTelHistoryEdit(QWidget* owner)
@@ -301,7 +297,7 @@ void TfrmTelHistoryEdit::SetInout(const QString& text) {
   if (!fqrTel_->Active() || fqrTel_->IsEmpty()) return;
   try {
     if (fqrTel_->FieldByName("INOUT").AsQString() == text) return;
-    if (!Editing(*fqrTel_)) fqrTel_->Edit();
+    if (!fqrTel_->Editing()) fqrTel_->Edit();
     fqrTel_->FieldByName("INOUT").SetAsString(cp949::FromQStringLossy(text));
   } catch (const db::DbError&) {
   }
@@ -309,7 +305,7 @@ void TfrmTelHistoryEdit::SetInout(const QString& text) {
 }
 
 void TfrmTelHistoryEdit::UpdateButtons() {
-  const bool editing = Editing(*fqrTel_);
+  const bool editing = fqrTel_->Editing();
   bcmdSave_->setEnabled(editing);
   bcmdClose_->setText(editing ? QStringLiteral("취소") : QStringLiteral("닫기"));
   bcmdClose_->setIcon(GlyphFromSystem(editing ? "sb_undo_16x16.bmp" : "sb_exit_16x16.bmp"));
@@ -333,7 +329,7 @@ void TfrmTelHistoryEdit::FillFromMemberName() {
   if (!pick) return;
   filling_ = true;
   try {
-    if (!Editing(*fqrTel_)) fqrTel_->Edit();
+    if (!fqrTel_->Editing()) fqrTel_->Edit();
     CopyMember(*pick);
   } catch (const db::DbError& e) {
     message_box::Warn(this, QStringLiteral("Vespermallow"), QString::fromLocal8Bit(e.what()));
@@ -342,7 +338,7 @@ void TfrmTelHistoryEdit::FillFromMemberName() {
 }
 
 void TfrmTelHistoryEdit::dbeTelnoExit() {
-  if (!fqrTel_->Active() || !Editing(*fqrTel_)) return;
+  if (!fqrTel_->Active() || !fqrTel_->Editing()) return;
   if (QString::fromLatin1(fqrTel_->FieldByName("TELNO").AsString()).trimmed().size() < 8) return;
   if (!dbcbName_->currentText().isEmpty()) return;
   const QString formatted = FormatPhoneNumber(dbeTelno_->text());
@@ -374,14 +370,14 @@ bool TfrmTelHistoryEdit::PostRow() {
 void TfrmTelHistoryEdit::fqrTelAfterPost() {
   // This row first: the recorder may have completed the take meanwhile.
   try {
-    if (fqrTel_->Active() && !fqrTel_->IsEmpty() && !Editing(*fqrTel_)) fqrTel_->Refresh();
+    if (fqrTel_->Active() && !fqrTel_->IsEmpty() && !fqrTel_->Editing()) fqrTel_->Refresh();
   } catch (const db::DbError&) {
   }
   UpdatePlayButton();
   if (!CallerDataSet || !CallerDataSet->Active()) return;
   try {
     db::DataSet& caller = *CallerDataSet;
-    if (Editing(caller)) return;  // the opener's own pending change is not ours to post
+    if (caller.Editing()) return;  // the opener's own pending change is not ours to post
     caller.First();
     if (caller.Locate("OID", db::Value(cp949::FromQStringLossy(CallOid)), true)) caller.Refresh();
   } catch (const db::DbError&) {
@@ -414,12 +410,12 @@ void TfrmTelHistoryEdit::bcmdSaveClick() {
     message_box::Inform(this, QStringLiteral("확인"), CallerNameTooShortMessage());
     return;
   }
-  if (fqrTel_->Active() && Editing(*fqrTel_) && !PostRow()) return;
+  if (fqrTel_->Active() && fqrTel_->Editing() && !PostRow()) return;
   close();
 }
 
 void TfrmTelHistoryEdit::bcmdCloseClick() {
-  if (fqrTel_->Active() && Editing(*fqrTel_)) {
+  if (fqrTel_->Active() && fqrTel_->Editing()) {
     fqrTel_->Cancel();
     binder_->Refresh();
     ShowInout();

@@ -283,7 +283,7 @@ void TfrmTelHistory::FollowCurrentRow(int row) {
 
 void TfrmTelHistory::UpdateButtons(db::DataSetState state) {
   if (state == db::DataSetState::Inactive) return;  // a closed dataset keeps the last state
-  const bool editing = state == db::DataSetState::Edit || state == db::DataSetState::Insert;
+  const bool editing = db::IsEditing(state);
   bcmdEdit_->setEnabled(!editing);
   bcmdDelete_->setEnabled(!editing);
   bcmdExcel_->setEnabled(!editing);
@@ -320,7 +320,7 @@ void TfrmTelHistory::bcmdDeleteClick() {
 }
 
 void TfrmTelHistory::bcmdSaveClick() {
-  if (fqrTel_->State() != db::DataSetState::Edit && fqrTel_->State() != db::DataSetState::Insert) return;
+  if (!fqrTel_->Editing()) return;
   try {
     fqrTel_->Post();
   } catch (const db::DbError& e) {

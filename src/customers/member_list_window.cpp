@@ -56,10 +56,6 @@ QPushButton* MakeButton(const char* name, const char* text, QWidget* parent) {
   return button;
 }
 
-bool IsChanging(const db::DataSet& ds) {
-  return ds.State() == db::DataSetState::Edit || ds.State() == db::DataSetState::Insert;
-}
-
 }  // namespace
 
 TfrmMember::TfrmMember(QWidget* parent)
@@ -243,7 +239,7 @@ void TfrmMember::closeEvent(QCloseEvent* event) {
 
 void TfrmMember::RunSearch() {
   // A pending change is saved first, as moving to another row would.
-  if (IsChanging(*fqrMember_)) {
+  if (fqrMember_->Editing()) {
     try {
       fqrMember_->Post();
     } catch (const std::exception& e) {
@@ -283,7 +279,7 @@ void TfrmMember::bcmdAppendClick() {
 }
 
 void TfrmMember::bcmdSaveClick() {
-  if (!IsChanging(*fqrMember_)) return;
+  if (!fqrMember_->Editing()) return;
   try {
     fqrMember_->Post();
   } catch (const std::exception& e) {
@@ -355,14 +351,14 @@ void TfrmMember::dbeTelExit() {
   const QString text = dbeTel_->text();
   if (text.trimmed().size() < 7) return;
   const QString formatted = FormatPhoneNumber(text);
-  if (!IsChanging(*fqrMember_)) return;
+  if (!fqrMember_->Editing()) return;
   fqrMember_->FieldByName("TELNO").SetAsString(cp949::FromQStringLossy(formatted));
   binder_->Refresh();
 }
 
 void TfrmMember::UpdateButtons() {
   const db::DataSetState state = fqrMember_->State();
-  const bool changing = state == db::DataSetState::Edit || state == db::DataSetState::Insert;
+  const bool changing = db::IsEditing(state);
   bcmdAppend_->setEnabled(!changing);
   bcmdDelete_->setEnabled(!changing);
   bcmdSelect_->setEnabled(!changing);

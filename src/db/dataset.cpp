@@ -133,25 +133,17 @@ struct DataSet::Impl : public StatementOwner {
   void ReadAgain(int first, int count, const RowWindow::Take& take) {
     if (!select) throw DbError("the dataset is not open");
     std::string row;
+    bool fetched = false;  // SeekTo fetched the first row already
     if (!again || again_next != first) {
       again.reset();
-      if (!SeekTo(first, row)) OpenAgainAt(first, params, first);
-      again_next = first;
-    } else {
-      row.clear();
+      fetched = SeekTo(first, row);
+      if (!fetched) OpenAgainAt(first, params, first);
     }
     for (int i = 0; i < count; ++i) {
-      if (!row.empty()) {
-        // The row SeekTo already fetched.
-        ++again_next;
-        if (!take(std::move(row))) break;
-        row.clear();
-        continue;
-      }
-      if (!FetchAgain(row)) return;
+      if (!fetched && !FetchAgain(row)) return;
+      fetched = false;
       ++again_next;
       if (!take(std::move(row))) break;
-      row.clear();
     }
   }
 
@@ -159,14 +151,7 @@ struct DataSet::Impl : public StatementOwner {
     const ParsedSql parsed = ParseNamedParams(select_sql);
     auto statement = std::make_unique<fb::Statement>(database, *CursorTransaction(),
                                                      parsed.text + "\nOFFSET " + std::to_string(offset) + " ROWS");
-    std::vector<Value> bound;
-    for (const std::string& name : parsed.params) {
-      Value v;
-      for (const auto& p : values)
-        if (p.first == name) v = p.second;
-      bound.push_back(v);
-    }
-    statement->Open(*CursorTransaction(), bound);
+    statement->Open(*CursorTransaction(), ValuesInOrder(values, parsed.params));
     again = std::move(statement);
     again_next = first;
   }
@@ -186,7 +171,6 @@ struct DataSet::Impl : public StatementOwner {
   // fetched and checked against what that page began with, and left in `row`. False when there is
   // no seek or the check fails (the caller then counts from the top).
   bool SeekTo(int first, std::string& row) {
-    row.clear();
     const auto page = static_cast<std::size_t>(first / kPageRows);
     if (seek_field < 0 || page >= seek_marks.size()) return false;
     const SeekMark& mark = seek_marks[page];
@@ -263,7 +247,7 @@ struct DataSet::Impl : public StatementOwner {
   // The row fields read and write right now.
   std::string* ActiveRow() {
     if (calc_row) return calc_row;
-    if (state == DataSetState::Edit || state == DataSetState::Insert) return &edit_row;
+    if (IsEditing(state)) return &edit_row;
     if (current >= 0 && current < RowCount()) return &RowAt(current);
     return nullptr;
   }
@@ -288,7 +272,7 @@ struct DataSet::Impl : public StatementOwner {
       fb::ReplaceCell(*calc_row, field.Index(), value);
       return;
     }
-    if (state != DataSetState::Edit && state != DataSetState::Insert)
+    if (!IsEditing(state))
       throw DbError("dataset is not in edit or insert mode (field " + field.Name() + ")");
     fb::ReplaceCell(edit_row, field.Index(), value);
   }
@@ -300,7 +284,7 @@ struct DataSet::Impl : public StatementOwner {
   // Posts a pending insert or edit before the cursor moves.
   void CheckBrowseMode() {
     CheckActive();
-    if (state == DataSetState::Edit || state == DataSetState::Insert) q->Post();
+    if (IsEditing(state)) q->Post();
   }
 
   void Scrolled() {
@@ -316,8 +300,7 @@ struct DataSet::Impl : public StatementOwner {
     Field* f = q->FindField(column);
     if (!f || f->IsCalculated()) {
       // A select parameter may also appear in a change statement.
-      for (const auto& p : params)
-        if (p.first == name) return p.second;
+      if (const Value* v = FindNamedValue(params, name)) return *v;
       throw DbError("no field for parameter :" + name);
     }
     std::string& source = const_cast<std::string&>(is_old ? (old ? *old : new_row) : new_row);
@@ -346,17 +329,6 @@ struct DataSet::Impl : public StatementOwner {
       throw;
     }
     if (auto_commit) update->Commit();
-  }
-
-  std::vector<Value> SelectValues(const std::vector<std::string>& names) const {
-    std::vector<Value> values;
-    for (const std::string& name : names) {
-      Value v;
-      for (const auto& p : params)
-        if (p.first == name) v = p.second;
-      values.push_back(v);
-    }
-    return values;
   }
 };
 
@@ -559,7 +531,7 @@ void DataSet::Open() {
   for (const auto& def : d.defaults)
     if (Field* f = FindField(def.first)) f->SetDefault(def.second);
 
-  statement->Open(*d.CursorTransaction(), d.SelectValues(parsed.params));
+  statement->Open(*d.CursorTransaction(), ValuesInOrder(d.params, parsed.params));
   d.select = std::move(statement);
   d.ClearRows();
   if (windowed) {
@@ -682,7 +654,7 @@ int DataSet::RecordCount() {
     Transaction& transaction = *d.CursorTransaction();
     fb::Statement count(d.database, transaction, "SELECT COUNT(*) FROM (\n" + parsed.text + "\n)");
     std::string row;
-    count.Execute(transaction, d.SelectValues(parsed.params), &row);
+    count.Execute(transaction, ValuesInOrder(d.params, parsed.params), &row);
     d.server_count = static_cast<int>(fb::CellValue(fb::CellAt(row, 0)).AsInteger());
   }
   return *d.server_count + d.local_delta;
@@ -748,7 +720,7 @@ Value DataSet::RowValue(int row, int field) const {
   const Impl& d = *d_;
   const int local = row - d.base;
   if (local < 0 || local >= d.RowCount() || field < 0 || field >= FieldCount()) return Value();
-  if ((d.state == DataSetState::Edit || d.state == DataSetState::Insert) && local == d.current)
+  if (IsEditing(d.state) && local == d.current)
     return d.ResolveCell(const_cast<std::string&>(d.edit_row), field);
   try {
     return d.ResolveCell(d.RowAt(local), field);
@@ -800,7 +772,7 @@ void DataSet::BeginInsert(bool append) {
 void DataSet::Edit() {
   Impl& d = *d_;
   d.CheckActive();
-  if (d.state == DataSetState::Edit || d.state == DataSetState::Insert) return;
+  if (IsEditing(d.state)) return;
   if (d.current < 0) {
     Insert();
     return;
@@ -815,7 +787,7 @@ void DataSet::Edit() {
 void DataSet::Post() {
   Impl& d = *d_;
   d.CheckActive();
-  if (d.state != DataSetState::Edit && d.state != DataSetState::Insert) return;
+  if (!IsEditing(d.state)) return;
   if (BeforePost) BeforePost(*this);
   const bool inserting = d.state == DataSetState::Insert;
   if (inserting)

@@ -51,6 +51,9 @@ class DataSet;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
+// Edit or Insert: a change of the current row is pending.
+inline bool IsEditing(DataSetState state) { return state == DataSetState::Edit || state == DataSetState::Insert; }
+
 // One column of a dataset (or a calculated field). Reads and writes the current row.
 class Field {
  public:
@@ -153,6 +156,7 @@ class DataSet : public QObject {
   void Reopen() { Close(); Open(); }
   bool Active() const;
   DataSetState State() const;
+  bool Editing() const { return IsEditing(State()); }
 
   void First();
   void Last();   // fetches every row

@@ -83,18 +83,9 @@ void Query::Exec() {
   Close();
   if (d.sql.empty()) throw DbError("the query has no text");
   const ParsedSql parsed = ParseNamedParams(d.sql);
-  std::vector<Value> values;
-  for (const std::string& name : parsed.params) {
-    Value v;
-    bool found = false;
-    for (const auto& p : d.params)
-      if (p.first == name) {
-        v = p.second;
-        found = true;
-      }
-    if (!found) throw DbError("parameter :" + name + " has no value");
-    values.push_back(v);
-  }
+  for (const std::string& name : parsed.params)
+    if (!FindNamedValue(d.params, name)) throw DbError("parameter :" + name + " has no value");
+  const std::vector<Value> values = ValuesInOrder(d.params, parsed.params);
   if (!d.transaction->Active()) {
     if (!d.start_transaction) throw DbError("the query's transaction is not active");
     d.transaction->Start();

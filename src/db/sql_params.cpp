@@ -122,4 +122,20 @@ void SetNamedValue(NamedValues& values, std::string_view name, Value value) {
   values.emplace_back(std::move(key), std::move(value));
 }
 
+const Value* FindNamedValue(const NamedValues& values, std::string_view upper_name) {
+  for (const auto& p : values)
+    if (p.first == upper_name) return &p.second;
+  return nullptr;
+}
+
+std::vector<Value> ValuesInOrder(const NamedValues& values, const std::vector<std::string>& names) {
+  std::vector<Value> ordered;
+  ordered.reserve(names.size());
+  for (const std::string& name : names) {
+    const Value* v = FindNamedValue(values, name);
+    ordered.push_back(v ? *v : Value());
+  }
+  return ordered;
+}
+
 }  // namespace db

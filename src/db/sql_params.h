@@ -17,6 +17,11 @@ using NamedValues = std::vector<std::pair<std::string, Value>>;
 
 // Sets (or replaces) the value of ":name" / "name", whatever its letter case.
 void SetNamedValue(NamedValues& values, std::string_view name, Value value);
+// The value of an upper-cased name, or nullptr.
+const Value* FindNamedValue(const NamedValues& values, std::string_view upper_name);
+// The values of `names` (upper-cased, as ParseNamedParams gives them) in order; NULL for a name
+// without a value.
+std::vector<Value> ValuesInOrder(const NamedValues& values, const std::vector<std::string>& names);
 
 struct ParsedSql {
   std::string text;                 // with "?" in place of each parameter

@@ -126,7 +126,7 @@ void FieldBinder::UserChanged(QWidget* editor, const QString& text) {
   }
   try {
     updating_ = true;
-    if (dataset_.State() != db::DataSetState::Edit && dataset_.State() != db::DataSetState::Insert) dataset_.Edit();
+    if (!dataset_.Editing()) dataset_.Edit();
     f->SetAsString(bytes);
     updating_ = false;
   } catch (const std::exception& e) {

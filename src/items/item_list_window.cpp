@@ -255,7 +255,7 @@ void TfrmGetgubun::sbAppendClick() {
 void TfrmGetgubun::sbSaveClick() {
   if (dbeDoc_->text().isEmpty()) return;
   const auto state = fqrItems_->State();
-  if (state != db::DataSetState::Edit && state != db::DataSetState::Insert) return;
+  if (!db::IsEditing(state)) return;
   try {
     fqrItems_->Post();
   } catch (const std::exception& e) {
@@ -278,7 +278,7 @@ void TfrmGetgubun::sbDeleteClick() {
 
 void TfrmGetgubun::bcmdCloseClick() {
   const auto state = fqrItems_->State();
-  if (state == db::DataSetState::Edit || state == db::DataSetState::Insert) {
+  if (db::IsEditing(state)) {
     fqrItems_->Cancel();
     return;
   }
@@ -321,7 +321,7 @@ void TfrmGetgubun::MoveCurrent(bool up) {
 
 void TfrmGetgubun::UpdateButtons() {
   const auto state = fqrItems_->State();
-  const bool editing = state == db::DataSetState::Edit || state == db::DataSetState::Insert;
+  const bool editing = db::IsEditing(state);
   sbAppend_->setEnabled(!editing);
   sbDelete_->setEnabled(!editing);
   sbSave_->setEnabled(editing);

@@ -82,8 +82,7 @@ void Recorder::ApplyAudioSettings() {
   SetAutoChecked(s.sound_auto_recording != 0);
   if (auto_checked_ && input_->DeviceID() >= 0) {
     auto_restart_ = true;
-    auto_action_ = AutoAction::kListen;
-    if (!time_autostart_.isActive()) time_autostart_.start();
+    ResumeAutoListening(true);
   }
 }
 
@@ -257,12 +256,10 @@ void Recorder::cbAutoClick(bool checked) {
   StopCapture(false);
   settings_->sound_auto_recording = checked ? 1 : 0;
   SaveAppSettings(*settings_);
-  if (checked) {
-    auto_action_ = AutoAction::kListen;
-    if (!time_autostart_.isActive()) time_autostart_.start();
-  } else {
+  if (checked)
+    ResumeAutoListening(true);
+  else
     auto_action_ = AutoAction::kStop;
-  }
 }
 
 void Recorder::ResumeAutoListening(bool on) {
@@ -322,8 +319,7 @@ void Recorder::mmWaveinStop() {
     CompleteTake();
     UpdateTransportState(Sender::kInput, TransportEvent::kStopped);
     if (auto_restart_ && auto_checked_) {
-      auto_action_ = AutoAction::kListen;
-      if (!time_autostart_.isActive()) time_autostart_.start();
+      ResumeAutoListening(true);
       return;
     }
   }

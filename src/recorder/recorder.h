@@ -73,8 +73,8 @@ class Recorder : public QObject {
 
   // -- Window handlers
   void cbAutoClick(bool checked);
-  // After the settings dialog: listening resumes half a second later when on; when off, the
-  // pending restart is cancelled.
+  // On: listening resumes half a second later (after a take, the Auto box, the settings dialog).
+  // Off: a pending restart is cancelled.
   void ResumeAutoListening(bool on);
   void SetAutoChecked(bool checked);  // sets the box without its click handler
   bool AutoChecked() const { return auto_checked_; }
