@@ -10,6 +10,7 @@
 #include "config/cp949.h"
 #include "config/database_location.h"
 #include "db/data_module.h"
+#include "db/table_statements.h"
 #include "skin/led_display.h"
 #include "skin/level_scale.h"
 #include "skin/recording_indicator.h"
@@ -187,6 +188,9 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
     auto* editor = new TfrmTelHistoryEdit();
     editor->CallOid = oid;
     editor->CallerDataSet = caller;
+    // The caller's current row is the one asked for (a double click, or a take's new row).
+    if (caller && caller->Active() && !caller->IsEmpty() && caller->FieldByName("OID").AsQString() == oid)
+      if (const db::Field* key = caller->FindField(kRowKeyField)) editor->CallKey = key->AsString();
     editor->playback = Playback();
     editor->show();
   };
@@ -389,9 +393,11 @@ void TfrmVespermallow::BindRecorder() {
   });
   connect(r, &Recorder::captureStatusChanged, labIng, &QLabel::setText);
   connect(r, &Recorder::takesCountChanged, labRecording_count, &QLabel::setText);
-  connect(r, &Recorder::takeStarted, this, [this](const QString& path, const QString&) {
+  connect(r, &Recorder::takeStarted, this, [this](const QString& path, const QString& record_id) {
     labFilename->setText(QFileInfo(path).fileName());
+    list_->SetTakeInProgress(record_id);
   });
+  connect(r, &Recorder::takeEnded, this, [this] { list_->SetTakeInProgress(QString()); });
   connect(r, &Recorder::recordEditorRequested, this, [this](const QString& oid) {
     if (OpenCallEditor) OpenCallEditor(this, oid, &list_->fqrTel());
   });

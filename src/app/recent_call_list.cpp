@@ -1,5 +1,6 @@
 #include "app/recent_call_list.h"
 
+#include "config/cp949.h"
 #include "calllog/call_grid.h"
 #include "db/data_module.h"
 #include "db/db_error.h"
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -89,6 +91,10 @@ RecentCallList::RecentCallList(db::Database& database, QWidget* parent)
   SetUpCallGrid(rdgTel_, model_, Columns());
   rdgTel_->installEventFilter(this);
   connect(rdgTel_, &QTableView::doubleClicked, this, [this] { rdgTelDblClick(); });
+  // Whatever moved the cursor (a take's new row, an editor's save), it comes back to the highlight
+  // once that is done; the actions below also make sure of it before they act.
+  connect(fqrTel_.get(), &db::DataSet::currentRowChanged, this, [this] { ScheduleFollowHighlight(); });
+  connect(fqrTel_.get(), &db::DataSet::stateChanged, this, [this] { ScheduleFollowHighlight(); });
   connect(rdgTel_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& index) {
             model_->MakeCurrent(index.row());
@@ -122,18 +128,74 @@ void RecentCallList::ConfigureColumns() { ApplyCallGridColumns(rdgTel_, model_, 
 void RecentCallList::RefreshRecentList(int limit) {
   limit_ = limit;
   if (!ConnectDatabase()) return;
+  // The highlighted row stays highlighted when it is still listed.
+  std::string highlighted;
+  if (fqrTel_->Active() && !fqrTel_->Editing() && FollowHighlight())
+    highlighted = fqrTel_->FieldByName(kRowKeyField).AsString();
   try {
     if (fqrTel_->Active()) fqrTel_->Close();
     fqrTel_->SetSelectSQL(std::vector<std::string>{
-        "SELECT first " + std::to_string(limit) + " * FROM " + CallTableStatements().table + " ",
+        "SELECT first " + std::to_string(limit) + " " + CallTableStatements().columns + ", RDB$DB_KEY AS " +
+            kRowKeyField + " FROM " + CallTableStatements().table + " ",
         "ORDER BY oid desc "});
     fqrTel_->Open();
     // The list is short: show all of it at once rather than as the view scrolls.
     while (model_->canFetchMore()) model_->fetchMore();
+    if (!highlighted.empty()) fqrTel_->Locate(kRowKeyField, db::Value(highlighted));
   } catch (const db::DbError&) {
     // Unreachable or broken database: the list stays empty, without a message.
   }
   ConfigureColumns();
+  if (fqrTel_->Active() && fqrTel_->RecNo() >= 0) {
+    const QModelIndex at = model_->index(fqrTel_->RecNo(), 0);
+    rdgTel_->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
+}
+
+bool RecentCallList::FollowHighlight() {
+  follow_pending_ = false;
+  if (!fqrTel_->Active() || fqrTel_->IsEmpty()) return false;
+  if (fqrTel_->Editing()) return true;  // a pending change stays on its own row
+  const QModelIndex current = rdgTel_->currentIndex();
+  if (!current.isValid()) {
+    if (fqrTel_->RecNo() < 0) return false;
+    rdgTel_->selectionModel()->setCurrentIndex(model_->index(fqrTel_->RecNo(), 0),
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return true;
+  }
+  try {
+    if (fqrTel_->RecNo() != current.row() && !fqrTel_->MoveTo(current.row())) return false;
+  } catch (const db::DbError&) {
+    return false;
+  }
+  return true;
+}
+
+void RecentCallList::ScheduleFollowHighlight() {
+  if (follow_pending_) return;
+  follow_pending_ = true;
+  // Later, not now: whoever moved the cursor may still be working at its row (First, then Insert).
+  QTimer::singleShot(0, this, [this] {
+    if (follow_pending_) FollowHighlight();
+  });
+}
+
+void RecentCallList::SetTakeInProgress(const QString& oid) {
+  take_key_.clear();
+  if (oid.isEmpty() || !fqrTel_->Active()) return;
+  const db::Field* id = fqrTel_->FindField("OID");
+  const db::Field* key = fqrTel_->FindField(kRowKeyField);
+  if (!id || !key) return;
+  const std::string wanted = cp949::FromQStringLossy(oid);
+  for (int row = 0; row < fqrTel_->FetchedCount(); ++row)
+    if (fqrTel_->RowValue(row, id->Index()).AsString() == wanted) {
+      take_key_ = fqrTel_->RowValue(row, key->Index()).AsString();
+      return;
+    }
+}
+
+bool RecentCallList::IsTakeRow() {
+  return !take_key_.empty() && fqrTel_->FieldByName(kRowKeyField).AsString() == take_key_;
 }
 
 void RecentCallList::fqrTelBeforeEdit(db::DataSet& ds) { savedEndTime_ = ds.FieldByName("ETIME").AsString(); }
@@ -144,20 +206,27 @@ void RecentCallList::fqrTelBeforePost(db::DataSet& ds) {
 }
 
 void RecentCallList::nnPlayClick() {
-  if (!fqrTel_->Active() || fqrTel_->IsEmpty()) return;
+  if (!FollowHighlight()) return;
   PlayListedRecording(playback, fqrTel_->FieldByName("RECFILE").AsQString());
 }
 
 void RecentCallList::rdgTelDblClick() {
-  if (!fqrTel_->Active() || fqrTel_->IsEmpty()) return;
+  if (!FollowHighlight()) return;
   emit editRequested(fqrTel_->FieldByName("OID").AsQString());
 }
 
 void RecentCallList::DeleteCurrentRow() {
-  if (!fqrTel_->Active() || fqrTel_->IsEmpty()) return;
+  if (!FollowHighlight()) return;
+  if (IsTakeRow()) {
+    message_box::Inform(this, QStringLiteral("확인"),
+                        QStringLiteral("녹음 중인 통화는 삭제할 수 없습니다.\n녹음이 끝난 뒤에 삭제해 주세요."));
+    return;
+  }
   if (message_box::Ask(this, QStringLiteral("확인"), QStringLiteral("레코드를 삭제하시겠습니까?"),
                        QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Ok)
     return;
+  // The question may have waited while a take started: the highlight is still the row asked about.
+  if (!FollowHighlight() || IsTakeRow()) return;
   try {
     fqrTel_->Delete();
   } catch (const db::DbError& e) {

@@ -37,10 +37,17 @@ class RecentCallList : public QWidget {
   // Playing the current row's recording: the main window supplies the recorder's hooks.
   PlaybackHooks playback;
 
+  // Every action is on the highlighted row: the recorder's new rows and an editor's save move the
+  // dataset's cursor, which goes back to the highlight before anything acts on it.
   void nnPlayClick();
   void rdgTelDblClick();
-  // Ctrl+Delete: asks, then deletes the current row (the recording file is left alone).
+  // Ctrl+Delete: asks, then deletes the highlighted row (the recording file is left alone). The row
+  // of the take being recorded is refused with a message.
   void DeleteCurrentRow();
+
+  // The row of the take being recorded (its identifier, the top-most row that has it), or none
+  // with an empty text. That row is not deleted while the take lasts.
+  void SetTakeInProgress(const QString& oid);
 
  signals:
   // Double click on a row: the main window opens the call record editor on it.
@@ -53,6 +60,11 @@ class RecentCallList : public QWidget {
   void fqrTelBeforeEdit(db::DataSet& ds);
   void fqrTelBeforePost(db::DataSet& ds);
   void ConfigureColumns();
+  // Moves the dataset's cursor to the grid's highlighted row, or highlights the cursor's row when
+  // nothing is highlighted. False when there is no row to act on.
+  bool FollowHighlight();
+  void ScheduleFollowHighlight();
+  bool IsTakeRow();
 
   std::unique_ptr<db::DataSet> fqrTel_;
   CallGridModel* model_ = nullptr;
@@ -61,5 +73,7 @@ class RecentCallList : public QWidget {
   QTableView* rdgTel_ = nullptr;
   QMenu* pmResult_ = nullptr;
   std::string savedEndTime_;
+  std::string take_key_;  // DB_KEY of the take's row while a take is being recorded
+  bool follow_pending_ = false;
   int limit_ = 80;
 };

@@ -45,7 +45,8 @@ namespace {
 // that may have been opened here at its start, and a save must not put the start values back.
 const char* const kEditorUpdate =
     "UPDATE VESPERMALLOW SET INOUT = :INOUT, STATE = :STATE, TELNO = :TELNO, NAME = :NAME, OFFICE = :OFFICE, "
-    "GROUP1 = :GROUP1, BIGO1 = :BIGO1, BIGO2 = :BIGO2, BIGO3 = :BIGO3, MEMO1 = :MEMO1 WHERE OID = :OLD_OID";
+    "GROUP1 = :GROUP1, BIGO1 = :BIGO1, BIGO2 = :BIGO2, BIGO3 = :BIGO3, MEMO1 = :MEMO1 "
+    "WHERE RDB$DB_KEY = :OLD_DB_KEY AND OID = :OLD_OID";
 
 const QString kInoutValues[3] = {QStringLiteral("수신"), QStringLiteral("발신"), QStringLiteral("기타")};
 
@@ -267,6 +268,8 @@ bool TfrmTelHistoryEdit::LoadCallRecord() {
     fqrTel_->Open();
     if (fqrTel_->IsEmpty()) return false;
     fqrTel_->First();
+    // Older data may hold several rows with this identifier: the opener's row is the one shown.
+    if (!CallKey.empty() && !fqrTel_->Locate(kRowKeyField, db::Value(CallKey))) return false;
   } catch (const db::DbError&) {
     return false;
   }
@@ -379,7 +382,9 @@ void TfrmTelHistoryEdit::fqrTelAfterPost() {
     db::DataSet& caller = *CallerDataSet;
     if (caller.Editing()) return;  // the opener's own pending change is not ours to post
     caller.First();
-    if (caller.Locate("OID", db::Value(cp949::FromQStringLossy(CallOid)), true)) caller.Refresh();
+    const bool found = CallKey.empty() ? caller.Locate("OID", db::Value(cp949::FromQStringLossy(CallOid)), true)
+                                       : caller.Locate(kRowKeyField, db::Value(CallKey));
+    if (found) caller.Refresh();
   } catch (const db::DbError&) {
   }
 }

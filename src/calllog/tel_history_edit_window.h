@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 class ClickLabel;
@@ -44,6 +45,9 @@ class TfrmTelHistoryEdit : public QWidget {
 
   // Set by the opener before show.
   QString CallOid;
+  // The record handle (DB_KEY) of the opener's row, when known: of rows sharing CallOid, the one
+  // this window shows and saves.
+  std::string CallKey;
   QPointer<db::DataSet> CallerDataSet;
   PlaybackHooks playback;
 

@@ -77,6 +77,9 @@ TfrmTelHistory::TfrmTelHistory(QWidget* owner)
   // A search may list every call of years: about 7 MB of rows stay in memory (at ~330 bytes each),
   // the rest is read again as the grid scrolls back to it.
   fqrTel_->SetRowWindow(20480);
+  // Rows scrolled back to are read again by their record handles: a window left open all day then
+  // keeps no snapshot open on the server (which would hold back the collection of old versions).
+  fqrTel_->SetRowWindowKey(kRowKeyField, CallTableStatements().keyed_select);
   ApplyTableStatements(*fqrTel_, CallTableStatements(), "WHERE 1 = 0");
   AddCallViewFields(*fqrTel_);
   fqrTel_->BeforeEdit = [this](db::DataSet& ds) { SavedEndTime = ds.FieldByName("ETIME").AsString(); };
@@ -295,6 +298,7 @@ TfrmTelHistoryEdit* TfrmTelHistory::OpenEditor() {
   try {
     auto* editor = new TfrmTelHistoryEdit(this);
     editor->CallOid = fqrTel_->FieldByName("OID").AsQString();
+    editor->CallKey = fqrTel_->FieldByName(kRowKeyField).AsString();
     editor->CallerDataSet = fqrTel_.get();
     editor->playback = playback;
     editor->show();

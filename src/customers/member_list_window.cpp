@@ -238,10 +238,14 @@ void TfrmMember::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmMember::RunSearch() {
-  // A pending change is saved first, as moving to another row would.
+  // A pending change is saved first, as moving to another row would; a new row nobody typed into
+  // is dropped.
   if (fqrMember_->Editing()) {
     try {
-      fqrMember_->Post();
+      if (fqrMember_->Modified())
+        fqrMember_->Post();
+      else
+        fqrMember_->Cancel();
     } catch (const std::exception& e) {
       ReportError(e);
       return;

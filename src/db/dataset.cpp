@@ -27,6 +27,7 @@ struct DataSet::Impl : public StatementOwner {
   std::string select_sql, insert_sql, update_sql, delete_sql, refresh_sql;
   NamedValues params;    // upper-cased names
   std::vector<std::pair<std::string, Value>> defaults;  // upper-cased names
+  std::vector<std::string> hidden;                      // upper-cased names
   struct CalcDecl {
     std::string name;
     Field::Type type;
@@ -42,10 +43,17 @@ struct DataSet::Impl : public StatementOwner {
 
   mutable std::vector<std::string> rows;
   int base = 0;  // unidirectional: absolute number of rows[0]
-  // Windowed: the rows live here instead of `rows`, and the select runs in a snapshot of its own
-  // so that rows read again are the rows read the first time.
+  // Windowed: the rows live here instead of `rows`, and the select runs in a transaction of its own:
+  // a snapshot, so that rows read again are the rows read the first time; or, with a row key
+  // (SetRowWindowKey), a read-committed one that holds back nothing on the server, every streamed
+  // row's key kept (fixed width, in stream order) and dropped rows read again by their keys.
   std::unique_ptr<RowWindow> window;
   std::unique_ptr<Transaction> snapshot;
+  std::string key_field, key_sql;  // upper-cased field name; the table select the key condition goes after
+  int key_index = -1;
+  std::size_t key_width = 0;
+  std::string keys;
+  std::unique_ptr<fb::Statement> key_read;
   // The last cursor that read dropped rows again, left open where it stopped: a walk on through
   // dropped rows goes on with it instead of making the server skip to the same place again.
   std::unique_ptr<fb::Statement> again;
@@ -70,6 +78,7 @@ struct DataSet::Impl : public StatementOwner {
   std::string edit_row;
   std::string old_row;
   int edit_index = -1;
+  bool modified = false;  // a field of the pending row was set since Insert / Edit began
 
   std::string* calc_row = nullptr;
   std::optional<int> server_count;
@@ -85,6 +94,7 @@ struct DataSet::Impl : public StatementOwner {
   bool database_alive = true;
   void DatabaseDestroyed() override {
     again.reset();
+    key_read.reset();
     select.reset();
     database_alive = false;
   }
@@ -98,6 +108,7 @@ struct DataSet::Impl : public StatementOwner {
       select->CloseCursor();
       all_fetched = true;
       again.reset();
+      key_read.reset();
     }
   }
 
@@ -122,6 +133,8 @@ struct DataSet::Impl : public StatementOwner {
   }
   void ClearRows() {
     again.reset();
+    key_read.reset();
+    keys.clear();
     window.reset();
     seek_marks.clear();
     last_key = Value();
@@ -132,6 +145,10 @@ struct DataSet::Impl : public StatementOwner {
   // Reads rows first .. first + count - 1 of the select again (windowed datasets only).
   void ReadAgain(int first, int count, const RowWindow::Take& take) {
     if (!select) throw DbError("the dataset is not open");
+    if (key_index >= 0) {
+      ReadAgainByKey(first, count, take);
+      return;
+    }
     std::string row;
     bool fetched = false;  // SeekTo fetched the first row already
     if (!again || again_next != first) {
@@ -145,6 +162,55 @@ struct DataSet::Impl : public StatementOwner {
       ++again_next;
       if (!take(std::move(row))) break;
     }
+  }
+
+  // Rows by their record handles, a batch at a time: their values now. A row deleted since comes
+  // back empty.
+  static constexpr int kKeyBatch = 64;
+  void ReadAgainByKey(int first, int count, const RowWindow::Take& take) {
+    if (!key_read) {
+      std::string text = key_sql + "\nWHERE RDB$DB_KEY IN (?";
+      for (int i = 1; i < kKeyBatch; ++i) text += ", ?";
+      key_read = std::make_unique<fb::Statement>(database, *CursorTransaction(), text + ")");
+    }
+    const int known = static_cast<int>(keys.size() / key_width);
+    const int last = std::min(first + count, known);
+    std::map<std::string, std::string> found;
+    for (int batch = first; batch < last; batch += kKeyBatch) {
+      std::vector<Value> values;
+      for (int i = 0; i < kKeyBatch; ++i) values.emplace_back(KeyAt(std::min(batch + i, last - 1)));
+      key_read->Open(*CursorTransaction(), values);
+      found.clear();
+      std::string row;
+      while (key_read->Fetch(row)) {
+        std::string key = fb::CellValue(fb::CellAt(row, key_index)).AsString();
+        key.resize(key_width, '\0');
+        found.emplace(std::move(key), std::move(row));
+        row.clear();
+      }
+      key_read->CloseCursor();
+      for (int stream = batch; stream < std::min(batch + kKeyBatch, last); ++stream) {
+        auto it = found.find(KeyAt(stream));
+        std::string out;
+        if (it == found.end()) {
+          for (int c = 0; c < table_columns; ++c) fb::AppendCell(out, Value());
+        } else {
+          out = std::move(it->second);
+        }
+        for (std::size_t c = 0; c < calc_decls.size(); ++c) fb::AppendCell(out, Value());
+        if (it != found.end()) CalcRow(out);
+        if (!take(std::move(out))) return;
+      }
+    }
+  }
+
+  std::string KeyAt(int stream) const { return keys.substr(static_cast<std::size_t>(stream) * key_width, key_width); }
+
+  void KeepKey(const std::string& row) {
+    if (key_index < 0) return;
+    std::string key = fb::CellValue(fb::CellAt(row, key_index)).AsString();
+    key.resize(key_width, '\0');
+    keys += key;
   }
 
   void OpenAgainAt(int offset, const NamedValues& values, int first) {
@@ -237,6 +303,7 @@ struct DataSet::Impl : public StatementOwner {
     }
     if (window) {
       MarkSeek(row, window->Streamed());
+      KeepKey(row);
       window->Push(std::move(row));
     } else
       rows.push_back(std::move(row));
@@ -275,16 +342,26 @@ struct DataSet::Impl : public StatementOwner {
     if (!IsEditing(state))
       throw DbError("dataset is not in edit or insert mode (field " + field.Name() + ")");
     fb::ReplaceCell(edit_row, field.Index(), value);
+    modified = true;
   }
 
   void CheckActive() const {
     if (!active) throw DbError("dataset is not open");
   }
 
-  // Posts a pending insert or edit before the cursor moves.
-  void CheckBrowseMode() {
+  // Before the cursor moves: a pending insert or edit is posted when something was set in it, and
+  // dropped otherwise (a new row nobody typed into is not saved). Returns the position of an
+  // inserted row so dropped, or -1.
+  int CheckBrowseMode() {
     CheckActive();
-    if (IsEditing(state)) q->Post();
+    if (!IsEditing(state)) return -1;
+    if (modified) {
+      q->Post();
+      return -1;
+    }
+    const int dropped = state == DataSetState::Insert ? edit_index : -1;
+    q->Cancel();
+    return dropped;
   }
 
   void Scrolled() {
@@ -309,7 +386,9 @@ struct DataSet::Impl : public StatementOwner {
     return v;
   }
 
-  void RunChange(const std::string& sql, const std::string& new_row, const std::string* old) {
+  // Runs a change statement for `new_row`; the columns of a RETURNING clause (the new row's record
+  // handle) are written back into `new_row` under the same-named fields.
+  void RunChange(const std::string& sql, std::string& new_row, const std::string* old) {
     if (sql.empty()) throw DbError("the dataset has no statement for this change");
     const ParsedSql parsed = ParseNamedParams(sql);
     std::vector<Value> values;
@@ -318,7 +397,12 @@ struct DataSet::Impl : public StatementOwner {
     try {
       update->StartIfNeeded();
       fb::Statement statement(database, *update, parsed.text);
-      statement.Execute(*update, values);
+      std::string returned;
+      statement.Execute(*update, values, &returned);
+      const auto& columns = statement.columns();
+      for (std::size_t i = 0; i < columns.size(); ++i)
+        if (Field* f = q->FindField(columns[i].name); f && !f->IsCalculated())
+          fb::ReplaceCell(new_row, f->Index(), fb::CellValue(fb::CellAt(returned, static_cast<int>(i))));
     } catch (const DbError&) {
       if (auto_commit) {
         try {
@@ -445,6 +529,12 @@ void DataSet::SetRowWindow(int max_rows) {
   d_->window_rows = std::max(0, max_rows);
 }
 
+void DataSet::SetRowWindowKey(std::string_view field, std::string table_select) {
+  if (d_->active) throw DbError("set the row window before opening the dataset");
+  d_->key_field = UpperAscii(field);
+  d_->key_sql = std::move(table_select);
+}
+
 void DataSet::SetRowWindowSeek(std::string_view column, std::string_view param) {
   if (d_->active) throw DbError("set the row window before opening the dataset");
   d_->seek_column = UpperAscii(column);
@@ -467,6 +557,12 @@ void DataSet::SetFieldDefault(std::string_view name, Value value) {
   if (Field* f = FindField(key)) f->SetDefault(std::move(value));
 }
 
+void DataSet::SetFieldHidden(std::string_view name) {
+  const std::string key = UpperAscii(name);
+  if (std::find(d_->hidden.begin(), d_->hidden.end(), key) == d_->hidden.end()) d_->hidden.push_back(key);
+  if (Field* f = FindField(key)) f->SetVisible(false);
+}
+
 Field& DataSet::AddCalculatedField(std::string name, Field::Type type) {
   if (d_->active) throw DbError("declare calculated fields before opening the dataset");
   const std::string key = UpperAscii(name);
@@ -484,7 +580,8 @@ void DataSet::Open() {
   const bool windowed = d.window_rows > 0 && !d.uni;
   d.snapshot.reset();
   if (windowed) {
-    d.snapshot = std::make_unique<Transaction>(d.database, Transaction::Kind::Snapshot);
+    d.snapshot = std::make_unique<Transaction>(
+        d.database, d.key_field.empty() ? Transaction::Kind::Snapshot : Transaction::Kind::Read);
     d.snapshot->Start();
   } else {
     d.read->StartIfNeeded();
@@ -530,6 +627,16 @@ void DataSet::Open() {
   }
   for (const auto& def : d.defaults)
     if (Field* f = FindField(def.first)) f->SetDefault(def.second);
+  for (const auto& name : d.hidden)
+    if (Field* f = FindField(name)) f->SetVisible(false);
+  d.key_index = -1;
+  if (windowed && !d.key_field.empty()) {
+    Field* key = FindField(d.key_field);
+    if (!key || key->IsCalculated() || key->Size() <= 0)
+      throw DbError("the row window's key is not a text column of the select: " + d.key_field);
+    d.key_index = key->Index();
+    d.key_width = static_cast<std::size_t>(key->Size());
+  }
 
   statement->Open(*d.CursorTransaction(), ValuesInOrder(d.params, parsed.params));
   d.select = std::move(statement);
@@ -577,6 +684,7 @@ void DataSet::Close() {
   d.all_fetched = true;
   d.edit_row.clear();
   d.old_row.clear();
+  d.key_read.reset();
   if (d.snapshot) {
     try {
       d.snapshot->Commit();
@@ -590,6 +698,7 @@ void DataSet::Close() {
 
 bool DataSet::Active() const { return d_->active; }
 DataSetState DataSet::State() const { return d_->state; }
+bool DataSet::Modified() const { return d_->modified && IsEditing(d_->state); }
 
 void DataSet::First() {
   Impl& d = *d_;
@@ -664,7 +773,9 @@ int DataSet::RecNo() const { return d_->current < 0 ? -1 : d_->base + d_->curren
 
 bool DataSet::MoveTo(int row) {
   Impl& d = *d_;
-  d.CheckBrowseMode();
+  // A dropped new row before `row` moves the rows after it up by one.
+  const int dropped = d.CheckBrowseMode();
+  if (dropped >= 0 && dropped < row) --row;
   if (row < 0) return false;
   if (d.uni) {
     if (row < d.base) throw DbError("a unidirectional dataset cannot go back");
@@ -766,6 +877,7 @@ void DataSet::BeginInsert(bool append) {
     ds.Cancel();
     throw;
   }
+  d.modified = false;  // defaults and OnNewRecord are not the user's input
   emit ds.currentRowChanged(position);
 }
 
@@ -781,6 +893,7 @@ void DataSet::Edit() {
   d.old_row = d.RowAt(d.current);
   d.edit_row = d.old_row;
   d.edit_index = d.current;
+  d.modified = false;
   d.SetState(DataSetState::Edit);
 }
 
@@ -803,6 +916,7 @@ void DataSet::Post() {
   if (inserting) ++d.local_delta;
   d.edit_row.clear();
   d.old_row.clear();
+  d.modified = false;
   d.SetState(DataSetState::Browse);
   emit rowChanged(d.base + d.current);
   if (AfterPost) AfterPost(*this);
@@ -810,6 +924,7 @@ void DataSet::Post() {
 
 void DataSet::Cancel() {
   Impl& d = *d_;
+  d.modified = false;
   if (d.state == DataSetState::Insert) {
     const int position = d.edit_index;
     d.rows.erase(d.rows.begin() + position);
@@ -839,7 +954,7 @@ void DataSet::Delete() {
   if (d.current < 0) throw DbError("there is no row to delete");
   if (d.uni) throw DbError("a unidirectional dataset cannot delete rows");
   if (BeforeDelete) BeforeDelete(*this);
-  const std::string row = d.RowAt(d.current);
+  std::string row = d.RowAt(d.current);
   d.RunChange(d.delete_sql, row, &row);
   const int position = d.current;
   d.EraseRow(position);

@@ -13,6 +13,7 @@
 // Statement texts name their parameters ":NAME"; in the change statements ":NAME" is the row's
 // new value of column NAME and ":OLD_NAME" the value it had when it was read. Values typed by a
 // user go only into parameters, never into the texts. Texts are CP949 bytes and pass unchanged.
+// Columns a change statement returns (INSERT ... RETURNING RDB$DB_KEY) are stored into the row.
 // Empty texts are stored as empty strings, never as NULL; NULL reads as "", 0 and 0.0.
 //
 // Rows: Open fetches only the first row; Next, Last, MoveTo, Locate and FetchMore fetch more as
@@ -22,9 +23,9 @@
 //
 // SetRowWindow(n) bounds the memory of a dataset a grid browses, whatever the size of its result:
 // about n rows stay in memory, older ones are dropped and read again (OFFSET m ROWS over the same
-// select, which therefore must not limit its rows itself) when the grid comes back to them. The
-// select then runs in a read-only snapshot transaction of the dataset's own, so that rows read again
-// are the rows read the first time; Refresh still reads through the read transaction, to see
+// select, which therefore must not limit its rows itself, or by their keys, SetRowWindowKey) when
+// the grid comes back to them. Without a key the select runs in a read-only snapshot transaction of
+// the dataset's own, so that rows read again are the rows read the first time; Refresh still reads through the read transaction, to see
 // changes made since. Such a dataset cannot insert rows, and its Locate looks through the rows in
 // memory before the others (with a value found more than once it may stop at a later one).
 //
@@ -144,9 +145,19 @@ class DataSet : public QObject {
   // set to their own value instead of being counted from the first row, so going back deep in a
   // long result costs what it costs near its top.
   void SetRowWindowSeek(std::string_view column, std::string_view param);
+  // A windowed dataset whose select has the rows' record handles as a column (RDB$DB_KEY AS
+  // DB_KEY) reads dropped rows again by their handles: `table_select` (the same columns as the
+  // select, from its one table, without a condition) followed by "WHERE RDB$DB_KEY IN (...)", in a
+  // read-committed transaction. No snapshot is then kept open, so a window left open for hours
+  // holds back no garbage collection on the server; a row read again shows its values of now, and
+  // a row deleted since shows empty. Costs the key's width (8 bytes) per row.
+  void SetRowWindowKey(std::string_view field, std::string table_select);
 
   // Default of a column for new rows, kept across Open (same as FieldByName(name).SetDefault).
   void SetFieldDefault(std::string_view name, Value value);
+
+  // Keeps a column out of grids (Field::Visible false), kept across Open.
+  void SetFieldHidden(std::string_view name);
 
   // Calculated fields are declared before Open and filled by OnCalcFields for every row.
   Field& AddCalculatedField(std::string name, Field::Type type = Field::Type::Text);
@@ -157,6 +168,9 @@ class DataSet : public QObject {
   bool Active() const;
   DataSetState State() const;
   bool Editing() const { return IsEditing(State()); }
+  // A field of the pending row was set since Insert or Edit began (defaults and OnNewRecord do not
+  // count). Moving the cursor posts a modified row and drops one that is not.
+  bool Modified() const;
 
   void First();
   void Last();   // fetches every row

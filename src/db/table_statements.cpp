@@ -21,12 +21,18 @@ TableStatements Make(const std::string& table, const std::vector<std::string>& c
   s.table = table;
   s.columns = Join(columns, ", ");
   s.select = "SELECT " + s.columns + " FROM " + table;
-  s.insert = "INSERT INTO " + table + " (" + s.columns + ") VALUES (" + Join(columns, ", ", ":") + ")";
+  s.keyed_select = "SELECT " + s.columns + ", RDB$DB_KEY AS " + kRowKeyField + " FROM " + table;
+  // The row's own handle first: older data may hold several rows with the same identifier, and a
+  // change must reach only the row that was read. The identifier guards against a handle reused
+  // after the row was deleted and its space collected.
+  const std::string where = std::string(" WHERE RDB$DB_KEY = :OLD_") + kRowKeyField + " AND " + key;
+  s.insert = "INSERT INTO " + table + " (" + s.columns + ") VALUES (" + Join(columns, ", ", ":") +
+             ") RETURNING RDB$DB_KEY";
   std::vector<std::string> sets;
   for (const auto& c : columns) sets.push_back(c + " = :" + c);
-  s.update = "UPDATE " + table + " SET " + Join(sets, ", ") + " WHERE " + key;
-  s.remove = "DELETE FROM " + table + " WHERE " + key;
-  s.refresh = s.select + " WHERE " + key;
+  s.update = "UPDATE " + table + " SET " + Join(sets, ", ") + where;
+  s.remove = "DELETE FROM " + table + where;
+  s.refresh = s.keyed_select + where;
   return s;
 }
 
@@ -58,7 +64,7 @@ const TableStatements& ItemTableStatements() {
 
 void ApplyTableStatements(db::DataSet& ds, const TableStatements& statements, std::string_view condition,
                           std::string_view order) {
-  std::vector<std::string> lines = {statements.select};
+  std::vector<std::string> lines = {statements.keyed_select};
   if (!condition.empty()) lines.emplace_back(condition);
   if (!order.empty()) lines.emplace_back(order);
   ds.SetSelectSQL(lines);
@@ -66,5 +72,6 @@ void ApplyTableStatements(db::DataSet& ds, const TableStatements& statements, st
   ds.SetUpdateSQL(statements.update);
   ds.SetDeleteSQL(statements.remove);
   ds.SetRefreshSQL(statements.refresh);
+  ds.SetFieldHidden(kRowKeyField);
   if (statements.table == "VESPERMALLOW") ds.SetFieldDefault("RECFILESIZE", db::Value(std::string("0")));
 }

@@ -191,6 +191,70 @@ TEST_F(MainWindowTest, TakesGoToTheTopAndTheListReloadsPastItsLimitAndFifty) {
   EXPECT_EQ(ds.FetchedCount(), 80);
 }
 
+// The user highlights a row, then a take starts (its row goes to the top and the dataset's cursor
+// with it): play, double click and Ctrl+Delete still act on the highlighted row, and the take's
+// own row cannot be deleted while it is being recorded.
+TEST_F(MainWindowTest, TheRecentListActsOnTheHighlightedRowWhileATakeStarts) {
+  AddCalls(3);  // listed newest first: old_3, old_2, old_1
+  const std::string chosen_oid = ScalarText("SELECT OID FROM VESPERMALLOW WHERE RECFILE = 'old_2.wav'");
+  QFile chosen_file(tdb_.folder().File("DataVoice/old_2.wav"));
+  ASSERT_TRUE(chosen_file.open(QIODevice::WriteOnly));
+  chosen_file.close();
+  auto window = MakeWindow();
+  QString opened_oid;
+  window->OpenCallEditor = [&](QWidget*, const QString& oid, db::DataSet*) { opened_oid = oid; };
+  ShowAndWait(*window);
+  RecentCallList& list = window->recentList();
+  QString played;
+  list.playback.IsOwnPlayerRunning = [] { return false; };
+  list.playback.StopPlayback = [] {};
+  list.playback.PlayInExternalPlayer = [&](const QString& path) { played = path; };
+  list.playback.RecordingFolder = [&] { return tdb_.folder().File("DataVoice"); };
+  QTableView* grid = list.rdgTel();
+  auto row_centre = [&](int row) { return grid->visualRect(list.model()->index(row, 1)).center(); };
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row_centre(1));
+  ASSERT_EQ(grid->currentIndex().row(), 1);
+
+  auto start_take = [&] {
+    window->findChild<QAbstractButton*>("mmbRecord")->click();
+    ASSERT_TRUE(window->recorder().Recording());
+    input_->Push(std::vector<std::uint8_t>(8000, 200));
+  };
+  start_take();
+  ASSERT_EQ(list.model()->rowCount(), 4);
+  EXPECT_EQ(grid->currentIndex().row(), 2);  // the highlight stayed on old_2
+  list.nnPlayClick();
+  EXPECT_TRUE(played.endsWith(QStringLiteral("/old_2.wav"))) << played.toStdString();
+  window->recorder().mmbStopClick();
+
+  start_take();
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, row_centre(3));
+  EXPECT_EQ(opened_oid, QString::fromStdString(chosen_oid));
+  window->recorder().mmbStopClick();
+
+  start_take();
+  const std::string take_file = QFileInfo(window->recorder().CurrentTakePath()).fileName().toStdString();
+  ASSERT_EQ(grid->currentIndex().row(), 4);
+  message_box::TakeShown();
+  message_box::QueueAnswer(QMessageBox::Ok);
+  QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+  EXPECT_EQ(message_box::TakeShown(), QStringList(QString::fromUtf8("확인|레코드를 삭제하시겠습니까?")));
+  EXPECT_EQ(ScalarText("SELECT COUNT(*) FROM VESPERMALLOW WHERE RECFILE = 'old_2.wav'"), "0");
+  EXPECT_EQ(ScalarText("SELECT COUNT(*) FROM VESPERMALLOW WHERE RECFILE = '" + take_file + "'"), "1");
+  EXPECT_EQ(ScalarText("SELECT COUNT(*) FROM VESPERMALLOW"), "5");
+  EXPECT_EQ(list.model()->rowCount(), 5);
+
+  // The take's own row, highlighted: refused while the take lasts.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row_centre(0));
+  QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+  const QStringList shown = message_box::TakeShown();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown[0].contains(QString::fromUtf8("녹음 중인 통화는 삭제할 수 없습니다"))) << shown[0].toStdString();
+  EXPECT_EQ(ScalarText("SELECT COUNT(*) FROM VESPERMALLOW WHERE RECFILE = '" + take_file + "'"), "1");
+  window->recorder().mmbStopClick();
+  EXPECT_NE(ScalarText("SELECT RECFILESIZE FROM VESPERMALLOW WHERE RECFILE = '" + take_file + "'"), "0");
+}
+
 TEST_F(MainWindowTest, WithoutADatabaseTheWindowStartsEmptyAndStillRecordsToFiles) {
   dm_.reset();
   QFile::remove(tdb_.DatabasePath());

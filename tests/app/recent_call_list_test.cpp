@@ -78,7 +78,8 @@ TEST_F(RecentCallListTest, EditingThroughTheListNeverChangesTheEndTime) {
   ds.FieldByName("OID").SetAsString(MakeRecordId(++counter_));
   ds.FieldByName("ETIME").SetAsString("2026-12-16 11:00:00");
   ds.Post();
-  list.RefreshRecentList(80);
+  list.RefreshRecentList(80);  // the highlighted (older) row stays highlighted
+  ds.First();
   EXPECT_EQ(ds.FieldByName("ETIME").AsString(), "2026-12-16 11:00:00");
 }
 

@@ -347,6 +347,48 @@ TEST_F(HistoryTest, TheEditorRefreshesAndPositionsTheList) {
   EXPECT_EQ(Cell(1, "NAME"), U("강감찬"));
 }
 
+// Older data may hold two calls with one identifier: the editor's save and the delete reach only
+// the row on the screen.
+TEST_F(HistoryTest, RowsSharingAnIdentifierAreSavedAndDeletedOneAtATime) {
+  const std::string oid = "261216:100000:000001";
+  for (const char* values : {"'2026-12-16 10:00:00', 'first.wav', 'first'", "'2026-12-15 10:00:00', 'second.wav', 'second'"})
+    dm_.fdbTel.ExecuteImmediate("INSERT INTO VESPERMALLOW (OID, INOUT, STIME, RECFILE, NAME, RECFILESIZE) VALUES ('" +
+                                oid + "', 'IN', " + values + ", 0)");
+  auto names = [&] {
+    db::DataSet ds(dm_.fdbTel);
+    ds.SetSelectSQL("SELECT NAME FROM VESPERMALLOW WHERE OID = :OID ORDER BY STIME DESC");
+    ds.SetParam("OID", db::Value(oid));
+    ds.Open();
+    std::vector<std::string> out;
+    for (; !ds.Eof(); ds.Next()) out.push_back(ds.FieldByName("NAME").AsString());
+    return out;
+  };
+  Open();
+  SetRange(QDateTime(QDate(2026, 12, 1), QTime(0, 0)), QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
+  window_->show();
+  window_->RunSearch();
+  window_->rdgTel()->selectRow(1);
+  QPointer<TfrmTelHistoryEdit> editor = window_->OpenEditor();
+  ASSERT_TRUE(editor);
+  ASSERT_TRUE(WaitUntil([&] { return editor->fqrTel().Active(); }));
+  auto* name = editor->findChild<QComboBox*>("dbcbName");
+  EXPECT_EQ(name->currentText(), QStringLiteral("second"));
+  name->setFocus();
+  name->lineEdit()->clear();
+  TypeText(name, U("강감찬"));
+  editor->bcmdSaveClick();
+  ASSERT_TRUE(WaitUntil([&] { return editor.isNull(); }));
+  EXPECT_EQ(names(), (std::vector<std::string>{"first", Cp("강감찬")}));
+  EXPECT_EQ(Cell(0, "NAME"), QStringLiteral("first"));
+  EXPECT_EQ(Cell(1, "NAME"), U("강감찬"));
+
+  window_->rdgTel()->selectRow(0);
+  message_box::QueueAnswer(QMessageBox::Yes);
+  window_->bcmdDeleteClick();
+  EXPECT_EQ(names(), (std::vector<std::string>{Cp("강감찬")}));
+  EXPECT_EQ(window_->model()->rowCount(), 1);
+}
+
 TEST_F(HistoryTest, ALongResultKeepsABoundedWindowOfRowsAndStillEditsItsFirstRow) {
   // 25,000 calls, one a minute back from 2026-12-16 10:00, made by the server itself.
   dm_.fdbTel.ExecuteImmediate(

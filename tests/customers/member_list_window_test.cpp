@@ -239,6 +239,28 @@ TEST_F(MemberListTest, PhoneNumbersAreFormattedWhenLeavingThePhoneField) {
   for (std::size_t k = 0; k < rows.size(); ++k) EXPECT_EQ(rows[k].second, QString::fromUtf8(cases[k].stored)) << k;
 }
 
+// A new customer row nobody typed into is not saved when the user clicks another row or searches.
+TEST_F(MemberListTest, ANewRowNobodyTypedIntoIsNotSavedOnClickingElsewhereOrSearching) {
+  InsertMember(dm_.fdbTel, "m1", "가나");
+  InsertMember(dm_.fdbTel, "m2", "다라");
+  Open();
+  auto* view = Child<QTableView>("rdgMember");
+  Child<QPushButton>("bcmdAppend")->click();
+  ASSERT_EQ(window_->fqrMember().State(), db::DataSetState::Insert);
+  const int clicked = 1;  // the new row sits before it
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(clicked + 1, 0)).center());
+  EXPECT_EQ(Members(dm_.fdbTel).size(), 2u);
+  EXPECT_EQ(window_->fqrMember().FieldByName("NAME").AsQString(), QStringLiteral("다라"));
+
+  Child<QPushButton>("bcmdAppend")->click();
+  EXPECT_EQ(Search(QString()), (QStringList{QStringLiteral("가나"), QStringLiteral("다라")}));
+  EXPECT_EQ(Members(dm_.fdbTel).size(), 2u);
+
+  AppendCustomer(QStringLiteral("마바"));
+  Search(QString());
+  EXPECT_EQ(Members(dm_.fdbTel).size(), 3u);
+}
+
 TEST_F(MemberListTest, DeletingAsksFirst) {
   InsertMember(dm_.fdbTel, "m1", "홍길동");
   InsertMember(dm_.fdbTel, "m2", "김철수");

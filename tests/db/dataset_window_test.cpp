@@ -155,4 +155,55 @@ TEST_F(DataSetWindowTest, SeekingByTheOrderBoundGivesTheSameRowsAcrossTies) {
   EXPECT_LE(ds.HeldRowCount(), 1024 + 512);
 }
 
+// With a row key the window keeps no snapshot: the oldest snapshot on the server moves on while it
+// is open, and dropped rows are read again by their record handles (values of now; a row deleted
+// since comes back empty; rows others add do not shift positions).
+TEST_F(DataSetWindowTest, WithARowKeyNothingIsHeldBackAndRowsAreReadAgainByTheirKeys) {
+  db::Database other;
+  tdb.Attach(other);
+  auto commits_elsewhere = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      db::Query q(other);
+      q.SetSQL("UPDATE VESPERMALLOW SET RECFILESIZE = RECFILESIZE WHERE OID = 'W00000'");
+      q.Exec();
+    }
+  };
+  auto held_back = [&] {
+    return ScalarOf(other, "SELECT MON$NEXT_TRANSACTION - MON$OLDEST_SNAPSHOT FROM MON$DATABASE").AsInteger();
+  };
+  ds.SetRowWindowKey(kRowKeyField, CallTableStatements().keyed_select);
+  DataSetTableModel model(ds);
+  ds.Open();
+  model.SetColumns({"OID", "NAME"});
+  while (model.canFetchMore()) model.fetchMore();
+  ASSERT_EQ(model.rowCount(), kRows);
+  EXPECT_LE(ds.HeldRowCount(), 1024 + 512);
+  commits_elsewhere(200);
+  EXPECT_LT(held_back(), 50);
+
+  ChangeElsewhere("INSERT INTO VESPERMALLOW (OID, NAME) VALUES ('A0', 'newcomer')");
+  ChangeElsewhere("DELETE FROM VESPERMALLOW WHERE OID = 'W00001'");
+  ChangeElsewhere("UPDATE VESPERMALLOW SET NAME = 'renamed' WHERE OID = 'W00002'");
+  for (int row : {0, 1500, 2999, 700, 3}) {
+    EXPECT_EQ(model.data(model.index(row, 0)).toString().toStdString(), OidOf(row)) << row;
+    EXPECT_EQ(model.data(model.index(row, 1)).toString().toStdString(), "name " + std::to_string(row)) << row;
+  }
+  EXPECT_EQ(model.data(model.index(2, 1)).toString().toStdString(), "renamed");
+  EXPECT_EQ(model.data(model.index(1, 0)).toString().toStdString(), "");
+  // Changes through the dataset still reach exactly their row.
+  ASSERT_TRUE(ds.MoveTo(5));
+  ds.Edit();
+  ds.FieldByName("NAME").SetAsString("edited here");
+  ds.Post();
+  EXPECT_EQ(ScalarOf(other, "SELECT NAME FROM VESPERMALLOW WHERE OID = 'W00005'").AsString(), "edited here");
+
+  // Without a key the window's snapshot holds every version since it opened.
+  db::DataSet plain(fdb);
+  ApplyTableStatements(plain, CallTableStatements(), {}, "ORDER BY OID");
+  plain.SetRowWindow(1024);
+  plain.Open();
+  commits_elsewhere(200);
+  EXPECT_GE(held_back(), 200);
+}
+
 }  // namespace

@@ -201,6 +201,26 @@ TEST_F(ItemListWindowTest, MovingUpTwiceFromTheThirdPlaceMakesItFirstAndTheSelec
   EXPECT_EQ(Docs(ItemRows(dm_.fdbTel, 2)), (std::vector<QString>{"A", "C", "B"}));
 }
 
+// A new entry the user never typed into is dropped when they click another entry; one they typed
+// into is saved.
+TEST_F(ItemListWindowTest, ANewEntryNobodyTypedIntoIsNotSavedWhenTheUserClicksElsewhere) {
+  InsertItem(dm_.fdbTel, "a", 2, Cp("대기"), 2);
+  InsertItem(dm_.fdbTel, "b", 2, Cp("완료"), 3);
+  auto w = Open();
+  auto* view = w->findChild<QTableView*>("rxdbgItems");
+  Child<QPushButton>(w.get(), "sbAppend")->click();
+  ASSERT_EQ(w->fqrItems().State(), db::DataSetState::Insert);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 0)).center());
+  EXPECT_EQ(ItemRows(dm_.fdbTel, 2).size(), 2u);
+  EXPECT_EQ(Shown(*w), (QStringList{QStringLiteral("대기"), QStringLiteral("완료")}));
+  EXPECT_EQ(CurrentDoc(*w), QStringLiteral("완료"));  // the entry clicked, not the one after it
+
+  Child<QPushButton>(w.get(), "sbAppend")->click();
+  QTest::keyClicks(Child<QLineEdit>(w.get(), "dbeDoc"), QStringLiteral("new"));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+  EXPECT_EQ(ItemRows(dm_.fdbTel, 2).size(), 3u);
+}
+
 TEST_F(ItemListWindowTest, DeletingAsksFirstAndPickListsShowTheChange) {
   auto w = Open();
   Child<QPushButton>(w.get(), "sbDelete")->click();  // empty list: no question
