@@ -87,11 +87,15 @@ bool TDm::RunRestructure(const QString& file_name) {
 void TDm::LoadSettings(AppSettings& settings) {
   LoadAppSettings(settings);
   LoadFieldTitles(settings);
+  field_titles_known = settings.field_titles;
 }
 
 bool TDm::SaveSettings(const AppSettings& settings) {
   if (!SaveAppSettings(settings)) return false;
-  SaveFieldTitles(settings);
+  if (settings.field_titles != field_titles_known) {
+    SaveFieldTitles(settings, &field_titles_known);
+    field_titles_known = settings.field_titles;
+  }
   return true;
 }
 

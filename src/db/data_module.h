@@ -21,6 +21,8 @@
 
 #include <QString>
 
+#include <array>
+
 inline constexpr const char* kRestructureMarker = "restruct.rbd";
 
 class TDm {
@@ -35,6 +37,10 @@ class TDm {
   db::Transaction ftrTel_update{fdbTel, db::Transaction::Kind::Update};
 
   AppSettings app_settings;
+  // The field titles as this desk last read or wrote them. SaveSettings writes FTITLE only when
+  // the titles it is given differ (the user changed them): saving the other settings (the Auto box,
+  // closing) must not put this desk's old titles back over those another desk has changed since.
+  std::array<FixedText<42>, 10> field_titles_known{};
   DatabaseLocation database_location;
   OfficeProfile office_profile;  // its `update` member is the UpdateSource (version.ini)
   WebLinks web_links;
@@ -53,7 +59,7 @@ class TDm {
   bool RunRestructure(const QString& file_name = QString::fromLatin1(kRestructureMarker));
 
   // The settings as a whole: LoadAppSettings then LoadFieldTitles; SaveAppSettings then, only when
-  // that succeeded, SaveFieldTitles. SaveSettings returns SaveAppSettings' result.
+  // that succeeded and the titles were changed, SaveFieldTitles. SaveSettings returns SaveAppSettings' result.
   void LoadSettings(AppSettings& settings);
   bool SaveSettings(const AppSettings& settings);
 };

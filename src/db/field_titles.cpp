@@ -23,16 +23,19 @@ void LoadFieldTitles(AppSettings& settings) {
   }
 }
 
-void SaveFieldTitles(AppSettings settings) {
+void SaveFieldTitles(AppSettings settings, const FieldTitles* written_before) {
   if (!HasDm() || !Dm().ConnectDatabase()) return;
+  std::string sets;
+  db::Query query(Dm().fdbTel, Dm().ftrTel_update);
+  for (std::size_t i = 0; i < settings.field_titles.size(); ++i) {
+    if (written_before && (*written_before)[i] == settings.field_titles[i]) continue;
+    const std::string column = "FTITLE" + std::to_string(i + 1);
+    sets += (sets.empty() ? "" : ", ") + column + " = :" + column;
+    query.SetParam(column, db::Value(settings.field_titles[i].str()));
+  }
+  if (sets.empty()) return;
   try {
-    db::Query query(Dm().fdbTel, Dm().ftrTel_update);
-    query.SetSQL(
-        "UPDATE FTITLE SET FTITLE1 = :FTITLE1, FTITLE2 = :FTITLE2, FTITLE3 = :FTITLE3, FTITLE4 = :FTITLE4, "
-        "FTITLE5 = :FTITLE5, FTITLE6 = :FTITLE6, FTITLE7 = :FTITLE7, FTITLE8 = :FTITLE8, FTITLE9 = :FTITLE9, "
-        "FTITLE10 = :FTITLE10");
-    for (int i = 0; i < 10; ++i)
-      query.SetParam("FTITLE" + std::to_string(i + 1), db::Value(settings.field_titles[static_cast<std::size_t>(i)].str()));
+    query.SetSQL("UPDATE FTITLE SET " + sets);
     query.Exec();
   } catch (const db::DbError&) {
     // Swallowed: the titles simply stay as the database had them.

@@ -11,7 +11,9 @@
 #include <optional>
 
 void LoadFieldTitles(AppSettings& settings);    // first row; a table without rows gives ""
-void SaveFieldTitles(AppSettings settings);     // every row of FTITLE
+using FieldTitles = decltype(AppSettings::field_titles);
+// Every row of FTITLE; with `written_before`, only the titles that differ from it (none: no write).
+void SaveFieldTitles(AppSettings settings, const FieldTitles* written_before = nullptr);
 
 // The title rule of ApplyFieldTitles for one grid column: the columns bound to BIGO1..BIGO3 (exact
 // name) whose design title is not empty take field_titles 1..3; nullopt leaves the title alone.

@@ -137,6 +137,25 @@ TEST_F(FieldTitlesTest, OneRowLoadsAndSaves) {
   EXPECT_EQ(loaded.field_titles[1].str(), "");
 }
 
+// Two desks on one database: saving the other settings (the Auto box, closing) writes no titles,
+// so a desk's old titles never go back over those another desk has just changed.
+TEST_F(FieldTitlesTest, OnlyChangedTitlesAreWrittenSoAnotherDesksTitlesStay) {
+  TDm first;
+  TDm second;
+  second.app_settings.field_titles[0] = "second desk";
+  ASSERT_TRUE(second.SaveSettings(second.app_settings));
+  EXPECT_EQ(ScalarOf(first.fdbTel, "SELECT FTITLE1 FROM FTITLE").AsString(), "second desk");
+  first.app_settings.sound_auto_recording = 1;  // the first desk's Auto box, then its close
+  ASSERT_TRUE(first.SaveSettings(first.app_settings));
+  ASSERT_TRUE(first.SaveSettings(first.app_settings));
+  EXPECT_EQ(ScalarOf(first.fdbTel, "SELECT FTITLE1 FROM FTITLE").AsString(), "second desk");
+  // The settings dialog's Ok with a changed title writes that title alone.
+  first.app_settings.field_titles[1] = "first desk";
+  ASSERT_TRUE(first.SaveSettings(first.app_settings));
+  EXPECT_EQ(ScalarOf(first.fdbTel, "SELECT FTITLE2 FROM FTITLE").AsString(), "first desk");
+  EXPECT_EQ(ScalarOf(first.fdbTel, "SELECT FTITLE1 FROM FTITLE").AsString(), "second desk");
+}
+
 TEST_F(FieldTitlesTest, TwoRowsLoadTheFirstAndSaveBoth) {
   TDm dm;
   Exec("UPDATE FTITLE SET FTITLE1 = 'first'");
