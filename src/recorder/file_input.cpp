@@ -103,9 +103,15 @@ void FileInput::DoOpen() {
   }
 }
 
+void FileInput::SetLineStartAt(const QDateTime& moment) { line_start_at_ = moment; }
+
 void FileInput::DoStart() {
-  if (!line_start_) line_start_ = Clock::now();
-  next_byte_ = LineBytes();  // a line goes on while nobody listens
+  if (!line_start_) {
+    line_start_ = Clock::now();
+    if (line_start_at_)
+      *line_start_ += std::chrono::milliseconds(QDateTime::currentDateTimeUtc().msecsTo(*line_start_at_));
+  }
+  next_byte_ = std::max(0LL, LineBytes());  // a line goes on while nobody listens
   {
     std::lock_guard lock(mutex_);
     halt_ = false;
@@ -154,6 +160,12 @@ void FileInput::DoClose() {}
 WaveInput* MakeInputDevice(const QString& input_file, QObject* parent) {
   QString file = input_file;
   if (file.isEmpty()) file = qEnvironmentVariable("VESPERMALLOW_INPUT_FILE");
-  if (!file.isEmpty()) return new FileInput(file, parent);
+  if (!file.isEmpty()) {
+    auto* input = new FileInput(file, parent);
+    bool ok = false;
+    const qint64 start = qEnvironmentVariable("VESPERMALLOW_INPUT_START").toLongLong(&ok);
+    if (ok) input->SetLineStartAt(QDateTime::fromMSecsSinceEpoch(start, Qt::UTC));
+    return input;
+  }
   return new PortAudioInput(parent);
 }

@@ -4,9 +4,12 @@
 // then goes on by the clock whether or not the device listens, so reopening continues where the
 // sound has got to and the closed time is skipped. After the end of the file the line is silent.
 // Chosen in place of the capture device when VESPERMALLOW_INPUT_FILE names a WAV file.
+// VESPERMALLOW_INPUT_START (milliseconds since 1970, UTC) holds the line silent until that moment,
+// so that several recorders replaying files hear their calls at the same time.
 
 #include "recorder/wave_devices.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <atomic>
@@ -26,6 +29,9 @@ class FileInput : public WaveInput {
 
   QString ProductName() const override;
   const QString& Path() const { return path_; }
+
+  // The line begins at this wall-clock moment instead of at the first start (set before it).
+  void SetLineStartAt(const QDateTime& moment);
 
   // True once the line has passed the end of the file.
   bool AtEnd() const;
@@ -51,6 +57,7 @@ class FileInput : public WaveInput {
   std::vector<std::uint8_t> sound_;  // the file in the capture format
   AudioFormat loaded_format_{0, 0, 0};
   std::optional<Clock::time_point> line_start_;
+  std::optional<QDateTime> line_start_at_;
   long long next_byte_ = 0;
   std::thread thread_;
   std::mutex mutex_;

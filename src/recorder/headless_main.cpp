@@ -9,6 +9,7 @@
 #include "db/data_module.h"
 #include "recorder/db_call_rows.h"
 #include "recorder/file_input.h"
+#include "recorder/portaudio_devices.h"
 #include "recorder/recorder.h"
 
 #include <QCommandLineParser>
@@ -62,7 +63,20 @@ int main(int argc, char** argv) {
                                 QStringLiteral("소리 장치 대신 WAV 파일에서 소리를 받습니다; 파일이 끝나고 녹음이 끝나면 종료합니다."),
                                 QStringLiteral("WAV"));
   parser.addOption(input_file);
+  QCommandLineOption list_inputs(QStringLiteral("list-inputs"),
+                                 QStringLiteral("입력 장치를 설정 파일의 번호(RECORD_WAVEIN_DEVICEID)와 함께 보여 주고 끝냅니다."));
+  parser.addOption(list_inputs);
   parser.process(app);
+
+  if (parser.isSet(list_inputs)) {
+    // One line per device: the number the settings use, a tab, the device's name.
+    const QStringList names = audio_devices::InputNames();
+    QTextStream out(stdout);
+    for (int i = 0; i < names.size(); ++i) out << i << '\t' << names[i] << Qt::endl;
+    if (names.isEmpty())
+      std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("사용할 수 있는 입력 장치가 없습니다.")));
+    return names.isEmpty() ? 1 : 0;
+  }
 
   QString file = parser.value(input_file);
   if (file.isEmpty()) file = qEnvironmentVariable("VESPERMALLOW_INPUT_FILE");
