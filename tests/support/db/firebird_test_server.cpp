@@ -128,8 +128,15 @@ bool FirebirdTestServer::Start() {
   if (!isql.waitForFinished(30000) || isql.exitCode() != 0)
     return Fail(QStringLiteral("cannot create the security database: ") + QString::fromLocal8Bit(isql.readAll()));
 
+  env_ = env;
+  return Launch();
+}
+
+bool FirebirdTestServer::Launch() {
+  const QString server = QStringLiteral("/usr/sbin/firebird");
+  const QString state = state_->path();
   process_ = std::make_unique<QProcess>();
-  process_->setProcessEnvironment(env);
+  process_->setProcessEnvironment(env_);
   process_->setStandardOutputFile(state + QStringLiteral("/server.out"));
   process_->setStandardErrorFile(state + QStringLiteral("/server.out"));
   // The server goes when the test program goes, even when the program is killed.
@@ -151,6 +158,19 @@ bool FirebirdTestServer::Start() {
 }
 
 void FirebirdTestServer::Stop() {
+  Halt();
+  state_.reset();
+  port_ = 0;
+}
+
+bool FirebirdTestServer::Resume() {
+  if (!state_ || port_ == 0) return Fail(QStringLiteral("the server was never started"));
+  if (Running()) return true;
+  // The port is ours until the server listens again; a client may try it meanwhile (refused).
+  return Launch();
+}
+
+void FirebirdTestServer::Halt() {
   if (process_) {
     if (process_->state() != QProcess::NotRunning) {
       process_->terminate();
@@ -162,6 +182,4 @@ void FirebirdTestServer::Stop() {
     }
     process_.reset();
   }
-  state_.reset();
-  port_ = 0;
 }
