@@ -1,5 +1,7 @@
 #include "support/db/firebird_test_server.h"
 
+#include "db/database.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -167,7 +169,25 @@ bool FirebirdTestServer::Resume() {
   if (!state_ || port_ == 0) return Fail(QStringLiteral("the server was never started"));
   if (Running()) return true;
   // The port is ours until the server listens again; a client may try it meanwhile (refused).
-  return Launch();
+  if (!Launch()) return false;
+  // A restarted server listens some seconds before it lets clients attach ("connection rejected
+  // by remote interface"): back means a client can attach again.
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 30000) {
+    db::Database probe;
+    probe.SetDatabaseName(QStringLiteral("127.0.0.1/%1:%2/security3.fdb").arg(port_).arg(state_->path()).toStdString());
+    probe.SetUserName(user().toStdString());
+    probe.SetPassword(password_.toStdString());
+    try {
+      probe.Open();
+      probe.Close();
+      return true;
+    } catch (const db::DbError&) {
+    }
+    QThread::msleep(200);
+  }
+  return Fail(QStringLiteral("the server does not let clients attach after its restart"));
 }
 
 void FirebirdTestServer::Halt() {
