@@ -60,13 +60,16 @@ int main(int argc, char** argv) {
     QObject::connect(&instance, &SingleInstance::closeRequested, &app, end_loop);
     QObject::connect(&window, &TfrmVespermallow::terminateRequested, &app, end_loop);
     QObject::connect(&window, &TfrmVespermallow::formClosed, &app, end_loop);
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [](QSessionManager&) { DisconnectDatabase(); });
+    // The desktop saving its session (commitDataRequest) is not the session ending: it may come
+    // at any time while the user goes on working, so the program carries on and nothing is
+    // closed. The session really ending reaches us as a request to close the window (the session
+    // manager's "die": the close steps in closeEvent) or as SIGTERM (below).
 
-    // SIGTERM (the session ending, a service manager): finish a take in progress, close the
-    // database, end.
+    // SIGTERM (the session ending, a service manager): the close steps (live device values and
+    // settings saved, a take in progress completed with its row), the database closed, the end.
     StopSignalNotifier stop_signals;
     QObject::connect(&stop_signals, &StopSignalNotifier::received, &app, [&] {
-      window.recorder().Shutdown();
+      window.FormClose();
       window.FormDestroy();
       QCoreApplication::exit(0);
     });

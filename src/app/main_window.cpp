@@ -7,6 +7,7 @@
 #include "customers/member_list_window.h"
 #include "export/data_to_excel_dialog.h"
 #include "settingsui/tel_device_window.h"
+#include "config/app_path.h"
 #include "config/cp949.h"
 #include "config/database_location.h"
 #include "db/data_module.h"
@@ -143,6 +144,12 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
   Panel2->setObjectName(QStringLiteral("Panel2"));
   auto* panel2_layout = new QVBoxLayout(Panel2);
   panel2_layout->setContentsMargins(4, 4, 4, 4);
+  labNotice = new QLabel(Panel2);
+  labNotice->setObjectName(QStringLiteral("labNotice"));
+  labNotice->setWordWrap(true);
+  labNotice->setStyleSheet(QStringLiteral("color: red;"));
+  labNotice->hide();
+  panel2_layout->addWidget(labNotice);
   list_ = new RecentCallList(dm_.fdbTel, Panel2);
   panel2_layout->addWidget(list_);
   column->addWidget(Panel2, 1);
@@ -157,6 +164,14 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
     const int limit = dm_.app_settings.main_history_select_limit;
     if (list_->fqrTel().FetchedCount() > limit + 50) list_->RefreshRecentList(limit);
   };
+  // A take's row that cannot be written waits in the journal until the database is back.
+  rows_->UseJournal(ApplicationFolder() + QStringLiteral("Journal"));
+  rows_->Reconnect = [this] { return dm_.ConnectDatabase(); };
+  rows_->OnNotice = [this](const QString& text) { ShowNotice(text); };
+  connect(&dm_.keeper(), &ConnectionKeeper::restored, this, [this] {
+    rows_->FlushJournal();
+    list_->RefreshRecentList(dm_.app_settings.main_history_select_limit);
+  });
   recorder_->SetCallRows(rows_.get());
   list_->playback = Playback();
   connect(list_, &RecentCallList::editRequested, this, [this](const QString& oid) {
@@ -469,6 +484,8 @@ void TfrmVespermallow::FormShow() {
   ShowTransport(Recorder::Buttons{});
   recorder_->ResetLevelDisplay();
   list_->RefreshRecentList(dm_.app_settings.main_history_select_limit);
+  // Rows kept from an earlier run while the database was away.
+  if (rows_->FlushJournal() > 0) list_->RefreshRecentList(dm_.app_settings.main_history_select_limit);
   sbPanels_[0]->setText(dm_.office_profile.update.version.text());
   sbPanels_[1]->setText(QStringLiteral("주)Orvandel"));
   sbPanels_[2]->setText(dm_.office_profile.homepage.text());
@@ -518,6 +535,13 @@ void TfrmVespermallow::FormDestroy() {
   if (list_ && list_->fqrTel().Active()) list_->fqrTel().Close();
   if (HasDm()) DisconnectDatabase();
 }
+
+void TfrmVespermallow::ShowNotice(const QString& text) {
+  labNotice->setText(text);
+  labNotice->setVisible(!text.isEmpty());
+}
+
+QString TfrmVespermallow::NoticeText() const { return labNotice->text(); }
 
 void TfrmVespermallow::mmbExitClick() {
   if (message_box::Ask(this, QStringLiteral("확인"), QStringLiteral("프로그램을 종료하시겠습니까 ?"),

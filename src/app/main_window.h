@@ -79,6 +79,10 @@ class TfrmVespermallow : public QWidget {
 
   bool FirstShowDone() const { return first_show_done_; }
 
+  // A short message for the user in red above the recent list (no box to press); empty hides it.
+  void ShowNotice(const QString& text);
+  QString NoticeText() const;
+
   // The recorder's playback, for every window that plays a listed recording.
   PlaybackHooks Playback();
 
@@ -145,6 +149,7 @@ class TfrmVespermallow : public QWidget {
   QLabel* labSound_base_value = nullptr;
   QLabel* labSound_info = nullptr;
   QLabel* labIng = nullptr;
+  QLabel* labNotice = nullptr;
   QLabel* labRecording_count = nullptr;
   SkinSlider* mmsMicvolume = nullptr;
   SkinSlider* mmsPosition = nullptr;

@@ -86,7 +86,7 @@ TfrmTelHistory::TfrmTelHistory(QWidget* owner)
   fqrTel_->BeforePost = [this](db::DataSet& ds) {
     if (ds.State() == db::DataSetState::Edit) ds.FieldByName("ETIME").SetAsString(SavedEndTime);
   };
-  fqrTel_->OnNewRecord = [this](db::DataSet& ds) { ds.FieldByName("OID").SetAsString(MakeRecordId(++NewRowCounter)); };
+  fqrTel_->OnNewRecord = [this](db::DataSet& ds) { ds.FieldByName("OID").SetAsString(NextRecordId(Dm().fdbTel)); };
   fqrTel_->AfterScroll = [this](db::DataSet& ds) {
     sbPlay_->setVisible(ds.Active() && !ds.IsEmpty() && !ds.FieldByName("RECFILE").AsString().empty());
   };

@@ -55,7 +55,6 @@ class TfrmTelHistory : public QWidget {
   // Asks where to save a copy of a recording; empty when the user cancels. Default: a file dialog.
   std::function<QString(QWidget* parent, const QString& proposed)> ChooseSaveFileName;
 
-  int NewRowCounter = 0;
   std::string SavedEndTime;
 
   // The search bar as it stands now.

@@ -13,8 +13,8 @@ QString MainSettingsPath() { return AppPath(QStringLiteral("System"), QStringLit
 
 AppSettings DefaultAppSettings() {
   AppSettings s;
-  s.RECORD_WAVEIN_RECORD_PATH = cp949::FromQStringLossy(AppPath(QStringLiteral("DataVoice"), std::nullopt));
-  s.RECORD_WAVE_PLAYER = cp949::FromQStringLossy(AppPath(std::nullopt, QStringLiteral("Soundbox.exe")));
+  s.RECORD_WAVEIN_RECORD_PATH.SetText(AppPath(QStringLiteral("DataVoice"), std::nullopt));
+  s.RECORD_WAVE_PLAYER.SetText(AppPath(std::nullopt, QStringLiteral("Soundbox.exe")));
   return s;
 }
 

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <vector>
 
 namespace cp949 {
@@ -128,6 +129,77 @@ std::string FromQStringLossy(const QString& text) {
   std::string out;
   Encode(text, &out, true, nullptr);
   return out;
+}
+
+namespace {
+
+bool Holds(const QString& character) { return FromQString(character).has_value(); }
+
+// The reference at `at` ("&#x" hex digits ";"): its code point, and where it ends.
+bool ParseReference(const QString& text, qsizetype at, char32_t* code, qsizetype* end) {
+  if (!text.mid(at, 3).startsWith(QLatin1String("&#x"))) return false;
+  qsizetype i = at + 3;
+  char32_t value = 0;
+  int digits = 0;
+  while (i < text.size() && digits < 7) {
+    const char16_t c = text.at(i).unicode();
+    const int d = c >= '0' && c <= '9'   ? c - '0'
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                         : -1;
+    if (d < 0) break;
+    value = value * 16 + static_cast<char32_t>(d);
+    ++digits;
+    ++i;
+  }
+  if (digits == 0 || digits > 6 || i >= text.size() || text.at(i) != QLatin1Char(';')) return false;
+  if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
+  *code = value;
+  *end = i + 1;
+  return true;
+}
+
+}  // namespace
+
+std::string ToSettingText(const QString& text) {
+  if (auto plain = FromQString(text)) return *plain;
+  std::string out;
+  for (qsizetype i = 0; i < text.size();) {
+    const qsizetype width = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+    const QString character = text.mid(i, width);
+    i += width;
+    if (character == QLatin1String("&")) {
+      out += "&#x26;";
+    } else if (auto bytes = FromQString(character)) {
+      out += *bytes;
+    } else {
+      char reference[16];
+      const char32_t code = width == 2 ? QChar::surrogateToUcs4(character.at(0), character.at(1)) : character.at(0).unicode();
+      std::snprintf(reference, sizeof reference, "&#x%X;", static_cast<unsigned>(code));
+      out += reference;
+    }
+  }
+  return out;
+}
+
+QString FromSettingText(std::string_view bytes) {
+  const QString text = ToQString(bytes);
+  if (!text.contains(QLatin1String("&#x"))) return text;
+  QString decoded;
+  bool foreign = false;
+  for (qsizetype i = 0; i < text.size();) {
+    char32_t code = 0;
+    qsizetype end = 0;
+    if (ParseReference(text, i, &code, &end)) {
+      const QString character = QString::fromUcs4(&code, 1);
+      if (!Holds(character)) foreign = true;
+      decoded += character;
+      i = end;
+    } else {
+      decoded += text.at(i++);
+    }
+  }
+  return foreign ? decoded : text;
 }
 
 std::string_view CutToBytes(std::string_view bytes, std::size_t max_bytes) {

@@ -22,6 +22,14 @@ std::optional<std::string> FromQString(const QString& text, QString* error = nul
 // '?'. Never use this for what a user typed.
 std::string FromQStringLossy(const QString& text);
 
+// Settings texts (INI files stay CP949 for the Windows program). A text CP949 holds is stored as
+// its CP949 bytes, unchanged. In a text it cannot hold (a folder "/home/josé"), each such
+// character is written as a reference "&#xE9;" (and '&' as "&#x26;"), so the text reads back
+// exactly, never with '?'. Reading decodes references only in a text holding at least one
+// reference to a character CP949 lacks; every other text reads as its plain CP949 bytes.
+std::string ToSettingText(const QString& text);
+QString FromSettingText(std::string_view bytes);
+
 // True for the first byte of a two-byte CP949 character.
 constexpr bool IsLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
 

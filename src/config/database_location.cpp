@@ -19,7 +19,7 @@ void LoadDatabaseLocation(DatabaseLocation& loc) {
   if (loc.database_server_domain.empty() && !loc.database_server_ip.empty())
     loc.database_server_domain = loc.database_server_ip.str();
   loc.database_name = ini.ReadString(kSection, "database_name", "vespermallowdb.fdb");
-  const std::string local_default = cp949::FromQStringLossy(ApplicationFolder() + QStringLiteral("Database"));
+  const std::string local_default = cp949::ToSettingText(ApplicationFolder() + QStringLiteral("Database"));
   loc.database_address_path = ini.ReadString(kSection, "database_address_path", local_default);
   loc.databasecs_address_path = ini.ReadString(kSection, "databasecs_address_path", loc.database_address_path.str());
   loc.databasecs_subid = ini.ReadString(kSection, "databasecs_subid", "");

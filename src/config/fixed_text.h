@@ -39,7 +39,10 @@ class FixedText {
   const char* c_str() const { return bytes_.c_str(); }
   std::size_t size() const { return bytes_.size(); }
   bool empty() const { return bytes_.empty(); }
-  QString text() const { return cp949::ToQString(bytes_); }
+  // The text, with a character CP949 lacks read back from its reference (cp949::ToSettingText).
+  QString text() const { return cp949::FromSettingText(bytes_); }
+  // Stores text the program or the user chose (a folder, say); never loses a character to '?'.
+  void SetText(const QString& text) { assign(cp949::ToSettingText(text)); }
 
   friend bool operator==(const FixedText& a, const FixedText& b) { return a.bytes_ == b.bytes_; }
   friend bool operator==(const FixedText& a, std::string_view b) { return a.bytes_ == b; }

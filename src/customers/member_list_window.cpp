@@ -205,7 +205,7 @@ TfrmMember::TfrmMember(QWidget* parent)
   connect(model_, &QAbstractItemModel::modelReset, this, [this] { SyncGrid(); });
 
   fqrMember_->OnNewRecord = [this](db::DataSet& ds) {
-    ds.FieldByName("OID").SetAsString(MakeRecordId(++new_row_counter_));
+    ds.FieldByName("OID").SetAsString(NextRecordId(Dm().fdbTel));
     dbeName_->setFocus();
   };
   fqrMember_->OnStateChange = [this](db::DataSet&, db::DataSetState) { UpdateButtons(); };

@@ -37,7 +37,6 @@ class TfrmMember : public QWidget {
   MemberPick* PickTarget = nullptr;
 
   db::DataSet& fqrMember() { return *fqrMember_; }
-  int NewRowCounter() const { return new_row_counter_; }
 
   // Lists the customers matching edName and cbGroup, by name. Runs on show and on bcmdSeek.
   void RunSearch();
@@ -76,7 +75,6 @@ class TfrmMember : public QWidget {
   QPushButton* bcmdAppend_ = nullptr;
   QPushButton* bcmdSave_ = nullptr;
   QPushButton* bcmdDelete_ = nullptr;
-  int new_row_counter_ = 0;
 };
 
 // Opens the customer list for choosing, modally over `owner`; true when the user chose a

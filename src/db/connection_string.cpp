@@ -2,6 +2,8 @@
 
 #include "config/resolve_host.h"
 
+#include <QFile>
+
 #include <cctype>
 
 namespace {
@@ -29,10 +31,17 @@ std::string PortSuffix(const std::string& domain) {
 }
 }  // namespace
 
+// The settings hold CP949; a file system wants its own bytes. Ours (and a Unix server's, whose
+// folders begin with "/") takes UTF-8; a Windows server's folder keeps the code page it was
+// written in.
+static std::string FolderBytes(const QString& text) { return QFile::encodeName(text).toStdString(); }
+
 std::string BuildDatabaseName(const DatabaseLocation& location) {
-  if (location.clientserver_mode == 0) return JoinFolder(location.database_address_path.str(), '/');
+  if (location.clientserver_mode == 0) return JoinFolder(FolderBytes(location.database_address_path.text()), '/');
   const std::string& domain = location.database_server_domain.str();
   const std::string host = ResolveHost(domain, 42);
-  const std::string& folder = location.databasecs_address_path.str();
+  const QString server_folder = location.databasecs_address_path.text();
+  const std::string folder =
+      server_folder.startsWith(QLatin1Char('/')) ? FolderBytes(server_folder) : location.databasecs_address_path.str();
   return host + PortSuffix(domain) + ":" + JoinFolder(folder, SeparatorOf(folder));
 }

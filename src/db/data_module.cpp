@@ -5,6 +5,7 @@
 #include "db/credentials.h"
 #include "db/field_titles.h"
 #include "db/query.h"
+#include "db/schema_upgrade.h"
 
 #include <QFile>
 
@@ -14,7 +15,8 @@ namespace {
 TDm* g_dm = nullptr;
 }
 
-TDm::TDm() {
+TDm::TDm() : keeper_(std::make_unique<ConnectionKeeper>([this] { ConnectDatabase(); })) {
+  fdbTel.OnConnectionLost = [this] { keeper_->NoteLost(); };
   fdbTel.SetDefaultTransaction(ftrTel);
   fdbTel.SetDefaultUpdateTransaction(ftrTel_update);
   fdbTel.SetDialect(1);
@@ -33,12 +35,14 @@ TDm::TDm() {
 }
 
 TDm::~TDm() {
+  fdbTel.OnConnectionLost = nullptr;
   fdbTel.Close();
   if (g_dm == this) g_dm = nullptr;
 }
 
 bool TDm::ConnectDatabase() {
   if (fdbTel.Connected()) return true;
+  if (keeper_->Waiting()) return false;
   LoadDatabaseLocation(database_location);
   fdbTel.Close();
   fdbTel.SetDatabaseName(BuildDatabaseName(database_location));
@@ -55,12 +59,28 @@ bool TDm::ConnectDatabase() {
     fdbTel.Open();
   } catch (const db::DbError&) {
     MarkRestructure(QString::fromLatin1(kRestructureMarker));
+    keeper_->Report(false);
     return false;
   }
+  RestructureDatabase();
+  keeper_->Report(true);
   return true;
 }
 
-void TDm::DisconnectDatabase() { fdbTel.Close(); }
+void TDm::RestructureDatabase() {
+  // An older database gets what this version needs at its first connection, marker or not: an
+  // office upgrades one desk at a time and every desk must find the generator there.
+  try {
+    UpgradeSchema(fdbTel);
+  } catch (const db::DbError&) {
+    // Quiet like every connection failure; a missing generator makes new rows fail visibly.
+  }
+}
+
+void TDm::DisconnectDatabase() {
+  fdbTel.Close();
+  keeper_->Stop();
+}
 
 bool TDm::MarkRestructure(const QString& file_name) {
   const QString path = AppPath(std::nullopt, file_name);
@@ -75,10 +95,7 @@ bool TDm::RunRestructure(const QString& file_name) {
   const QString path = AppPath(QString(), file_name);
   if (!QFile::exists(path)) return true;
   if (!ConnectDatabase()) return false;
-  {
-    // A future restructure runs its statements here, committed in the update transaction.
-    db::Query query(fdbTel, ftrTel_update);
-  }
+  // ConnectDatabase has run the restructure statements (RestructureDatabase) on this connection.
   DisconnectDatabase();
   QFile::remove(path);
   return true;

@@ -9,19 +9,23 @@
 //   db::DataSet ds(Dm().fdbTel); // reads in ftrTel, changes in ftrTel_update, committed at once
 //
 // Connection failures are quiet: ConnectDatabase returns false, leaves "restruct.rbd" in the
-// application folder, and the callers skip their database work. For a server the account comes
+// application folder, and the callers skip their database work. A connection that broke (server
+// restarted, network dropped) is noticed at its next use and opened again by the keeper
+// (connection_keeper.h), with growing pauses; keeper().restored() says when it is back. For a server the account comes
 // from credentials.h; a local file opens through the embedded engine without one.
 
 #include "config/app_settings.h"
 #include "config/database_location.h"
 #include "config/office_profile.h"
 #include "config/update_source.h"
+#include "db/connection_keeper.h"
 #include "db/database.h"
 #include "db/item_picker_record.h"
 
 #include <QString>
 
 #include <array>
+#include <memory>
 
 inline constexpr const char* kRestructureMarker = "restruct.rbd";
 
@@ -48,9 +52,15 @@ class TDm {
   ItemPickerSpec state_picker;  // kind 2, call states
 
   // Opens the connection when it is not open (reloading DatabaseLocation first). False, with the
-  // restructure marker made, when it cannot be opened. Never raises, never shows anything.
+  // restructure marker made, when it cannot be opened, and false at once while the keeper pauses
+  // between its attempts. Never raises, never shows anything.
   bool ConnectDatabase();
+  // Closes the connection on purpose (the keeper stops trying until the next ConnectDatabase).
   void DisconnectDatabase();
+  ConnectionKeeper& keeper() { return *keeper_; }
+  // Adds what this version needs to a database made by an older one (schema_upgrade.h); run by
+  // every successful ConnectDatabase, so also by the restructure step.
+  void RestructureDatabase();
 
   // Creates (or empties) the file in the application folder; true when that worked.
   bool MarkRestructure(const QString& file_name);
@@ -62,6 +72,9 @@ class TDm {
   // that succeeded and the titles were changed, SaveFieldTitles. SaveSettings returns SaveAppSettings' result.
   void LoadSettings(AppSettings& settings);
   bool SaveSettings(const AppSettings& settings);
+
+ private:
+  std::unique_ptr<ConnectionKeeper> keeper_;
 };
 
 // The data module of the process; it must exist (made by the program or the test).

@@ -45,7 +45,7 @@ void Transaction::Start() {
   if (handle_) return;
   IAttachment* attachment = database_.RequireHandle();
   const auto tpb = TransactionParameters(kind_);
-  fb::Status st;
+  fb::Status st(database_);
   handle_ = attachment->startTransaction(&st, static_cast<unsigned>(tpb.size()), tpb.data());
   if (st.Failed()) {
     handle_ = nullptr;
@@ -56,7 +56,7 @@ void Transaction::Start() {
 void Transaction::Commit() {
   if (!handle_) return;
   database_.ReleaseStatements(this);
-  fb::Status st;
+  fb::Status st(database_);
   handle_->commit(&st);
   st.Check();
   handle_ = nullptr;
@@ -64,7 +64,7 @@ void Transaction::Commit() {
 
 void Transaction::CommitRetaining() {
   if (!handle_) return;
-  fb::Status st;
+  fb::Status st(database_);
   handle_->commitRetaining(&st);
   st.Check();
 }
@@ -72,7 +72,11 @@ void Transaction::CommitRetaining() {
 void Transaction::Rollback() {
   if (!handle_) return;
   database_.ReleaseStatements(this);
-  fb::Status st;
+  if (database_.ConnectionLost()) {
+    Forget();  // the server dropped it with the connection
+    return;
+  }
+  fb::Status st(database_);
   handle_->rollback(&st);
   if (st.Failed()) {
     // The connection may be gone; the handle is of no further use either way.
@@ -130,10 +134,11 @@ std::vector<unsigned char> Database::BuildDpb(bool for_create, int page_size) co
 }
 
 void Database::Open() {
-  if (attachment_) return;
+  if (attachment_ && !lost_) return;
+  Close();
   if (database_name_.empty()) throw DbError("no database name");
   const auto dpb = BuildDpb(false, 0);
-  fb::Status st;
+  fb::Status st(*this);
   IProvider* provider = fb::Master()->getDispatcher();
   attachment_ = provider->attachDatabase(&st, database_name_.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
   provider->release();
@@ -147,7 +152,7 @@ void Database::Create(int page_size) {
   if (attachment_) throw DbError("the connection is already open");
   if (database_name_.empty()) throw DbError("no database name");
   const auto dpb = BuildDpb(true, page_size);
-  fb::Status st;
+  fb::Status st(*this);
   IProvider* provider = fb::Master()->getDispatcher();
   attachment_ = provider->createDatabase(&st, database_name_.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
   provider->release();
@@ -162,6 +167,11 @@ void Database::Close() {
   ReleaseStatements(nullptr);
   for (Transaction* t : transactions_) {
     if (!t->Active()) continue;
+    if (lost_) {
+      // Nothing to say to a server that is gone (and a dropped link could keep us waiting).
+      t->Forget();
+      continue;
+    }
     try {
       t->Rollback();
     } catch (const DbError&) {
@@ -169,13 +179,20 @@ void Database::Close() {
     }
   }
   fb::Status st;
-  attachment_->detach(&st);
-  if (st.Failed()) attachment_->release();
+  if (!lost_) attachment_->detach(&st);
+  if (lost_ || st.Failed()) attachment_->release();
   attachment_ = nullptr;
+  lost_ = false;
+}
+
+void Database::MarkConnectionLost() {
+  if (!attachment_ || lost_) return;
+  lost_ = true;
+  if (OnConnectionLost) OnConnectionLost();
 }
 
 IAttachment* Database::RequireHandle() const {
-  if (!attachment_) throw DbError("the database connection is not open");
+  if (!attachment_ || lost_) throw DbError("the database connection is not open");
   return attachment_;
 }
 
@@ -183,7 +200,7 @@ void Database::ExecuteImmediate(std::string_view sql) {
   Transaction& transaction = DefaultUpdateTransaction();
   transaction.StartIfNeeded();
   const std::string text(sql);
-  fb::Status st;
+  fb::Status st(*this);
   RequireHandle()->execute(&st, transaction.handle(), 0, text.c_str(), static_cast<unsigned>(dialect_), nullptr,
                            nullptr, nullptr, nullptr);
   if (st.Failed()) {

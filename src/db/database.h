@@ -15,6 +15,7 @@
 
 #include "db/db_error.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -91,13 +92,24 @@ class Database {
   int Dialect() const { return dialect_; }
   // Seconds to wait for a server that does not answer; the attempt then fails.
   void SetConnectTimeout(int seconds) { connect_timeout_ = seconds; }
+  int ConnectTimeout() const { return connect_timeout_; }
 
-  // Opens the connection; raises db::DbError when it cannot be opened. No-op when open.
+  // Opens the connection; raises db::DbError when it cannot be opened. No-op when open; a lost
+  // connection is closed first and opened anew.
   void Open();
   // Closes every dataset and query on the connection, ends its transactions (rolling back what
   // was not committed) and detaches. Never raises.
   void Close();
-  bool Connected() const { return attachment_ != nullptr; }
+  // False once the connection was found broken (see MarkConnectionLost), until it is opened again.
+  bool Connected() const { return attachment_ != nullptr && !lost_; }
+
+  // A call on the connection failed in a way that means it is gone (network, server stopped,
+  // database file vanished). The client library never reconnects by itself: from now on the
+  // connection counts as closed, and the next Open (or Close) releases what was left of it.
+  // OnConnectionLost runs once per loss, inside the failing call: it must only take note.
+  void MarkConnectionLost();
+  bool ConnectionLost() const { return lost_; }
+  std::function<void()> OnConnectionLost;
 
   // Makes a new database file with the dialect and the page size given and leaves it open.
   void Create(int page_size = 8192);
@@ -133,6 +145,7 @@ class Database {
   int dialect_ = 1;
   int connect_timeout_ = 5;
   Firebird::IAttachment* attachment_ = nullptr;
+  bool lost_ = false;
   std::vector<Transaction*> transactions_;
   std::vector<StatementOwner*> owners_;
   std::unique_ptr<Transaction> own_read_;

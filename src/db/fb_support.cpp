@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace db::fb {
@@ -83,12 +85,35 @@ IMaster* Master() {
 IUtil* Util() { return Master()->getUtilInterface(); }
 
 Status::Status() : status_(Master()->getStatus()), wrapper_(status_) {}
+Status::Status(Database& database) : Status() { database_ = &database; }
 Status::~Status() { status_->dispose(); }
 
 bool Status::Failed() const { return (status_->getState() & IStatus::STATE_ERRORS) != 0; }
 
 void Status::Check() {
-  if (Failed()) RaiseFrom(status_);
+  if (!Failed()) return;
+  if (database_ && MeansConnectionLost(status_->getErrors())) database_->MarkConnectionLost();
+  RaiseFrom(status_);
+}
+
+bool MeansConnectionLost(const ISC_STATUS* errors) {
+  if (!errors) return false;
+  // The codes a broken link, a stopped server or a vanished database file give, wherever they
+  // stand in the vector (a network error usually comes first, the detail after it).
+  static constexpr ISC_STATUS kLost[] = {isc_network_error,    isc_net_read_err,      isc_net_write_err,
+                                         isc_lost_db_connection, isc_conn_lost,       isc_att_shutdown,
+                                         isc_shutdown,         isc_net_server_shutdown, isc_io_error,
+                                         isc_bad_db_handle};
+  for (const ISC_STATUS* p = errors; *p != isc_arg_end;) {
+    const ISC_STATUS kind = *p++;
+    if (kind == isc_arg_cstring) {
+      p += 2;
+      continue;
+    }
+    const ISC_STATUS value = *p++;
+    if (kind == isc_arg_gds && std::find(std::begin(kLost), std::end(kLost), value) != std::end(kLost)) return true;
+  }
+  return false;
 }
 
 void RaiseFrom(IStatus* status) {
@@ -205,7 +230,7 @@ Value CellValue(const Cell& cell) {
 Statement::Statement(Database& database, Transaction& transaction, std::string_view sql) : database_(database) {
   IAttachment* attachment = database.RequireHandle();
   transaction.StartIfNeeded();
-  Status st;
+  Status st(database_);
   const std::string text(sql);
   statement_ = attachment->prepare(&st, transaction.handle(), 0, text.c_str(),
                                    static_cast<unsigned>(database.Dialect()), IStatement::PREPARE_PREFETCH_METADATA);
@@ -249,8 +274,12 @@ Statement::~Statement() {
   if (input_described_) input_described_->release();
   if (statement_) {
     Status st;
-    statement_->free(&st);
-    if (st.Failed()) statement_->release();
+    if (database_.ConnectionLost()) {
+      statement_->release();  // nobody to tell
+    } else {
+      statement_->free(&st);
+      if (st.Failed()) statement_->release();
+    }
   }
 }
 
@@ -260,7 +289,7 @@ IMessageMetadata* Statement::BuildInput(Transaction& transaction, const std::vec
     throw DbError("statement expects " + std::to_string(param_count_) + " parameters, got " +
                   std::to_string(params.size()));
   if (param_count_ == 0) return nullptr;
-  Status st;
+  Status st(database_);
   IMetadataBuilder* builder = Master()->getMetadataBuilder(&st, param_count_);
   st.Check();
   // Blob parameters need their blob made first, in the transaction that will use it.
@@ -340,7 +369,7 @@ void Statement::Execute(Transaction& transaction, const std::vector<Value>& para
   transaction.StartIfNeeded();
   std::vector<unsigned char> input;
   IMessageMetadata* meta = BuildInput(transaction, params, input);
-  Status st;
+  Status st(database_);
   const bool want_output = row && !columns_.empty();
   statement_->execute(&st, transaction.handle(), meta, meta ? input.data() : nullptr,
                       want_output ? output_ : nullptr, want_output ? output_buffer_.data() : nullptr);
@@ -350,7 +379,7 @@ void Statement::Execute(Transaction& transaction, const std::vector<Value>& para
 }
 
 std::uint64_t Statement::AffectedRecords() {
-  Status st;
+  Status st(database_);
   const ISC_UINT64 n = statement_->getAffectedRecords(&st);
   st.Check();
   return n;
@@ -361,7 +390,7 @@ void Statement::Open(Transaction& transaction, const std::vector<Value>& params)
   transaction.StartIfNeeded();
   std::vector<unsigned char> input;
   IMessageMetadata* meta = BuildInput(transaction, params, input);
-  Status st;
+  Status st(database_);
   cursor_ = statement_->openCursor(&st, transaction.handle(), meta, meta ? input.data() : nullptr, output_, 0);
   if (meta) meta->release();
   if (st.Failed()) {
@@ -372,7 +401,7 @@ void Statement::Open(Transaction& transaction, const std::vector<Value>& params)
 
 bool Statement::Fetch(std::string& row) {
   if (!cursor_) return false;
-  Status st;
+  Status st(database_);
   const int result = cursor_->fetchNext(&st, output_buffer_.data());
   st.Check();
   if (result != IStatus::RESULT_OK) return false;
@@ -383,8 +412,12 @@ bool Statement::Fetch(std::string& row) {
 void Statement::CloseCursor() {
   if (!cursor_) return;
   Status st;
-  cursor_->close(&st);
-  if (st.Failed()) cursor_->release();
+  if (database_.ConnectionLost()) {
+    cursor_->release();
+  } else {
+    cursor_->close(&st);
+    if (st.Failed()) cursor_->release();
+  }
   cursor_ = nullptr;
 }
 
@@ -489,7 +522,7 @@ void Statement::PackOutput(std::string& row) const {
 std::string ReadBlob(Database& database, Transaction& transaction, const ISC_QUAD& id) {
   IAttachment* attachment = database.RequireHandle();
   transaction.StartIfNeeded();
-  Status st;
+  Status st(database);
   ISC_QUAD blob_id = id;
   IBlob* blob = attachment->openBlob(&st, transaction.handle(), &blob_id, 0, nullptr);
   st.Check();
@@ -516,7 +549,7 @@ std::string ReadBlob(Database& database, Transaction& transaction, const ISC_QUA
 ISC_QUAD WriteBlob(Database& database, Transaction& transaction, std::string_view bytes) {
   IAttachment* attachment = database.RequireHandle();
   transaction.StartIfNeeded();
-  Status st;
+  Status st(database);
   ISC_QUAD id{};
   IBlob* blob = attachment->createBlob(&st, transaction.handle(), &id, 0, nullptr);
   st.Check();

@@ -21,6 +21,8 @@ Firebird::IUtil* Util();
 class Status {
  public:
   Status();
+  // Errors that mean the connection is gone also mark `database` as lost.
+  explicit Status(Database& database);
   ~Status();
   Status(const Status&) = delete;
   Status& operator=(const Status&) = delete;
@@ -32,7 +34,11 @@ class Status {
  private:
   Firebird::IStatus* status_;
   Firebird::CheckStatusWrapper wrapper_;
+  Database* database_ = nullptr;
 };
+
+// True when an error vector says the connection is gone (network, server shut down, file lost).
+bool MeansConnectionLost(const ISC_STATUS* errors);
 
 [[noreturn]] void RaiseFrom(Firebird::IStatus* status);
 

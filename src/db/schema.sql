@@ -60,7 +60,11 @@ CREATE TABLE FTITLE (
   FTITLE10 VARCHAR(42)
 );
 
--- Identifiers are not unique by constraint: two windows may make the same one in the same second.
+-- The sequence part of every row identifier, drawn by all desks and processes alike. Databases
+-- made before it existed get it when a program first connects (schema_upgrade.cpp).
+CREATE GENERATOR GEN_RECORD_ID;
+
+-- Identifiers are not unique by constraint: rows from older versions may share one.
 CREATE INDEX VESPERMALLOW_OID ON VESPERMALLOW (OID);
 -- The recent call list reads the newest rows first (ORDER BY OID DESC).
 CREATE DESCENDING INDEX VESPERMALLOW_OID_DESC ON VESPERMALLOW (OID);

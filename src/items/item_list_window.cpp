@@ -154,7 +154,7 @@ TfrmGetgubun::TfrmGetgubun(QWidget* owner, const ItemPickerSpec& picker)
   connect(model_, &QAbstractItemModel::modelReset, this, [this] { SyncGridToDataset(); });
 
   fqrItems_->OnNewRecord = [this](db::DataSet& ds) {
-    ds.FieldByName("OID").SetAsString(MakeRecordId(++new_row_counter_));
+    ds.FieldByName("OID").SetAsString(NextRecordId(Dm().fdbTel));
     ds.FieldByName("ITEMOID").SetAsInteger(picker_.kind);
   };
   fqrItems_->BeforePost = [this](db::DataSet& ds) {

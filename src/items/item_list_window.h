@@ -30,7 +30,6 @@ class TfrmGetgubun : public QDialog {
 
   const ItemPickerSpec& picker() const { return picker_; }
   db::DataSet& fqrItems() { return *fqrItems_; }
-  int NewRowCounter() const { return new_row_counter_; }
   int LastSortNo() const { return last_sort_no_; }
 
   // Sizes and places the window and (re)reads the kind's rows, renumbering them when every row
@@ -68,7 +67,6 @@ class TfrmGetgubun : public QDialog {
   QPushButton* sbDelete_ = nullptr;
   QPushButton* sbSave_ = nullptr;
   QPushButton* bcmdClose_ = nullptr;
-  int new_row_counter_ = 0;
   int last_sort_no_ = 2;
   int pending_sort_no_ = 0;
 };

@@ -10,15 +10,16 @@ class CallRowWriter {
  public:
   virtual ~CallRowWriter() = default;
 
-  // False when no row can be added now (the recent list's dataset is closed): the take then gets
-  // no row.
+  // False when no row can be added now (nor kept for later): the take then gets no row.
   virtual bool IsOpen() const = 0;
 
-  // Inserts the row: a new record id from `when` and `row_counter`, direction "수신", start and end
-  // time `when`, the file name. Returns the record id, or an empty text when the insert failed.
-  virtual QString InsertTakeRow(const QDateTime& when, int row_counter, const QString& file_name) = 0;
+  // Inserts the row: a new record id (time `when`, a sequence from the database), direction
+  // "수신", start and end time `when`, the take file's name (without its folder). Returns the
+  // record id, or an empty text when the row was not written now.
+  virtual QString InsertTakeRow(const QDateTime& when, const QString& take_path) = 0;
 
-  // Completes the row whose file is `file_name` with the end time and the audio size in bytes.
+  // Completes the take's row, named by the id InsertTakeRow returned for it (never by its file
+  // name: other desks make the same names), with the end time and the audio size in bytes.
   // Failures are ignored by the caller (the row keeps its start values).
-  virtual bool CompleteTakeRow(const QString& file_name, const QDateTime& end, long long size) = 0;
+  virtual bool CompleteTakeRow(const QString& record_id, const QDateTime& end, long long size) = 0;
 };

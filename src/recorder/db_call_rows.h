@@ -1,9 +1,17 @@
 #pragma once
-// Call rows of takes in the table VESPERMALLOW. The row is inserted at the take's start through a
-// dataset (the recent list's, at its first row, or one of its own on an empty selection for a
-// program without a list) and completed at the end with one UPDATE by the file name.
+// Call rows of takes in the table VESPERMALLOW. The row is inserted at the take's start (through
+// the recent list's dataset, so it shows at the top, or with a statement of its own) and completed
+// at the end with one UPDATE by its record id.
+//
+// A row that cannot be written (the database is away) is not lost: with a journal
+// (UseJournal) it waits there, survives a restart, and is written once when the database is back
+// (FlushJournal, run by the owner when the data module's keeper reports the connection restored,
+// and at start). Exactly once: a waiting row gets its record id before it is written, and is
+// inserted only when no row has that id, so a write whose journal entry outlived it (a crash
+// between the two) is not doubled.
 
 #include "recorder/call_rows.h"
+#include "recorder/call_row_journal.h"
 
 #include <functional>
 #include <memory>
@@ -15,24 +23,53 @@ class DataSet;
 
 class DbCallRows : public CallRowWriter {
  public:
-  // Through the recent list's dataset; rows are added only while it is open.
+  // Through the recent list's dataset while it is open; rows go straight to the table otherwise.
   explicit DbCallRows(db::DataSet* recent_list);
-  // Through a dataset of its own on `database`, opened by Open().
+  // With statements of its own on `database`.
   explicit DbCallRows(db::Database& database);
   ~DbCallRows() override;
 
-  // Opens the own dataset (on a connected database); false when that fails.
+  // Kept for callers that check the database at start: true when it is connected.
   bool Open();
 
+  // Rows that cannot be written wait in a journal in `folder` (made owner-only when missing).
+  // False when the journal cannot be kept there (rows are then lost while the database is away).
+  bool UseJournal(const QString& folder);
+  const CallRowJournal* journal() const { return journal_.get(); }
+
   bool IsOpen() const override;
-  QString InsertTakeRow(const QDateTime& when, int row_counter, const QString& file_name) override;
-  bool CompleteTakeRow(const QString& file_name, const QDateTime& end, long long size) override;
+  QString InsertTakeRow(const QDateTime& when, const QString& take_path) override;
+  bool CompleteTakeRow(const QString& record_id, const QDateTime& end, long long size) override;
+
+  // Writes the rows waiting in the journal, taking over those of programs that ended meanwhile;
+  // returns how many were written. Does not open the connection itself.
+  int FlushJournal();
+  // Rows of ended takes still waiting.
+  int WaitingRows() const;
 
   // Called after each inserted row (the recent list reloads itself when it has grown too long).
   std::function<void()> AfterInsert;
+  // Opens the connection again after a write failed (the data module's ConnectDatabase).
+  std::function<bool()> Reconnect;
+  // Messages for the user, once each: rows are being kept for later, and they have been written.
+  std::function<void(const QString&)> OnNotice;
+
+  // Says once (until the rows are written) that rows are being kept for later.
+  void AnnounceKept();
+
+  static QString KeptText();
+  static QString WrittenText(int rows);
 
  private:
+  bool EnsureConnected();
+  void InsertNow(const PendingCallRow& row);
+  void WriteWaiting(PendingCallRow& row);
+  void CompleteFromFile(PendingCallRow& row);
+
   db::Database& database_;
-  std::unique_ptr<db::DataSet> own_;
-  db::DataSet* dataset_;
+  db::DataSet* dataset_ = nullptr;
+  std::unique_ptr<CallRowJournal> journal_;
+  QString open_key_;  // the take in progress, when its row waits in the journal
+  bool announced_ = false;
+  int written_since_kept_ = 0;
 };

@@ -90,10 +90,18 @@ int main(int argc, char** argv) {
   settings.sound_auto_recording = 1;  // this program always listens; the stored choice is not changed
 
   DbCallRows rows(dm.fdbTel);
-  if (!dm.ConnectDatabase() || !rows.Open()) {
-    std::fprintf(stderr, "%s\n",
-                 qPrintable(QStringLiteral("데이터베이스에 연결할 수 없습니다: 녹음 파일만 만들고 통화 기록은 남기지 않습니다.")));
-  }
+  const auto say = [](const QString& text) {
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    std::fflush(stderr);
+  };
+  // Rows that cannot be written wait in the journal and are written when the database is back.
+  if (!rows.UseJournal(ApplicationFolder() + QStringLiteral("Journal")))
+    say(QStringLiteral("통화 기록 보관 폴더를 만들 수 없습니다: 데이터베이스가 없는 동안의 통화 기록은 남지 않습니다."));
+  rows.Reconnect = [&dm] { return dm.ConnectDatabase(); };
+  rows.OnNotice = say;
+  QObject::connect(&dm.keeper(), &ConnectionKeeper::restored, &app, [&rows] { rows.FlushJournal(); });
+  if (!dm.ConnectDatabase()) rows.AnnounceKept();
+  rows.FlushJournal();  // rows kept by an earlier run
 
   auto input = std::unique_ptr<WaveInput>(MakeInputDevice(file, nullptr));
   FileInput* file_input = qobject_cast<FileInput*>(input.get());

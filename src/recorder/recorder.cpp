@@ -289,12 +289,14 @@ void Recorder::ResetLevelDisplay() {
 // ---------------------------------------------------------------- takes and rows
 
 void Recorder::AddCallRow(const QString& path) {
+  take_record_id_.clear();
   if (!rows_ || !rows_->IsOpen()) {
     emit takeStarted(path, QString());
     return;
   }
   ++row_counter_;
-  const QString id = rows_->InsertTakeRow(take_start_, row_counter_ % 1000000, QFileInfo(path).fileName());
+  take_record_id_ = rows_->InsertTakeRow(take_start_, path);
+  const QString id = take_record_id_;
   emit takeStarted(path, id);
   if (!id.isEmpty() && settings_->member_auto_edit) emit recordEditorRequested(id);
 }
@@ -341,7 +343,8 @@ void Recorder::CompleteTake() {
   play_position_ = 0;
   // The size of the take's own file: a file removed meanwhile has no audio to count.
   const long long size = exists ? std::max(0LL, WaveDataSize(take_path_)) : 0;
-  if (rows_) rows_->CompleteTakeRow(QFileInfo(take_path_).fileName(), end, size);
+  if (rows_) rows_->CompleteTakeRow(take_record_id_, end, size);
+  take_record_id_.clear();
   emit takeEnded(take_path_, take_start_, end, size);
 }
 

@@ -193,6 +193,7 @@ class Recorder : public QObject {
   bool recording_connected_ = false;
   QString take_path_;       // the file given to the writer for the next or current take
   QDateTime take_start_;
+  QString take_record_id_;  // the current take's row, as its writer named it
   std::uint32_t take_clock_start_ = 0;  // clock reading at the take's start, for its maximum length
   bool take_file_open_ = false;
   bool slider_tracking_ = false;

@@ -525,8 +525,8 @@ void TfrmTelDevice::rsbOkClick() {
   s.RECORD_WAVEOUT_DEVICEID = output_.DeviceID();
   s.RECORD_WAVEOUT_DEVICENAME = cp949::FromQStringLossy(output_.ProductName());
   if (save_format_items_->checkedId() >= 0) s.RECORD_WAVEOUT_RECORD_FORMAT = save_format_items_->checkedId();
-  s.RECORD_WAVEIN_RECORD_PATH = *cp949::FromQString(labRecordfile_dir_path->text());
-  s.RECORD_WAVE_PLAYER = *cp949::FromQString(labPlayer->text());
+  s.RECORD_WAVEIN_RECORD_PATH.SetText(labRecordfile_dir_path->text());
+  s.RECORD_WAVE_PLAYER.SetText(labPlayer->text());
   s.member_auto_edit = cbAuto_edit->isChecked() ? 1 : 0;
   s.sound_auto_recording = cbAuto_recording->isChecked() ? 1 : 0;
   s.sound_level_base = mmlSound_base->value();

@@ -68,13 +68,17 @@ TEST_F(ProgramTest, ASecondCopyHandsOverAndEndsThen1234EndsTheFirstWithoutSaving
   EXPECT_FALSE(Settings().Value("SECTION_BASE", "wavein_volume").has_value());
 }
 
-TEST_F(ProgramTest, SigtermEndsTheProgramPromptly) {
+// SIGTERM is how a desktop session (systemd-logind) ends the programs at logout: the program ends
+// promptly, with its close steps (the recorder settings written).
+TEST_F(ProgramTest, SigtermEndsTheProgramPromptlyWithItsCloseSteps) {
   auto p = Start();
   ASSERT_TRUE(WaitUntilListening());
+  EXPECT_FALSE(Settings().Value("SECTION_BASE", "wavein_volume").has_value());
   ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
   ASSERT_TRUE(p->waitForFinished(15000)) << "the program did not end after SIGTERM";
   EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p->exitCode(), 0);
+  EXPECT_TRUE(Settings().Value("SECTION_BASE", "wavein_volume").has_value());
 }
 
 }  // namespace

@@ -48,4 +48,37 @@ TEST(FixedText, NeverHoldsMoreThanItsCapacityLessTheTerminator) {
   EXPECT_EQ(field.str(), "abcd");
 }
 
+// Settings texts: what CP949 holds is stored as before (the Windows program reads it); a path it
+// cannot hold reads back exactly, never with '?'.
+TEST(Cp949, SettingTextsReadBackExactly) {
+  struct Case {
+    const char* text;
+    std::string stored;  // empty: not checked
+  };
+  const Case cases[] = {
+      {"/home/user/문서/통화녹음/DataVoice", ""},  // held by CP949: its plain bytes (below)
+      {"/home/josé/DataVoice", "/home/jos&#xE9;/DataVoice"},
+      {"/srv/R&D/josé", "/srv/R&#x26;D/jos&#xE9;"},
+      {"C:\\Program Files\\통화 😀", ""},
+      {"D:\\Data\\x&#x41;y", "D:\\Data\\x&#x41;y"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    const QString text = QString::fromUtf8(c.text);
+    const std::string stored = cp949::ToSettingText(text);
+    if (!c.stored.empty()) EXPECT_EQ(stored, c.stored) << c.text;
+    EXPECT_EQ(stored.find('?'), std::string::npos) << c.text;
+    EXPECT_EQ(cp949::FromSettingText(stored), text) << c.text;
+  }
+  const QString hangul = QString::fromUtf8("/home/user/문서/통화녹음");
+  EXPECT_EQ(cp949::ToSettingText(hangul), cp949::FromQString(hangul).value());
+  // A text from the Windows program that happens to hold a reference to a CP949 character is not
+  // decoded; a cut-off reference stays as it is.
+  EXPECT_EQ(cp949::FromSettingText("a&#x41;b"), QStringLiteral("a&#x41;b"));
+  EXPECT_EQ(cp949::FromSettingText("jos&#xE9"), QStringLiteral("jos&#xE9"));
+  FixedText<255> folder;
+  folder.SetText(QString::fromUtf8("/home/josé"));
+  EXPECT_EQ(folder.text(), QString::fromUtf8("/home/josé"));
+}
+
 }  // namespace

@@ -185,7 +185,6 @@ TEST_F(MemberListTest, DuplicateNamesAreNumberedAndExistingNamesAreReadOnly) {
   AppendCustomer(QStringLiteral("고길동"));  // no namesake: unchanged
   EXPECT_EQ(dbeName->text(), QStringLiteral("고길동"));
   save->click();
-  EXPECT_EQ(window_->NewRowCounter(), 3);
   const auto rows = Members(dm_.fdbTel);
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0].first, QStringLiteral("고길동"));

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 TEST(DataModule, FirstStartWithoutDatabase) {
@@ -107,8 +109,56 @@ TEST(DataModule, RecordIdFormAndWrap) {
   EXPECT_EQ(MakeRecordId(1000001, when), "240309:070503:000001");
   EXPECT_EQ(MakeRecordId(1, QDateTime(QDate(2031, 12, 31), QTime(23, 59, 59))), "311231:235959:000001");
   EXPECT_EQ(MakeRecordId(5).size(), 20u);
-  // Same second, same counter value in two windows: the same identifier.
-  EXPECT_EQ(MakeRecordId(3, when), MakeRecordId(3, when));
+  EXPECT_EQ(MakeRecordId(12345678901LL, when), "240309:070503:678901");
+}
+
+// Every connection draws its sequence from the database: two desks (connections) creating rows in
+// the same second never make the same identifier.
+TEST(DataModule, RecordIdsFromTwoConnectionsInOneSecondDiffer) {
+  TestDatabase tdb;
+  ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
+  TDm dm;
+  ASSERT_TRUE(dm.fdbTel.Connected());
+  db::Database other;
+  tdb.Attach(other);
+  const QDateTime when(QDate(2024, 3, 9), QTime(7, 5, 3));
+  std::set<std::string> ids;
+  for (int i = 0; i < 3; ++i) {
+    ids.insert(NextRecordId(dm.fdbTel, when));
+    ids.insert(NextRecordId(other, when));
+  }
+  EXPECT_EQ(ids.size(), 6u);
+  for (const std::string& id : ids) {
+    EXPECT_EQ(id.size(), 20u);
+    EXPECT_EQ(id.substr(0, 14), "240309:070503:");
+  }
+  other.Close();
+  dm.DisconnectDatabase();
+  EXPECT_THROW(NextRecordId(dm.fdbTel, when), db::DbError);  // no connection, no identifier
+}
+
+// A database made before the generator existed gets it at the next connection (every desk
+// connects; there may be no restructure marker), and keeps its rows.
+TEST(DataModule, OlderDatabaseGetsTheGeneratorWhenConnected) {
+  TestDatabase tdb;
+  ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
+  {
+    db::Database old;
+    tdb.Attach(old);
+    old.ExecuteImmediate("DROP GENERATOR GEN_RECORD_ID");
+    old.ExecuteImmediate("INSERT INTO MEMBER (OID, NAME) VALUES ('240309:070503:000001', 'old')");
+    EXPECT_THROW(NextRecordId(old), db::DbError);
+  }
+  ASSERT_FALSE(QFile::exists(tdb.folder().File("restruct.rbd")));
+  TDm dm;
+  ASSERT_TRUE(dm.fdbTel.Connected());
+  EXPECT_EQ(NextRecordId(dm.fdbTel).substr(13), ":000001");
+  EXPECT_EQ(NextRecordId(dm.fdbTel).substr(13), ":000002");
+  EXPECT_EQ(ScalarOf(dm.fdbTel, "SELECT NAME FROM MEMBER").AsString(), "old");
+  // A second desk finding it there adds nothing and draws on.
+  dm.DisconnectDatabase();
+  ASSERT_TRUE(dm.ConnectDatabase());
+  EXPECT_EQ(NextRecordId(dm.fdbTel).substr(13), ":000003");
 }
 
 class FieldTitlesTest : public ::testing::Test {

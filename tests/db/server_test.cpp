@@ -137,10 +137,12 @@ TEST_F(ServerTest, WrongPasswordAndUnreachableServerFailQuickly) {
   // Nothing listens on this port.
   FirebirdTestServer closed;
   PointAt(QStringLiteral("127.0.0.1/1"));
+  dm.DisconnectDatabase();  // a real attempt each time, not the pause between the keeper's attempts
   timer.restart();
   EXPECT_FALSE(dm.ConnectDatabase());
   EXPECT_LT(timer.elapsed(), 5000);
   PointAt(QStringLiteral("no-such-host.invalid"));
+  dm.DisconnectDatabase();
   timer.restart();
   EXPECT_FALSE(dm.ConnectDatabase());
   EXPECT_LT(timer.elapsed(), 8000);

@@ -167,7 +167,8 @@ TEST(EndToEndNames, The10001stTakeDoesNotOverwriteTheFirst) {
   EXPECT_NE(all[0].oid, all[1].oid);
 }
 
-TEST(EndToEndRows, ClosedDatasetRecordsFilesWithoutRows) {
+// The recent list closed (its database was away at start): the take's row still goes to the table.
+TEST(EndToEndRows, ClosedListStillGivesTheTakeItsRow) {
   TestDatabase tdb;
   ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
   TDm dm;
@@ -182,8 +183,10 @@ TEST(EndToEndRows, ClosedDatasetRecordsFilesWithoutRows) {
   input->Push(std::vector<std::uint8_t>(4096, 128));
   recorder.mmbStopClick();
   EXPECT_TRUE(QFileInfo::exists(recorder.PlayerFile()));
-  EXPECT_EQ(recorder.rowCounter(), 0);
-  EXPECT_TRUE(Rows(dm.fdbTel).empty());
+  const auto all = Rows(dm.fdbTel);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].recfile, QFileInfo(recorder.PlayerFile()).fileName().toStdString());
+  EXPECT_EQ(all[0].size, WaveDataSize(recorder.PlayerFile()));
 }
 
 }  // namespace

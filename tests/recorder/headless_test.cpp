@@ -1,5 +1,8 @@
 // vespermallow-recorder run as a program on a test application folder with a real database.
 
+#include "calllog/history_search.h"
+#include "config/app_path.h"
+#include "config/app_settings.h"
 #include "config/cp949.h"
 #include "db/data_module.h"
 #include "db/query.h"
@@ -66,6 +69,61 @@ TEST(HeadlessRecorder, RecordsTheFileInputAndExitsWhenItHasBeenPlayed) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].first, QFileInfo(fields[2]).fileName().toStdString());
   EXPECT_EQ(rows[0].second, fields[3].toLongLong());
+}
+
+// Application folders whose path holds Hangul, or a character CP949 cannot hold: the database is
+// found and the recordings folder used (paths reach the file system as UTF-8), a take from the
+// file input gets its row, and the history search finds it. The settings file keeps such a folder
+// exactly (never as '?').
+TEST(HeadlessRecorder, AppFoldersWithHangulOrAccentedPathsWorkEndToEnd) {
+  QTemporaryDir base;
+  ASSERT_TRUE(base.isValid());
+  const QString line = base.filePath(QStringLiteral("line.wav"));
+  ASSERT_TRUE(test_sounds::SilenceSpeechSilence(line, 2.0, QStringLiteral("Good morning, this is the office."), 8.0));
+  for (const QString& name : {QStringLiteral("문서/통화녹음"), QStringLiteral("josé")}) {
+    SCOPED_TRACE(name.toStdString());
+    const QString folder = base.path() + QLatin1Char('/') + name + QLatin1Char('/');
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QString output;
+    ASSERT_EQ(TestDatabase::RunSetup(folder, &output), 0) << output.toStdString();
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VESPERMALLOW_HOME"), folder);
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(VM_RECORDER_PROGRAM), {QStringLiteral("--input-file"), line});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 0) << errors.toStdString();
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << errors.toStdString();
+    const QString take = lines[0].split('\t').value(2);
+    EXPECT_TRUE(take.startsWith(folder + QStringLiteral("DataVoice/"))) << take.toStdString();
+    EXPECT_TRUE(QFile::exists(take));
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("restruct.rbd"))) << "the database did not open";
+
+    SetApplicationFolderForProcess(folder);
+    {
+      TDm dm;
+      ASSERT_TRUE(dm.fdbTel.Connected());
+      const auto search = BuildHistorySearch(DefaultHistorySearchRange(QDateTime::currentDateTime()));
+      ASSERT_TRUE(search.has_value());
+      db::Query q(dm.fdbTel);
+      q.SetSQL("SELECT RECFILE FROM VESPERMALLOW " + search->condition + " " + search->order);
+      for (const auto& [param, value] : search->params) q.SetParam(param, value);
+      q.Exec();
+      ASSERT_FALSE(q.Eof());
+      EXPECT_EQ(q.FieldAt(0).AsString(), QFileInfo(take).fileName().toStdString());
+
+      AppSettings settings = DefaultAppSettings();
+      EXPECT_EQ(settings.RECORD_WAVEIN_RECORD_PATH.text(), folder + QStringLiteral("DataVoice"));
+      ASSERT_TRUE(SaveAppSettings(settings));
+      AppSettings read;
+      LoadAppSettings(read);
+      EXPECT_EQ(read.RECORD_WAVEIN_RECORD_PATH.text(), folder + QStringLiteral("DataVoice"));
+      EXPECT_EQ(read.RECORD_WAVEIN_RECORD_PATH.str().find('?'), std::string::npos);
+    }
+    SetApplicationFolderForProcess(QString());
+  }
 }
 
 TEST(HeadlessRecorder, SigtermEndsATakeInProgressCleanly) {

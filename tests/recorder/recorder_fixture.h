@@ -23,11 +23,12 @@ class ListRows : public CallRowWriter {
  public:
   struct Inserted {
     QDateTime when;
-    int row_counter;
     QString file_name;
+    QString record_id;
   };
   struct Completed {
-    QString file_name;
+    QString record_id;
+    QString file_name;  // of the inserted row with that id ("" for an unknown id)
     QDateTime end;
     long long size;
   };
@@ -36,12 +37,16 @@ class ListRows : public CallRowWriter {
   std::vector<Completed> completed;
 
   bool IsOpen() const override { return open; }
-  QString InsertTakeRow(const QDateTime& when, int row_counter, const QString& file_name) override {
-    inserted.push_back({when, row_counter, file_name});
-    return QStringLiteral("id%1").arg(row_counter);
+  QString InsertTakeRow(const QDateTime& when, const QString& take_path) override {
+    const QString id = QStringLiteral("id%1").arg(inserted.size() + 1);
+    inserted.push_back({when, QFileInfo(take_path).fileName(), id});
+    return id;
   }
-  bool CompleteTakeRow(const QString& file_name, const QDateTime& end, long long size) override {
-    completed.push_back({file_name, end, size});
+  bool CompleteTakeRow(const QString& record_id, const QDateTime& end, long long size) override {
+    QString file_name;
+    for (const Inserted& row : inserted)
+      if (row.record_id == record_id) file_name = row.file_name;
+    completed.push_back({record_id, file_name, end, size});
     return true;
   }
 };

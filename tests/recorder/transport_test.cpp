@@ -224,11 +224,13 @@ TEST_F(RecorderFixture, TakesInOneSecondGetTheirOwnNamesRowsAndEditor) {
   ASSERT_EQ(rows.inserted.size(), 2u);
   EXPECT_EQ(rows.inserted[0].file_name, "20150801_143005_000001.wav");
   EXPECT_EQ(rows.inserted[1].file_name, "20150801_143005_000002.wav");
-  EXPECT_EQ(rows.inserted[1].row_counter, 2);
   EXPECT_EQ(editor.count(), 2);
   EXPECT_EQ(editor.last().at(0).toString(), "id2");
   EXPECT_EQ(count.last().at(0).toString(), "recordfiles : 2");
   ASSERT_EQ(rows.completed.size(), 2u);
+  // Each take's row is completed by the identifier its insert returned.
+  EXPECT_EQ(rows.completed[0].record_id, "id1");
+  EXPECT_EQ(rows.completed[1].record_id, "id2");
   EXPECT_EQ(rows.completed[1].file_name, "20150801_143005_000002.wav");
   EXPECT_EQ(rows.completed[1].end, fixed);
 }

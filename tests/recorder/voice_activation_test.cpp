@@ -102,7 +102,6 @@ TEST_F(RecorderFixture, TimerStartsTheScheduledTakeAndItsRowAndFile) {
   EXPECT_EQ(input->opens, opens_before + 1);  // closed and reopened for the take
   EXPECT_TRUE(QFileInfo::exists(recorder->CurrentTakePath()));
   ASSERT_EQ(rows.inserted.size(), 1u);
-  EXPECT_EQ(rows.inserted[0].row_counter, 1);
 }
 
 TEST_F(RecorderFixture, UncheckingAutoDuringATakeEndsItAndDoesNotResume) {

@@ -1,5 +1,7 @@
 #include "support/db/firebird_test_server.h"
 
+#include "db/database.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -128,8 +130,15 @@ bool FirebirdTestServer::Start() {
   if (!isql.waitForFinished(30000) || isql.exitCode() != 0)
     return Fail(QStringLiteral("cannot create the security database: ") + QString::fromLocal8Bit(isql.readAll()));
 
+  env_ = env;
+  return Launch();
+}
+
+bool FirebirdTestServer::Launch() {
+  const QString server = QStringLiteral("/usr/sbin/firebird");
+  const QString state = state_->path();
   process_ = std::make_unique<QProcess>();
-  process_->setProcessEnvironment(env);
+  process_->setProcessEnvironment(env_);
   process_->setStandardOutputFile(state + QStringLiteral("/server.out"));
   process_->setStandardErrorFile(state + QStringLiteral("/server.out"));
   // The server goes when the test program goes, even when the program is killed.
@@ -151,6 +160,37 @@ bool FirebirdTestServer::Start() {
 }
 
 void FirebirdTestServer::Stop() {
+  Halt();
+  state_.reset();
+  port_ = 0;
+}
+
+bool FirebirdTestServer::Resume() {
+  if (!state_ || port_ == 0) return Fail(QStringLiteral("the server was never started"));
+  if (Running()) return true;
+  // The port is ours until the server listens again; a client may try it meanwhile (refused).
+  if (!Launch()) return false;
+  // A restarted server listens some seconds before it lets clients attach ("connection rejected
+  // by remote interface"): back means a client can attach again.
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 30000) {
+    db::Database probe;
+    probe.SetDatabaseName(QStringLiteral("127.0.0.1/%1:%2/security3.fdb").arg(port_).arg(state_->path()).toStdString());
+    probe.SetUserName(user().toStdString());
+    probe.SetPassword(password_.toStdString());
+    try {
+      probe.Open();
+      probe.Close();
+      return true;
+    } catch (const db::DbError&) {
+    }
+    QThread::msleep(200);
+  }
+  return Fail(QStringLiteral("the server does not let clients attach after its restart"));
+}
+
+void FirebirdTestServer::Halt() {
   if (process_) {
     if (process_->state() != QProcess::NotRunning) {
       process_->terminate();
@@ -162,6 +202,4 @@ void FirebirdTestServer::Stop() {
     }
     process_.reset();
   }
-  state_.reset();
-  port_ = 0;
 }

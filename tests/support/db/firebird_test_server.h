@@ -11,6 +11,7 @@
 // The server's database files must not be opened by the test process's embedded engine while
 // the server runs: the two would not share locks.
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -28,6 +29,10 @@ class FirebirdTestServer {
   bool Start();
   void Stop();
   bool Running() const;
+  // A server restart as an office sees one: Halt ends the server process (its clients' connections
+  // break); Resume starts it again on the same port, with the same account and databases.
+  void Halt();
+  bool Resume();
 
   int port() const { return port_; }
   QString user() const { return QStringLiteral("SYSDBA"); }
@@ -42,10 +47,12 @@ class FirebirdTestServer {
 
  private:
   bool Fail(const QString& message);
+  bool Launch();
 
   std::unique_ptr<QTemporaryDir> state_;
   std::unique_ptr<QProcess> process_;
   int port_ = 0;
   QString password_;
+  QProcessEnvironment env_;
   QString error_;
 };

@@ -1,0 +1,75 @@
+// The main window while its Firebird server goes away and comes back: calls are kept, the user is
+// told once, and when the server is back the calls are written and the recent list shows them.
+
+#include "app/main_window.h"
+#include "config/ini_file.h"
+#include "config/settings_file.h"
+#include "db/data_module.h"
+#include "recorder/db_call_rows.h"
+#include "recorder/fake_devices.h"
+#include "support/db/firebird_test_server.h"
+#include "support/db/test_database.h"
+#include "support/wait_until.h"
+#include "uikit/message_box.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DatabaseLost, KeptCallsAreWrittenAndTheRecentListReloads) {
+  FirebirdTestServer server;
+  ASSERT_TRUE(server.Start()) << server.error().toStdString();
+  TestDatabase tdb;
+  ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
+  qputenv("ISC_USER", server.user().toUtf8());
+  qputenv("ISC_PASSWORD", server.password().toUtf8());
+  {
+    IniFile ini(MainSettingsPath());
+    ini.WriteInteger("DATABASE_PATH", "clientserver_mode", 1);
+    ini.WriteString("DATABASE_PATH", "database_server_domain", server.AddressWithPort().toStdString());
+    ini.WriteString("DATABASE_PATH", "databasecs_address_path",
+                    QFile::encodeName(tdb.folder().path() + QStringLiteral("Database")).toStdString());
+    ASSERT_TRUE(ini.Save());
+  }
+  TDm dm;
+  ASSERT_TRUE(dm.fdbTel.Connected());
+  dm.keeper().SetPauses(200, 800);
+  auto* input = new ManualInput;
+  auto recorder = std::make_unique<Recorder>(&dm.app_settings, std::unique_ptr<WaveInput>(input),
+                                             std::make_unique<ManualOutput>());
+  TfrmVespermallow window(dm, std::move(recorder));
+  window.IsOnline = [] { return false; };
+  window.show();
+  ASSERT_TRUE(WaitUntil([&] { return window.FirstShowDone(); }));
+  message_box::TakeShown();
+  EXPECT_TRUE(window.NoticeText().isEmpty());
+
+  server.Halt();
+  QStringList files;
+  for (int i = 0; i < 2; ++i) {
+    window.recorder().mmbRecordClick();
+    files << QFileInfo(window.recorder().CurrentTakePath()).fileName();
+    input->Push(std::vector<std::uint8_t>(4096, 128));
+    window.recorder().mmbStopClick();
+  }
+  EXPECT_EQ(window.NoticeText(), DbCallRows::KeptText());
+  EXPECT_TRUE(message_box::TakeShown().isEmpty());  // said in the window, not in a box
+  EXPECT_EQ(window.recentList().model()->rowCount(), 0);
+
+  ASSERT_TRUE(server.Resume()) << server.error().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return window.recentList().model()->rowCount() == 2; }, 20000));
+  EXPECT_EQ(window.NoticeText(), DbCallRows::WrittenText(2));
+  QStringList listed;
+  db::DataSet& list = window.recentList().fqrTel();
+  for (list.First(); !list.Eof(); list.Next()) listed << QString::fromStdString(list.FieldByName("RECFILE").AsString());
+  listed.sort();
+  files.sort();
+  EXPECT_EQ(listed, files);
+  EXPECT_TRUE(message_box::TakeShown().isEmpty());
+  qunsetenv("ISC_USER");
+  qunsetenv("ISC_PASSWORD");
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// The call rows of takes in a real database: identifiers and completion when several desks share
+// one database.
+
+#include "config/date_time.h"
+#include "db/data_module.h"
+#include "db/dataset.h"
+#include "db/query.h"
+#include "recorder/db_call_rows.h"
+#include "support/db/test_database.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Row {
+  std::string oid, etime, recfile;
+  long long size;
+};
+
+std::vector<Row> Rows(db::Database& database) {
+  db::Transaction read(database, db::Transaction::Kind::Read);
+  db::Query q(database, read);
+  q.SetSQL("SELECT OID, ETIME, RECFILE, RECFILESIZE FROM VESPERMALLOW ORDER BY OID");
+  q.Exec();
+  std::vector<Row> rows;
+  for (; !q.Eof(); q.Next())
+    rows.push_back({q.FieldAt(0).AsString(), q.FieldAt(1).AsString(), q.FieldAt(2).AsString(), q.FieldAt(3).AsInteger()});
+  return rows;
+}
+
+// Two desks on one database start a take in the same second; their recorders name the files
+// alike. Each take gets its own identifier, and each end completes its own row only.
+TEST(CallRows, TwoDesksInOneSecondKeepTheirRowsApart) {
+  TestDatabase tdb;
+  ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
+  TDm dm;
+  ASSERT_TRUE(dm.fdbTel.Connected());
+  db::Database other_desk;
+  tdb.Attach(other_desk);
+  DbCallRows first(dm.fdbTel);
+  DbCallRows second(other_desk);
+  ASSERT_TRUE(first.Open());
+  ASSERT_TRUE(second.Open());
+
+  const QDateTime start(QDate(2026, 12, 16), QTime(10, 41, 16));
+  const QString name = QStringLiteral("/srv/line1/20261216_104116_000001.wav");
+  const QString a = first.InsertTakeRow(start, name);
+  const QString b = second.InsertTakeRow(start, name);
+  ASSERT_FALSE(a.isEmpty());
+  ASSERT_FALSE(b.isEmpty());
+  EXPECT_NE(a.toStdString(), b.toStdString());
+
+  ASSERT_TRUE(first.CompleteTakeRow(a, start.addSecs(15), 48750));
+  ASSERT_TRUE(second.CompleteTakeRow(b, start.addSecs(4), 2048));
+  std::map<std::string, Row> by_id;
+  for (const Row& row : Rows(dm.fdbTel)) by_id[row.oid] = row;
+  ASSERT_EQ(by_id.size(), 2u);
+  EXPECT_EQ(by_id[a.toStdString()].recfile, "20261216_104116_000001.wav");
+  EXPECT_EQ(by_id[a.toStdString()].etime, "2026-12-16 10:41:31");
+  EXPECT_EQ(by_id[a.toStdString()].size, 48750);
+  EXPECT_EQ(by_id[b.toStdString()].etime, "2026-12-16 10:41:20");
+  EXPECT_EQ(by_id[b.toStdString()].size, 2048);
+
+  // A take that got no row completes nothing, not even rows with an empty identifier.
+  db::Query blank(dm.fdbTel);
+  blank.SetSQL("INSERT INTO VESPERMALLOW (OID, ETIME, RECFILE) VALUES ('', '', 'x.wav')");
+  blank.Exec();
+  EXPECT_FALSE(first.CompleteTakeRow(QString(), start.addSecs(60), 1));
+  EXPECT_EQ(Rows(dm.fdbTel).front().size, 0);
+  other_desk.Close();
+}
+
+}  // namespace

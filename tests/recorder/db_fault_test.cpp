@@ -1,0 +1,286 @@
+// Takes while the database comes and goes, on a real Firebird server that the tests stop and start
+// again: no take loses its row, none gets two.
+
+#include "config/app_path.h"
+#include "config/app_settings.h"
+#include "config/date_time.h"
+#include "config/ini_file.h"
+#include "config/settings_file.h"
+#include "db/data_module.h"
+#include "db/query.h"
+#include "fake_devices.h"
+#include "recorder/call_row_journal.h"
+#include "recorder/db_call_rows.h"
+#include "recorder/recorder.h"
+#include "recorder/wave_file.h"
+#include "support/db/firebird_test_server.h"
+#include "support/db/test_database.h"
+#include "support/wait_until.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sys/stat.h>
+
+namespace {
+
+struct Row {
+  std::string oid, stime, etime, recfile;
+  long long size;
+};
+
+class DbFaults : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new FirebirdTestServer;
+    started_ = server_->Start();
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(started_) << server_->error().toStdString();
+    ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
+    if (!server_->Running()) ASSERT_TRUE(server_->Resume()) << server_->error().toStdString();
+    qputenv("ISC_USER", server_->user().toUtf8());
+    qputenv("ISC_PASSWORD", server_->password().toUtf8());
+    IniFile ini(MainSettingsPath());
+    ini.WriteInteger("DATABASE_PATH", "clientserver_mode", 1);
+    ini.WriteString("DATABASE_PATH", "database_server_domain", server_->AddressWithPort().toStdString());
+    ini.WriteString("DATABASE_PATH", "databasecs_address_path",
+                    QFile::encodeName(tdb.folder().path() + QStringLiteral("Database")).toStdString());
+    ASSERT_TRUE(ini.Save());
+    settings = DefaultAppSettings();
+    settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;  // plain: the size is what was pushed
+  }
+  void TearDown() override {
+    qunsetenv("ISC_USER");
+    qunsetenv("ISC_PASSWORD");
+  }
+
+  // The program's pieces as the window or vespermallow-recorder wires them.
+  struct Program {
+    explicit Program(AppSettings* settings) {
+      dm.keeper().SetPauses(200, 800);
+      rows.UseJournal(ApplicationFolder() + QStringLiteral("Journal"));
+      rows.Reconnect = [this] { return dm.ConnectDatabase(); };
+      rows.OnNotice = [this](const QString& text) { notices << text; };
+      QObject::connect(&dm.keeper(), &ConnectionKeeper::restored, [this] { rows.FlushJournal(); });
+      auto in = std::make_unique<ManualInput>();
+      input = in.get();
+      recorder = std::make_unique<Recorder>(settings, std::move(in), std::make_unique<ManualOutput>());
+      recorder->SetCallRows(&rows);
+      recorder->SetWallClock([this] { return now; });
+      rows.FlushJournal();
+    }
+    // One take of `bytes` bytes of line, `seconds` long; `during` runs in the middle of it.
+    QString Take(int bytes, int seconds, const std::function<void()>& during = {}) {
+      now = now.addSecs(60);
+      recorder->mmbRecordClick();
+      const QString path = recorder->CurrentTakePath();
+      input->Push(std::vector<std::uint8_t>(static_cast<std::size_t>(bytes / 2), 128));
+      if (during) during();
+      input->Push(std::vector<std::uint8_t>(static_cast<std::size_t>(bytes - bytes / 2), 128));
+      now = now.addSecs(seconds);
+      recorder->mmbStopClick();
+      return path;
+    }
+    TDm dm;
+    DbCallRows rows{dm.fdbTel};
+    QStringList notices;
+    ManualInput* input = nullptr;
+    std::unique_ptr<Recorder> recorder;
+    QDateTime now{QDate(2026, 12, 16), QTime(10, 0, 0)};
+  };
+
+  // The table as another desk sees it.
+  std::vector<Row> Rows() {
+    db::Database other;
+    other.SetDatabaseName(QStringLiteral("%1:%2Database/vespermallowdb.fdb")
+                              .arg(server_->AddressWithPort(), tdb.folder().path())
+                              .toStdString());
+    other.SetUserName(server_->user().toStdString());
+    other.SetPassword(server_->password().toStdString());
+    other.Open();
+    db::Transaction read(other, db::Transaction::Kind::Read);
+    db::Query q(other, read);
+    q.SetSQL("SELECT OID, STIME, ETIME, RECFILE, RECFILESIZE FROM VESPERMALLOW ORDER BY STIME");
+    q.Exec();
+    std::vector<Row> rows;
+    for (; !q.Eof(); q.Next())
+      rows.push_back({q.FieldAt(0).AsString(), q.FieldAt(1).AsString(), q.FieldAt(2).AsString(),
+                      q.FieldAt(3).AsString(), q.FieldAt(4).AsInteger()});
+    return rows;
+  }
+
+  // Every take has exactly one row, complete: its own file, end time and size.
+  void ExpectOneCompleteRowPerTake(const std::vector<std::pair<QString, QDateTime>>& takes) {
+    const std::vector<Row> rows = Rows();
+    ASSERT_EQ(rows.size(), takes.size());
+    std::set<std::string> ids;
+    for (std::size_t i = 0; i < takes.size(); ++i) {
+      const auto& [path, end] = takes[i];
+      SCOPED_TRACE(path.toStdString());
+      ids.insert(rows[i].oid);
+      EXPECT_EQ(rows[i].oid.size(), 20u);
+      EXPECT_EQ(rows[i].recfile, QFileInfo(path).fileName().toStdString());
+      EXPECT_EQ(rows[i].etime, FormatDateTime(end).toStdString());
+      EXPECT_EQ(rows[i].size, WaveDataSize(path));
+      EXPECT_GT(rows[i].size, 0);
+    }
+    EXPECT_EQ(ids.size(), takes.size());
+  }
+
+  static FirebirdTestServer* server_;
+  static bool started_;
+  TestDatabase tdb;
+  AppSettings settings;
+};
+
+FirebirdTestServer* DbFaults::server_ = nullptr;
+bool DbFaults::started_ = false;
+
+// The server stops during a take and stays away for two more calls, then comes back: the rows
+// wait in the journal and are written once, and the user is told once each way.
+TEST_F(DbFaults, ServerStoppedDuringATakeAndAfterIt) {
+  Program program(&settings);
+  ASSERT_TRUE(program.dm.fdbTel.Connected());
+  std::vector<std::pair<QString, QDateTime>> takes;
+  takes.push_back({program.Take(4096, 15, [] { server_->Halt(); }), program.now});
+  takes.push_back({program.Take(6144, 20), program.now});
+  takes.push_back({program.Take(2048, 5), program.now});
+  EXPECT_EQ(program.rows.WaitingRows(), 3);
+  EXPECT_EQ(program.notices, QStringList{DbCallRows::KeptText()});
+  const QString journal = program.rows.journal()->FilePath();
+  EXPECT_EQ(QFileInfo(journal).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+            QFile::Permissions());
+  struct stat folder {};
+  ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(journal).absolutePath()).constData(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & 077, 0u);
+
+  ASSERT_TRUE(server_->Resume()) << server_->error().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return program.rows.WaitingRows() == 0; }, 20000));
+  EXPECT_TRUE(program.dm.fdbTel.Connected());
+  EXPECT_EQ(program.notices, (QStringList{DbCallRows::KeptText(), DbCallRows::WrittenText(3)}));
+  ExpectOneCompleteRowPerTake(takes);
+
+  // Writing again finds nothing to write; a later take goes straight to the table.
+  EXPECT_EQ(program.rows.FlushJournal(), 0);
+  takes.push_back({program.Take(2048, 3), program.now});
+  ExpectOneCompleteRowPerTake(takes);
+  EXPECT_EQ(program.notices.size(), 2);
+}
+
+// A server restarted while nobody used the connection: the next take finds it broken, opens it
+// again at once and writes its row without keeping it (and without a word to the user).
+TEST_F(DbFaults, ServerRestartedWhileIdle) {
+  Program program(&settings);
+  std::vector<std::pair<QString, QDateTime>> takes;
+  takes.push_back({program.Take(2048, 4), program.now});
+  server_->Halt();
+  ASSERT_TRUE(server_->Resume()) << server_->error().toStdString();
+  takes.push_back({program.Take(4096, 9), program.now});
+  EXPECT_EQ(program.rows.WaitingRows(), 0);
+  EXPECT_TRUE(program.notices.isEmpty()) << program.notices.join('\n').toStdString();
+  ExpectOneCompleteRowPerTake(takes);
+}
+
+// The program ends while the server is down and starts again: the rows kept by the first run are
+// written by the second. Journals of programs that ended in the middle (killed during a take,
+// or between writing a row and forgetting it) are taken over without doubling a row.
+TEST_F(DbFaults, ProgramRestartedWhileTheServerIsDown) {
+  std::vector<std::pair<QString, QDateTime>> takes;
+  server_->Halt();
+  QDateTime clock;
+  {
+    Program first(&settings);
+    EXPECT_FALSE(first.dm.fdbTel.Connected());
+    takes.push_back({first.Take(4096, 12), first.now});
+    takes.push_back({first.Take(2048, 7), first.now});
+    EXPECT_EQ(first.rows.WaitingRows(), 2);
+    EXPECT_EQ(first.notices, QStringList{DbCallRows::KeptText()});
+    clock = first.now;
+  }
+  const QString journal_folder = ApplicationFolder() + QStringLiteral("Journal");
+  EXPECT_EQ(QDir(journal_folder).entryList({QStringLiteral("*.rows")}, QDir::Files).size(), 1);
+  ASSERT_TRUE(server_->Resume()) << server_->error().toStdString();
+
+  // A program that wrote its row and ended before it could forget it: the row is there already.
+  const QString written_path = ApplicationFolder() + QStringLiteral("DataVoice/20261216_120000_000001.wav");
+  {
+    WaveWriter writer;
+    ASSERT_TRUE(writer.Create(written_path, AudioFormat{}, RecordEncoding::kPlain, nullptr));
+    const std::vector<std::uint8_t> sound(1000, 128);
+    writer.Write(sound.data(), sound.size());
+    writer.Close();
+  }
+  PendingCallRow done;
+  done.key = QStringLiteral("calls-1-1-1");
+  done.record_id = "261216:120000:900001";
+  done.open = false;
+  done.stime = "2026-12-16 12:00:00";
+  done.etime = "2026-12-16 12:00:30";
+  done.recfile = QFileInfo(written_path).fileName().toStdString();
+  done.path = written_path;
+  done.size = 1000;
+  {
+    db::Database other;
+    other.SetDatabaseName(QStringLiteral("%1:%2Database/vespermallowdb.fdb")
+                              .arg(server_->AddressWithPort(), tdb.folder().path())
+                              .toStdString());
+    other.SetUserName(server_->user().toStdString());
+    other.SetPassword(server_->password().toStdString());
+    other.Open();
+    db::Query insert(other);
+    insert.SetSQL("INSERT INTO VESPERMALLOW (OID, STIME, ETIME, RECFILE, RECFILESIZE) VALUES (:OID, :S, :S, :F, 0)");
+    insert.SetParam("OID", done.record_id);
+    insert.SetParam("S", done.stime);
+    insert.SetParam("F", done.recfile);
+    insert.Exec();
+  }
+  // A program killed in the middle of a take: its row never reached the table.
+  const QString killed_path = ApplicationFolder() + QStringLiteral("DataVoice/20261216_130000_000001.wav");
+  {
+    WaveWriter writer;
+    ASSERT_TRUE(writer.Create(killed_path, AudioFormat{}, RecordEncoding::kPlain, nullptr));
+    const std::vector<std::uint8_t> sound(3000, 128);
+    writer.Write(sound.data(), sound.size());
+    writer.Close();
+  }
+  const QDateTime killed_end(QDate(2026, 12, 16), QTime(13, 0, 40));
+  {
+    QFile file(killed_path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(killed_end, QFileDevice::FileModificationTime));
+  }
+  PendingCallRow killed;
+  killed.key = QStringLiteral("calls-2-1-1");
+  killed.stime = "2026-12-16 13:00:00";
+  killed.etime = killed.stime;
+  killed.recfile = QFileInfo(killed_path).fileName().toStdString();
+  killed.path = killed_path;
+  for (const auto& [name, row] : {std::pair{QStringLiteral("calls-1-1"), done}, std::pair{QStringLiteral("calls-2-1"), killed}}) {
+    QFile rows(journal_folder + QLatin1Char('/') + name + QStringLiteral(".rows"));
+    ASSERT_TRUE(rows.open(QIODevice::WriteOnly));
+    rows.write(FormatJournal({row}));
+    QFile lock(journal_folder + QLatin1Char('/') + name + QStringLiteral(".lock"));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+  }
+
+  Program second(&settings);
+  second.now = clock;
+  EXPECT_EQ(second.rows.WaitingRows(), 0);
+  takes.push_back({written_path, QDateTime::fromString(QString::fromStdString(done.etime), QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+  takes.push_back({killed_path, killed_end});
+  ExpectOneCompleteRowPerTake(takes);
+  EXPECT_EQ(Rows()[2].oid, done.record_id);
+  // Only the running program's own journal is left, and it goes with the program.
+  EXPECT_EQ(QDir(journal_folder).entryList({QStringLiteral("*.rows")}, QDir::Files).size(), 1);
+}
+
+}  // namespace
