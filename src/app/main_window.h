@@ -146,6 +146,7 @@ class TfrmVespermallow : public QWidget {
   QLabel* labSound_info = nullptr;
   QLabel* labIng = nullptr;
   QLabel* labRecording_count = nullptr;
+  QLabel* labDeviceNotice = nullptr;
   SkinSlider* mmsMicvolume = nullptr;
   SkinSlider* mmsPosition = nullptr;
   SkinSlider* mmsSpeekvolume = nullptr;
