@@ -8,9 +8,10 @@
 
 class InputWatchdog {
  public:
-  // Blocks come every 93 to 186 ms. With a check every kCheckMs, a device silent for
-  // kSilenceLimitMs is noticed within two seconds of its last block.
-  static constexpr std::uint32_t kSilenceLimitMs = 1500;
+  // Blocks come every 93 to 186 ms; a sound server moving a stream to another source stops it for
+  // a second or so. With a check every kCheckMs, a device silent for kSilenceLimitMs is noticed
+  // within two seconds of its last block.
+  static constexpr std::uint32_t kSilenceLimitMs = 1750;
   static constexpr int kCheckMs = 250;
 
   // The device (re)started: its silence counts from `now`.

@@ -236,8 +236,10 @@ void PortAudioInput::DoOpen() {
   ++pa_open_streams;
   Pa_SetStreamFinishedCallback(stream, &PortAudioInput::Finished);
   stream_ = stream;
-  fallback_from_ = choice.fallback ? ProductName() : QString();
-  if (choice.fallback && fallback_from_.isEmpty()) fallback_from_ = QStringLiteral("%1번 장치").arg(DeviceID());
+  // Not ProductName(): it may look the device up, under the lock held here.
+  fallback_from_ = !choice.fallback     ? QString()
+                   : !name_.isEmpty() ? name_
+                                      : QStringLiteral("%1번 장치").arg(DeviceID());
 }
 
 void PortAudioInput::DoStart() {

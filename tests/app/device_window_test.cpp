@@ -128,7 +128,6 @@ TEST_F(DeviceWindowTest, ACaptureSourceUnpluggedDuringATakeIsToldOnceAndRecorded
   ASSERT_TRUE(WaitUntil([&] { return !window_->recorder().TakeInProgress(); }, 2500));
   EXPECT_TRUE(notice->isVisible());
   EXPECT_EQ(notice->text(), QStringLiteral("입력 장치에서 소리가 들어오지 않습니다. 장치를 다시 찾고 있습니다."));
-  WaitUntil([] { return false; }, 1500);  // attempts go on meanwhile
   ASSERT_TRUE(server_.PlugCaptureSource());
   ASSERT_TRUE(WaitUntil([&] { return !window_->recorder().InputLost() && window_->recorder().Input()->Started(); }, 8000));
   EXPECT_EQ(notice->text(), QStringLiteral("입력 장치가 다시 연결되었습니다."));

@@ -153,4 +153,29 @@ TEST_F(AudioPathTest, AStoredDeviceThatHasGoneFallsBackToTheDefaultDeviceAndSays
   EXPECT_EQ(settings.RECORD_WAVEIN_DEVICENAME.text(), QStringLiteral("USB Line Adapter"));
 }
 
+TEST_F(AudioPathTest, WhichDeviceOpensForANumberAndAName) {
+  struct Case {
+    int id;
+    QString name;
+    QString stands_in_for;  // empty: the chosen device itself opens
+  };
+  const QStringList names = audio_devices::InputNames();
+  ASSERT_FALSE(names.isEmpty());
+  const Case cases[] = {
+      {-1, QString(), QString()},
+      {0, names[0], QString()},
+      {99, names[0], QString()},  // found by its name although its number changed
+      {99, QString(), QStringLiteral("99번 장치")},
+      {0, QStringLiteral("USB Line Adapter"), QStringLiteral("USB Line Adapter")},
+  };
+  for (const Case& c : cases) {
+    PortAudioInput input;
+    input.SelectDevice(c.id, c.name);
+    ASSERT_NO_THROW(input.Open()) << c.id;
+    EXPECT_EQ(input.FallbackFrom(), c.stands_in_for) << c.id << " " << c.name.toStdString();
+    EXPECT_EQ(input.DeviceID(), c.id);
+    input.Close();
+  }
+}
+
 }  // namespace

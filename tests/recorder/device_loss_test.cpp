@@ -51,12 +51,12 @@ TEST_F(DeviceLoss, ASilentDeviceEndsTheTakeAtItsLastSoundTellsOnceAndListensWhen
   WaitUntil([] { return false; }, 300);  // the watchdog sees the last block
   const QDateTime last_sound = wall_start.addMSecs(now - 1000);
 
-  // Nothing more comes: 1.4 s is not yet a loss, 1.5 s is.
-  now += 1400;
+  // Nothing more comes: 1.7 s is not yet a loss, 2 s is.
+  now += 1700;
   WaitUntil([] { return false; }, 400);
   EXPECT_TRUE(recorder->TakeInProgress());
   EXPECT_TRUE(notices.empty());
-  now += 700;
+  now += 300;
   ASSERT_TRUE(WaitUntil([&] { return !recorder->TakeInProgress(); }, 1000));
   EXPECT_TRUE(recorder->InputLost());
   EXPECT_FALSE(input->Opened());
@@ -121,15 +121,15 @@ TEST(InputWatchdogTest, PausesGrowToTenSeconds) {
   for (int n = 0; n < 8; ++n) EXPECT_EQ(InputWatchdog::RetryDelayMs(n), expected[n]) << n;
   InputWatchdog w;
   w.Arm(100, 7);
-  EXPECT_FALSE(w.Silent(1599, 7));
-  EXPECT_TRUE(w.Silent(1600, 7));
+  EXPECT_FALSE(w.Silent(1849, 7));
+  EXPECT_TRUE(w.Silent(1850, 7));
   EXPECT_FALSE(w.Silent(1700, 8));
   EXPECT_EQ(w.LastSeenAt(), 1700u);
-  EXPECT_FALSE(w.Silent(3199, 8));
+  EXPECT_FALSE(w.Silent(3449, 8));
   // Across the clock's wrap.
   w.Arm(0xFFFFFF00u, 9);
-  EXPECT_FALSE(w.Silent(0xFFFFFF00u + 1499u, 9));
-  EXPECT_TRUE(w.Silent(0xFFFFFF00u + 1500u, 9));
+  EXPECT_FALSE(w.Silent(0xFFFFFF00u + 1749u, 9));
+  EXPECT_TRUE(w.Silent(0xFFFFFF00u + 1750u, 9));
 }
 
 }  // namespace
