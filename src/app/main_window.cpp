@@ -150,6 +150,12 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
   labNotice->setStyleSheet(QStringLiteral("color: red;"));
   labNotice->hide();
   panel2_layout->addWidget(labNotice);
+  // The state of the input device (lost, back, a stand-in for a missing one): one line, no box.
+  labDeviceNotice = new QLabel(Panel2);
+  labDeviceNotice->setObjectName(QStringLiteral("labDeviceNotice"));
+  labDeviceNotice->setWordWrap(true);
+  labDeviceNotice->hide();
+  panel2_layout->addWidget(labDeviceNotice);
   list_ = new RecentCallList(dm_.fdbTel, Panel2);
   panel2_layout->addWidget(list_);
   column->addWidget(Panel2, 1);
@@ -421,6 +427,12 @@ void TfrmVespermallow::BindRecorder() {
   });
   connect(r, &Recorder::warningMessage, this, [this](const QString& text) {
     message_box::Warn(this, QStringLiteral("Vespermallow"), text);
+  });
+  connect(r, &Recorder::inputDeviceNotice, this, [this](const QString& text, bool problem) {
+    labDeviceNotice->setText(text);
+    labDeviceNotice->setStyleSheet(problem ? QStringLiteral("color: #d00000; font-weight: bold;") : QString());
+    labDeviceNotice->setAccessibleName(text);
+    labDeviceNotice->show();
   });
   connect(r, &Recorder::autoCheckedChanged, this, [this](bool checked) {
     const QSignalBlocker block(cbAuto);

@@ -151,6 +151,7 @@ class TfrmVespermallow : public QWidget {
   QLabel* labIng = nullptr;
   QLabel* labNotice = nullptr;
   QLabel* labRecording_count = nullptr;
+  QLabel* labDeviceNotice = nullptr;
   SkinSlider* mmsMicvolume = nullptr;
   SkinSlider* mmsPosition = nullptr;
   SkinSlider* mmsSpeekvolume = nullptr;

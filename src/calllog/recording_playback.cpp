@@ -9,7 +9,7 @@
 #include <QUrl>
 
 bool DefaultPlayInExternalPlayer(const QString& path) {
-  if (HasDm() && Dm().app_settings.RECORD_WAVEOUT_DEVICEID < 0) return false;
+  if (HasDm() && Dm().app_settings.RECORD_WAVEOUT_DEVICEID < -1) return false;  // -1: the default output
   if (!QFileInfo(path).isFile()) return false;
   const QString player = HasDm() ? Dm().app_settings.RECORD_WAVE_PLAYER.text() : QString();
   if (!player.isEmpty() && !FindProgram(player).isEmpty()) return RunProgram(player, path) != 0;

@@ -14,6 +14,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
@@ -117,6 +118,11 @@ int main(int argc, char** argv) {
                    });
   QObject::connect(&recorder, &Recorder::warningMessage,
                    [](const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
+  // A lost input device is looked for again by the recorder: one line when it goes, one when it is back.
+  QObject::connect(&recorder, &Recorder::inputDeviceNotice, [](const QString& text, bool) {
+    std::fprintf(stderr, "%s %s\n", qPrintable(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
+                 qPrintable(text));
+  });
   int exit_code = 0;
   QObject::connect(&recorder, &Recorder::errorMessage, [&](const QString& text) {
     std::fprintf(stderr, "%s\n", qPrintable(text));
@@ -145,7 +151,7 @@ int main(int argc, char** argv) {
   }
 
   recorder.ApplyAudioSettings();
-  if (recorder.Input()->DeviceID() < 0) {
+  if (recorder.Input()->DeviceID() < -1) {
     std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("사용할 수 있는 입력 장치가 없습니다.")));
     return 1;
   }

@@ -1,14 +1,33 @@
 #include "recorder/portaudio_devices.h"
 
+#include "config/cp949.h"
+
 #include <portaudio.h>
 
 #include <QMetaObject>
 
+#include <chrono>
+#include <condition_variable>
 #include <vector>
 
 namespace {
 
-// PortAudio index of the n-th device of a kind, -1 for the default, or paNoDevice.
+// One PortAudio for the whole process, used under one lock: the devices may be looked for again
+// (the library started again) from a thread of the recorder while the window lists them.
+std::mutex& PaMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+int pa_users = 0;         // PortAudioLibrary objects alive
+bool pa_started = false;  // Pa_Initialize succeeded and was not undone
+int pa_open_streams = 0;  // streams this process has open
+
+bool StartLibraryLocked() {
+  if (!pa_started) pa_started = Pa_Initialize() == paNoError;
+  return pa_started;
+}
+
+// PortAudio index of the n-th device of a kind, -1 for the default, or paNoDevice. Lock held.
 PaDeviceIndex PaIndex(int id, bool input) {
   if (id == -1) return input ? Pa_GetDefaultInputDevice() : Pa_GetDefaultOutputDevice();
   if (id < 0) return paNoDevice;
@@ -22,10 +41,40 @@ PaDeviceIndex PaIndex(int id, bool input) {
   return paNoDevice;
 }
 
+// A stored name is cut to its field in the settings file: compare the live name cut the same way.
+bool SameDeviceName(const char* live, const QString& stored) {
+  const std::string a = cp949::FromQStringLossy(QString::fromLocal8Bit(live));
+  const std::string b = cp949::FromQStringLossy(stored);
+  return !b.empty() && cp949::CutToBytes(a, 39) == cp949::CutToBytes(b, 39);
+}
+
+struct InputChoice {
+  PaDeviceIndex index = paNoDevice;
+  bool fallback = false;  // the default device stands in for a chosen device that is not there
+};
+
+// The device to open for a chosen number and name (see PortAudioInput). Lock held.
+InputChoice ChooseInput(int id, const QString& name) {
+  if (id < -1) return {};
+  if (id == -1) return {Pa_GetDefaultInputDevice(), false};
+  if (!name.isEmpty()) {
+    const PaDeviceIndex count = Pa_GetDeviceCount();
+    for (PaDeviceIndex i = 0; i < count; ++i) {
+      const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+      if (info && info->maxInputChannels > 0 && SameDeviceName(info->name, name)) return {i, false};
+    }
+  } else if (const PaDeviceIndex i = PaIndex(id, true); i != paNoDevice) {
+    return {i, false};
+  }
+  const PaDeviceIndex fallback = Pa_GetDefaultInputDevice();
+  return {fallback, fallback != paNoDevice};
+}
+
 QStringList Names(bool input) {
   PortAudioLibrary library;
+  std::lock_guard lock(PaMutex());
   QStringList names;
-  if (!library.ok()) return names;
+  if (!StartLibraryLocked()) return names;
   const PaDeviceIndex count = Pa_GetDeviceCount();
   for (PaDeviceIndex i = 0; i < count; ++i) {
     const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
@@ -38,13 +87,81 @@ QStringList Names(bool input) {
 
 QString DeviceName(int id, bool input) {
   PortAudioLibrary library;
-  if (!library.ok()) return {};
+  std::lock_guard lock(PaMutex());
+  if (!StartLibraryLocked()) return {};
   const PaDeviceIndex i = PaIndex(id, input);
   const PaDeviceInfo* info = i == paNoDevice ? nullptr : Pa_GetDeviceInfo(i);
   return info ? QString::fromLocal8Bit(info->name) : QString();
 }
 
 QString PaText(PaError e) { return QString::fromLocal8Bit(Pa_GetErrorText(e)); }
+
+PaStreamParameters CaptureParameters(PaDeviceIndex index, const AudioFormat& f) {
+  PaStreamParameters params{};
+  params.device = index;
+  params.channelCount = f.channels;
+  params.sampleFormat = f.bits == 8 ? paUInt8 : paInt16;
+  params.suggestedLatency = Pa_GetDeviceInfo(index)->defaultLowInputLatency;
+  return params;
+}
+
+unsigned long CaptureFrames(const AudioFormat& f) {
+  return kCaptureBlockBytes / static_cast<unsigned long>(f.BytesPerFrame());
+}
+
+void CloseStreamLocked(PaStream* stream) {
+  Pa_CloseStream(stream);
+  --pa_open_streams;
+}
+
+// Opens the chosen input device as the probe of a lost device does: the library started again
+// first when nothing else is open, so that devices plugged in meanwhile are seen; then the device
+// must deliver sound within two seconds.
+bool ProbeInput(int id, const QString& name, AudioFormat format) {
+  PortAudioLibrary library;
+  PortAudioLibrary::Rescan();
+  struct Seen {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool delivered = false;
+  } seen;
+  PaStream* stream = nullptr;
+  {
+    std::lock_guard lock(PaMutex());
+    if (!StartLibraryLocked()) return false;
+    const InputChoice choice = ChooseInput(id, name);
+    if (choice.index == paNoDevice) return false;
+    const PaStreamParameters params = CaptureParameters(choice.index, format);
+    auto callback = [](const void* input, void*, unsigned long, const PaStreamCallbackTimeInfo*, unsigned long,
+                       void* user) {
+      auto* s = static_cast<Seen*>(user);
+      if (input) {
+        std::lock_guard l(s->mutex);
+        s->delivered = true;
+        s->wake.notify_all();
+      }
+      return static_cast<int>(paContinue);
+    };
+    if (Pa_OpenStream(&stream, &params, nullptr, format.sample_rate, CaptureFrames(format), paClipOff, callback,
+                      &seen) != paNoError) {
+      return false;
+    }
+    ++pa_open_streams;
+    if (Pa_StartStream(stream) != paNoError) {
+      CloseStreamLocked(stream);
+      return false;
+    }
+  }
+  bool delivered;
+  {
+    std::unique_lock l(seen.mutex);
+    delivered = seen.wake.wait_for(l, std::chrono::seconds(2), [&] { return seen.delivered; });
+  }
+  std::lock_guard lock(PaMutex());
+  Pa_AbortStream(stream);
+  CloseStreamLocked(stream);
+  return delivered;
+}
 
 }  // namespace
 
@@ -53,9 +170,26 @@ QStringList InputNames() { return Names(true); }
 QStringList OutputNames() { return Names(false); }
 }  // namespace audio_devices
 
-PortAudioLibrary::PortAudioLibrary() { ok_ = Pa_Initialize() == paNoError; }
+PortAudioLibrary::PortAudioLibrary() {
+  std::lock_guard lock(PaMutex());
+  ++pa_users;
+  ok_ = StartLibraryLocked();
+}
+
 PortAudioLibrary::~PortAudioLibrary() {
-  if (ok_) Pa_Terminate();
+  std::lock_guard lock(PaMutex());
+  if (--pa_users == 0 && pa_started) {
+    Pa_Terminate();
+    pa_started = false;
+  }
+}
+
+bool PortAudioLibrary::Rescan() {
+  std::lock_guard lock(PaMutex());
+  if (pa_open_streams > 0 || pa_users == 0) return false;
+  if (pa_started) Pa_Terminate();
+  pa_started = false;
+  return StartLibraryLocked();
 }
 
 // ---- input
@@ -64,50 +198,71 @@ PortAudioInput::PortAudioInput(QObject* parent) : WaveInput(parent) {}
 
 PortAudioInput::~PortAudioInput() {
   if (stream_) {
+    std::lock_guard lock(PaMutex());
     Pa_AbortStream(static_cast<PaStream*>(stream_));
-    Pa_CloseStream(static_cast<PaStream*>(stream_));
+    CloseStreamLocked(static_cast<PaStream*>(stream_));
   }
 }
 
-QString PortAudioInput::ProductName() const { return DeviceName(DeviceID(), true); }
+QString PortAudioInput::ProductName() const {
+  if (DeviceID() >= 0 && !name_.isEmpty()) return name_;
+  return DeviceName(DeviceID(), true);
+}
 
-void PortAudioInput::SetDeviceID(int id) {
-  if (id >= 0 && id >= audio_devices::InputNames().size()) id = -2;
+void PortAudioInput::SetDeviceID(int id) { SelectDevice(id, id >= 0 ? DeviceName(id, true) : QString()); }
+
+void PortAudioInput::SelectDevice(int id, const QString& name) {
   WaveInput::SetDeviceID(id);
+  name_ = id >= 0 ? name : QString();
+}
+
+std::function<bool()> PortAudioInput::MakeProbe() const {
+  return [id = DeviceID(), name = name_, format = PWaveFormat()] { return ProbeInput(id, name, format); };
 }
 
 void PortAudioInput::DoOpen() {
-  if (!library_.ok()) throw DeviceError(QStringLiteral("소리 장치를 초기화할 수 없습니다."));
-  const PaDeviceIndex index = PaIndex(DeviceID(), true);
-  if (index == paNoDevice) throw DeviceError(QStringLiteral("입력 장치를 찾을 수 없습니다."));
+  std::lock_guard lock(PaMutex());
+  if (!StartLibraryLocked()) throw DeviceError(QStringLiteral("소리 장치를 초기화할 수 없습니다."));
+  const InputChoice choice = ChooseInput(DeviceID(), name_);
+  if (choice.index == paNoDevice) throw DeviceError(QStringLiteral("입력 장치를 찾을 수 없습니다."));
   const AudioFormat& f = PWaveFormat();
-  PaStreamParameters params{};
-  params.device = index;
-  params.channelCount = f.channels;
-  params.sampleFormat = f.bits == 8 ? paUInt8 : paInt16;
-  params.suggestedLatency = Pa_GetDeviceInfo(index)->defaultLowInputLatency;
+  const PaStreamParameters params = CaptureParameters(choice.index, f);
   PaStream* stream = nullptr;
-  const unsigned long frames = kCaptureBlockBytes / static_cast<unsigned long>(f.BytesPerFrame());
-  const PaError e = Pa_OpenStream(&stream, &params, nullptr, f.sample_rate, frames, paClipOff,
-                                  &PortAudioInput::Callback, this);
+  const PaError e =
+      Pa_OpenStream(&stream, &params, nullptr, f.sample_rate, CaptureFrames(f), paClipOff, &PortAudioInput::Callback, this);
   if (e != paNoError) {
     throw DeviceError(QStringLiteral("입력 장치를 열 수 없습니다: %1").arg(PaText(e)));
   }
+  ++pa_open_streams;
+  Pa_SetStreamFinishedCallback(stream, &PortAudioInput::Finished);
   stream_ = stream;
+  // Not ProductName(): it may look the device up, under the lock held here.
+  fallback_from_ = !choice.fallback     ? QString()
+                   : !name_.isEmpty() ? name_
+                                      : QStringLiteral("%1번 장치").arg(DeviceID());
 }
 
 void PortAudioInput::DoStart() {
+  ended_ = false;
+  std::lock_guard lock(PaMutex());
   const PaError e = Pa_StartStream(static_cast<PaStream*>(stream_));
   if (e != paNoError) throw DeviceError(QStringLiteral("입력 장치를 시작할 수 없습니다: %1").arg(PaText(e)));
 }
 
 void PortAudioInput::DoHalt() {
   // Pa_StopStream returns after the last callback has run.
+  std::lock_guard lock(PaMutex());
   if (stream_) Pa_StopStream(static_cast<PaStream*>(stream_));
 }
 
+void PortAudioInput::DoAbort() {
+  std::lock_guard lock(PaMutex());
+  if (stream_) Pa_AbortStream(static_cast<PaStream*>(stream_));
+}
+
 void PortAudioInput::DoClose() {
-  if (stream_) Pa_CloseStream(static_cast<PaStream*>(stream_));
+  std::lock_guard lock(PaMutex());
+  if (stream_) CloseStreamLocked(static_cast<PaStream*>(stream_));
   stream_ = nullptr;
 }
 
@@ -121,13 +276,21 @@ int PortAudioInput::Callback(const void* input, void*, unsigned long frames, con
   return paContinue;
 }
 
+void PortAudioInput::Finished(void* self) {
+  // Also after a stop asked for here; only a started device that was not halted counts it.
+  static_cast<PortAudioInput*>(self)->ended_ = true;
+}
+
 // ---- output
 
 PortAudioOutput::PortAudioOutput(QObject* parent) : WaveOutput(parent) {}
 
 PortAudioOutput::~PortAudioOutput() {
   JoinPlayer();
-  if (stream_) Pa_CloseStream(static_cast<PaStream*>(stream_));
+  if (stream_) {
+    std::lock_guard lock(PaMutex());
+    CloseStreamLocked(static_cast<PaStream*>(stream_));
+  }
 }
 
 QString PortAudioOutput::ProductName() const { return DeviceName(DeviceID(), false); }
@@ -157,8 +320,11 @@ void PortAudioOutput::SetPositionMs(long long ms) {
 long long PortAudioOutput::Position() const { return position_ms_.load(); }
 
 void PortAudioOutput::DoOpen() {
-  if (!library_.ok()) throw DeviceError(QStringLiteral("소리 장치를 초기화할 수 없습니다."));
-  const PaDeviceIndex index = PaIndex(DeviceID(), false);
+  std::lock_guard pa_lock(PaMutex());
+  if (!StartLibraryLocked()) throw DeviceError(QStringLiteral("소리 장치를 초기화할 수 없습니다."));
+  PaDeviceIndex index = PaIndex(DeviceID(), false);
+  // A chosen output that has gone: the default output plays instead.
+  if (index == paNoDevice && DeviceID() >= 0) index = Pa_GetDefaultOutputDevice();
   if (index == paNoDevice) throw DeviceError(QStringLiteral("출력 장치를 찾을 수 없습니다."));
   std::lock_guard lock(reader_mutex_);
   QString error;
@@ -177,6 +343,7 @@ void PortAudioOutput::DoOpen() {
     reader_.Close();
     throw DeviceError(QStringLiteral("출력 장치를 열 수 없습니다: %1").arg(PaText(e)));
   }
+  ++pa_open_streams;
   stream_ = stream;
 }
 
@@ -258,7 +425,10 @@ void PortAudioOutput::DoReset() {
 
 void PortAudioOutput::DoClose() {
   JoinPlayer();
-  if (stream_) Pa_CloseStream(static_cast<PaStream*>(stream_));
+  if (stream_) {
+    std::lock_guard pa_lock(PaMutex());
+    CloseStreamLocked(static_cast<PaStream*>(stream_));
+  }
   stream_ = nullptr;
   std::lock_guard lock(reader_mutex_);
   reader_.Close();

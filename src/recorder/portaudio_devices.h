@@ -18,7 +18,8 @@ QStringList InputNames();
 QStringList OutputNames();
 }  // namespace audio_devices
 
-// Keeps the PortAudio library initialised while alive (PortAudio counts nested initialisations).
+// Keeps the PortAudio library initialised while alive. The library is shared by the whole process
+// and used under one lock, so the devices can be looked for again from any thread.
 class PortAudioLibrary {
  public:
   PortAudioLibrary();
@@ -27,31 +28,49 @@ class PortAudioLibrary {
   PortAudioLibrary& operator=(const PortAudioLibrary&) = delete;
   bool ok() const { return ok_; }
 
+  // PortAudio lists the devices once, when it is initialised: a device plugged in (or a sound
+  // server started) later is seen only after the library is started again. That is done here when
+  // no stream of this process is open (starting again would close them); false otherwise.
+  static bool Rescan();
+
  private:
   bool ok_ = false;
 };
 
+// The device is chosen by number and name: the device of that name wherever it is in today's
+// list, else the device of that number when no name was given, else (a device that has gone) the
+// system's default input. Device numbers shift when a device is unplugged; names do not.
 class PortAudioInput : public WaveInput {
   Q_OBJECT
 
  public:
   explicit PortAudioInput(QObject* parent = nullptr);
   ~PortAudioInput() override;
+  // The chosen device's name, or the live name of the device in use when no name was chosen.
   QString ProductName() const override;
-  // An id past the last input device means no usable device (-2).
+  // Chooses device `id` of today's list; its name is taken along.
   void SetDeviceID(int id) override;
+  void SelectDevice(int id, const QString& name) override;
+  QString FallbackFrom() const override { return fallback_from_; }
+  bool StreamEnded() const override { return ended_.load(); }
+  std::function<bool()> MakeProbe() const override;
 
  protected:
   void DoOpen() override;
   void DoStart() override;
   void DoHalt() override;
+  void DoAbort() override;
   void DoClose() override;
 
  private:
   static int Callback(const void* input, void* output, unsigned long frames, const struct PaStreamCallbackTimeInfo* time_info,
                       unsigned long flags, void* self);
+  static void Finished(void* self);
   PortAudioLibrary library_;
   void* stream_ = nullptr;
+  QString name_;           // the chosen device's name; empty: by number only
+  QString fallback_from_;  // the chosen device, when the default device stands in for it
+  std::atomic<bool> ended_{false};
 };
 
 class PortAudioOutput : public WaveOutput {

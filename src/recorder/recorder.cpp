@@ -14,15 +14,27 @@
 #include <QProcess>
 #include <QUrl>
 
+#include <QMetaObject>
+
 #include <algorithm>
 
 namespace {
 const QString kOpenFailed = QStringLiteral("입력 장치 열기 실패, 환경을 다시 확인해 주세요!");
 const QString kStartFailed = QStringLiteral("입력 장치 시작 실패. 환경을 다시 확인해 주세요!");
 const QString kOutputFailed = QStringLiteral("출력 장치 열기 실패, 환경을 다시 확인해 주세요!");
+const QString kInputLost = QStringLiteral("입력 장치에서 소리가 들어오지 않습니다. 장치를 다시 찾고 있습니다.");
+const QString kInputBack = QStringLiteral("입력 장치가 다시 연결되었습니다.");
+const QString kInputFallback =
+    QStringLiteral("설정한 입력 장치(%1)를 찾을 수 없어 기본 장치로 녹음합니다.");
 const QString kWriteFailed =
     QStringLiteral("녹음 파일을 저장하지 못했습니다. 디스크 공간과 녹음 폴더를 확인해 주세요!\n%1");
 constexpr int kSliderMax = 32768;
+
+// The take's own file could not be created (the device itself is fine).
+class TakeFileError : public DeviceError {
+ public:
+  using DeviceError::DeviceError;
+};
 
 QString FormatText(const AudioFormat& f) {
   return QStringLiteral("PCM - %1 Hz, %2 Bit, %3")
@@ -58,6 +70,10 @@ Recorder::Recorder(AppSettings* settings, std::unique_ptr<WaveInput> input, std:
   connect(&time_autostart_, &QTimer::timeout, this, &Recorder::timeAutostartTimer);
   time_rec_.setInterval(1000);
   connect(&time_rec_, &QTimer::timeout, this, &Recorder::timeRecTimer);
+  input_check_.setInterval(InputWatchdog::kCheckMs);
+  connect(&input_check_, &QTimer::timeout, this, &Recorder::CheckInputDelivers);
+  input_reopen_.setSingleShot(true);
+  connect(&input_reopen_, &QTimer::timeout, this, &Recorder::TryReopenInput);
   level_mark_ = Clock();
 }
 
@@ -72,22 +88,23 @@ void Recorder::ApplyAudioSettings() {
   AppSettings& s = *settings_;
   if (s.wavein_volume > kSliderMax) s.wavein_volume = kSliderMax;
   mmsMicvolumeChange(std::clamp(s.wavein_volume, 0, kSliderMax));
-  if (s.RECORD_WAVEIN_DEVICEID < 0) s.RECORD_WAVEIN_DEVICEID = 0;
-  input_->SetDeviceID(s.RECORD_WAVEIN_DEVICEID);
+  // -1 is the system's default input; other negative numbers have no meaning and take it too.
+  if (s.RECORD_WAVEIN_DEVICEID < -1) s.RECORD_WAVEIN_DEVICEID = -1;
+  input_->SelectDevice(s.RECORD_WAVEIN_DEVICEID, s.RECORD_WAVEIN_DEVICENAME.text());
   if (s.waveout_volume > kSliderMax) s.waveout_volume = kSliderMax;
   mmsSpeekvolumeChange(std::clamp(s.waveout_volume, 0, kSliderMax));
   output_->SetDeviceID(s.RECORD_WAVEOUT_DEVICEID);
   recording_connected_ = false;
   take_path_.clear();
   SetAutoChecked(s.sound_auto_recording != 0);
-  if (auto_checked_ && input_->DeviceID() >= 0) {
+  if (auto_checked_ && input_->DeviceID() >= -1) {
     auto_restart_ = true;
     ResumeAutoListening(true);
   }
 }
 
 void Recorder::StartCapture(bool recording) {
-  if (input_->DeviceID() < 0) return;
+  if (input_->DeviceID() < -1) return;
   QString status;
   if (recording) {
     input_->Close();
@@ -119,15 +136,29 @@ void Recorder::StartCapture(bool recording) {
   if (input_->Opened()) return;
   try {
     OpenInput();
-  } catch (const DeviceError&) {
+  } catch (const TakeFileError&) {
     emit errorMessage(kOpenFailed);
     return;
+  } catch (const DeviceError&) {
+    // With Auto on nobody may be there to answer a box: the device is looked for again instead.
+    if (auto_checked_) {
+      EnterInputLost();
+    } else {
+      emit errorMessage(kOpenFailed);
+    }
+    return;
   }
+  NoteInputFallback();
   if (!input_->Started()) {
     try {
       input_->Start();
     } catch (const DeviceError&) {
       ShowCaptureStatus(QStringLiteral("녹취 실패"));
+      if (auto_checked_) {
+        input_->Close();
+        EnterInputLost();
+        return;
+      }
       emit errorMessage(kStartFailed);
     }
   }
@@ -144,7 +175,7 @@ void Recorder::OpenInput() {
     QString error;
     if (!chain_->BeginTake(take_path_, RecordEncodingFromSetting(settings_->RECORD_WAVEOUT_RECORD_FORMAT), head,
                            &error)) {
-      throw DeviceError(error);
+      throw TakeFileError(error);
     }
     take_file_open_ = true;
   }
@@ -306,10 +337,19 @@ void Recorder::mmWaveinStart() {
   // Blocks before this belong to an earlier run of the device (a take that just ended): the head
   // of an automatic take never reaches back into them.
   session_first_seq_ = chain_->NextBlockSeq();
+  watchdog_.Arm(Clock(), input_->Deliveries());
+  input_check_.start();
   UpdateTransportState(Sender::kInput, TransportEvent::kStarted);
 }
-void Recorder::mmWaveinPause() { UpdateTransportState(Sender::kInput, TransportEvent::kPaused); }
-void Recorder::mmWaveinRestart() { UpdateTransportState(Sender::kInput, TransportEvent::kRestarted); }
+void Recorder::mmWaveinPause() {
+  input_check_.stop();
+  UpdateTransportState(Sender::kInput, TransportEvent::kPaused);
+}
+void Recorder::mmWaveinRestart() {
+  watchdog_.Arm(Clock(), input_->Deliveries());
+  input_check_.start();
+  UpdateTransportState(Sender::kInput, TransportEvent::kRestarted);
+}
 void Recorder::mmWaveinClose() {
   // A device that failed to start closes without a stop event: its take still ends here.
   if (recording_connected_ && take_file_open_) CompleteTake();
@@ -317,6 +357,7 @@ void Recorder::mmWaveinClose() {
 }
 
 void Recorder::mmWaveinStop() {
+  input_check_.stop();
   if (recording_connected_ && take_file_open_) {
     CompleteTake();
     UpdateTransportState(Sender::kInput, TransportEvent::kStopped);
@@ -332,7 +373,7 @@ void Recorder::mmWaveinStop() {
 void Recorder::CompleteTake() {
   chain_->EndTake();
   take_file_open_ = false;
-  const QDateTime end = Now();
+  const QDateTime end = take_end_.value_or(Now());
   const bool exists = QFileInfo::exists(take_path_);
   if (exists) {
     player_file_ = take_path_;
@@ -346,6 +387,73 @@ void Recorder::CompleteTake() {
   if (rows_) rows_->CompleteTakeRow(take_record_id_, end, size);
   take_record_id_.clear();
   emit takeEnded(take_path_, take_start_, end, size);
+}
+
+// ---------------------------------------------------------------- a lost input device
+
+void Recorder::CheckInputDelivers() {
+  if (!input_->Started() || input_->Paused()) {
+    input_check_.stop();
+    return;
+  }
+  if (input_->StreamEnded() || watchdog_.Silent(Clock(), input_->Deliveries())) AbandonLostInput();
+}
+
+void Recorder::AbandonLostInput() {
+  input_check_.stop();
+  // A take in progress ends like one ended by the quiet rule, at the time of its last sound.
+  if (take_file_open_) take_end_ = Now().addMSecs(-static_cast<qint64>(Clock() - watchdog_.LastSeenAt()));
+  auto_restart_ = false;
+  time_autostart_.stop();
+  ShowCaptureStatus(QStringLiteral("입력 장치 끊김"));
+  input_->Abandon();
+  take_end_.reset();
+  EnterInputLost();
+}
+
+void Recorder::EnterInputLost() {
+  auto_action_ = AutoAction::kStop;
+  if (!input_lost_) {
+    input_lost_ = true;
+    reopen_attempt_ = 0;
+    emit inputDeviceNotice(kInputLost, true);
+  }
+  if (!input_reopen_.isActive() && !input_probe_.joinable()) {
+    input_reopen_.start(InputWatchdog::RetryDelayMs(reopen_attempt_++));
+  }
+}
+
+void Recorder::TryReopenInput() {
+  if (!input_lost_ || input_probe_.joinable()) return;
+  // Opening a device can take a while (a sound server that does not answer): never on this thread.
+  input_probe_ = std::thread([this, probe = input_->MakeProbe()] {
+    const bool available = probe();
+    QMetaObject::invokeMethod(this, [this, available] { InputProbed(available); }, Qt::QueuedConnection);
+  });
+}
+
+void Recorder::InputProbed(bool available) {
+  if (input_probe_.joinable()) input_probe_.join();
+  if (!input_lost_) return;
+  if (!available) {
+    input_reopen_.start(InputWatchdog::RetryDelayMs(reopen_attempt_++));
+    return;
+  }
+  if (auto_checked_ && !input_->Started() && !output_->Started()) {
+    auto_restart_ = true;
+    StartCapture(false);  // a failure here is another attempt, not another line for the user
+    if (!input_->Started()) return;
+  }
+  input_lost_ = false;
+  reopen_attempt_ = 0;
+  emit inputDeviceNotice(kInputBack, false);
+}
+
+void Recorder::NoteInputFallback() {
+  const QString from = input_->FallbackFrom();
+  if (from.isEmpty() || from == fallback_noted_) return;
+  fallback_noted_ = from;
+  emit inputDeviceNotice(kInputFallback.arg(from), true);
 }
 
 void Recorder::UpdateTransportState(Sender sender, TransportEvent event) {
@@ -502,7 +610,7 @@ void Recorder::StopPlayback() {
 }
 
 void Recorder::PlayInExternalPlayer(const QString& path) {
-  if (output_->DeviceID() < 0) return;
+  if (output_->DeviceID() < -1) return;  // -1: the default output
   if (!QFileInfo::exists(path)) return;
   const QString player = settings_->RECORD_WAVE_PLAYER.text();
   // The path is one argument of its own: no shell ever sees it.
@@ -574,6 +682,10 @@ void Recorder::StoreDeviceSettings() {
 void Recorder::Shutdown() {
   auto_restart_ = false;
   time_autostart_.stop();
+  input_check_.stop();
+  input_reopen_.stop();
+  input_lost_ = false;
+  if (input_probe_.joinable()) input_probe_.join();
   if (input_->Started()) input_->Stop();
   input_->Close();
   if (output_->Started()) output_->Stop();

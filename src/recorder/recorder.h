@@ -8,6 +8,7 @@
 #include "config/app_settings.h"
 #include "recorder/call_rows.h"
 #include "recorder/capture_chain.h"
+#include "recorder/input_watchdog.h"
 #include "recorder/ms_clock.h"
 #include "recorder/volume_stage.h"
 #include "recorder/wave_devices.h"
@@ -21,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 class Recorder : public QObject {
   Q_OBJECT
@@ -113,6 +115,8 @@ class Recorder : public QObject {
   const QString& PlayerFile() const { return player_file_; }
   QString CurrentTakePath() const { return take_path_; }
   bool TakeInProgress() const { return take_file_open_; }
+  // The input device stopped delivering and is being looked for again.
+  bool InputLost() const { return input_lost_; }
   const Buttons& TransportButtons() const { return buttons_; }
   bool ClockRunning() const { return time_rec_.isActive(); }
   QTimer& timeAutostart() { return time_autostart_; }
@@ -139,6 +143,10 @@ class Recorder : public QObject {
   void errorMessage(const QString& text);  // for a simple message box
   // Something the user must know while recording goes on (the take's file cannot be written).
   void warningMessage(const QString& text);
+  // The state of the input device, for a line in the window (not a message box): lost, back, or
+  // the default device standing in for a chosen one that is not there. `problem` for the first
+  // and the last. Sent once for each change, however many attempts it takes.
+  void inputDeviceNotice(const QString& text, bool problem);
   void autoCheckedChanged(bool checked);
   void speakerVolumeShown(const QString& text);
 
@@ -151,6 +159,13 @@ class Recorder : public QObject {
   void ShowCaptureStatus(const QString& text);
   void OpenInput();
   void SetPositionSlider(int position, int maximum);
+  // The input device: a device that stopped delivering, the attempts to get it back.
+  void CheckInputDelivers();
+  void AbandonLostInput();
+  void EnterInputLost();
+  void TryReopenInput();
+  void InputProbed(bool available);
+  void NoteInputFallback();
 
   void mmWaveinOpen();
   void mmWaveinStart();
@@ -177,6 +192,14 @@ class Recorder : public QObject {
 
   QTimer time_autostart_;
   QTimer time_rec_;
+  QTimer input_check_;   // runs while the input is started
+  QTimer input_reopen_;  // the next attempt to open a lost input
+  InputWatchdog watchdog_;
+  bool input_lost_ = false;
+  int reopen_attempt_ = 0;
+  std::thread input_probe_;
+  QString fallback_noted_;            // the chosen device whose stand-in was reported
+  std::optional<QDateTime> take_end_;  // the end of a take cut off by a lost device: its last sound
 
   bool auto_checked_ = false;
   AutoAction auto_action_ = AutoAction::kStop;

@@ -53,15 +53,31 @@ void WaveInput::Close() {
   emit closed();
 }
 
+void WaveInput::Abandon() {
+  if (!opened_) return;
+  if (started_) {
+    if (!paused_) Halt(true);
+    started_ = false;
+    paused_ = false;
+    emit stopped();
+  }
+  Close();
+}
+
 long long WaveInput::Position() const { return BytesToMs(captured_bytes_.load(), format_); }
 
-void WaveInput::Halt() {
-  DoHalt();
+void WaveInput::Halt(bool abort) {
+  if (abort) {
+    DoAbort();
+  } else {
+    DoHalt();
+  }
   if (sink_) sink_->OnCaptureHalted();
 }
 
 void WaveInput::Deliver(const std::uint8_t* data, std::size_t bytes) {
   captured_bytes_.fetch_add(static_cast<long long>(bytes), std::memory_order_relaxed);
+  deliveries_.fetch_add(1, std::memory_order_relaxed);
   if (sink_) sink_->OnCaptured(data, bytes);
 }
 

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <cstdint>
 #include <stdexcept>
 
@@ -44,7 +45,25 @@ class WaveInput : public QObject {
 
   int DeviceID() const { return device_id_; }
   virtual void SetDeviceID(int id) { device_id_ = id; }
+  // The device as stored in the settings: its number and its name (empty: by number only).
+  virtual void SelectDevice(int id, const QString& name) {
+    (void)name;
+    SetDeviceID(id);
+  }
   virtual QString ProductName() const = 0;
+  // After an open: the chosen device's name when it was not found and the system's default input
+  // was opened in its place; empty otherwise.
+  virtual QString FallbackFrom() const { return {}; }
+
+  // True once a started device has ended its stream by itself (an error, the device gone).
+  virtual bool StreamEnded() const { return false; }
+  // Blocks of sound delivered since the device was made; read on any thread.
+  long long Deliveries() const { return deliveries_.load(std::memory_order_relaxed); }
+  // A check, runnable on any thread and without this object, of whether the chosen device can be
+  // opened and delivers sound now. It may take a second or two.
+  virtual std::function<bool()> MakeProbe() const {
+    return [] { return true; };
+  }
 
   // The capture format; changed only while the device is closed.
   const AudioFormat& PWaveFormat() const { return format_; }
@@ -62,6 +81,8 @@ class WaveInput : public QObject {
   void Restart();
   void Stop();
   void Close();
+  // Stops and closes a device that no longer delivers, without waiting for it.
+  void Abandon();
 
   // Milliseconds of sound captured since the last Start.
   long long Position() const;
@@ -78,12 +99,13 @@ class WaveInput : public QObject {
   virtual void DoOpen() = 0;   // throws DeviceError
   virtual void DoStart() = 0;  // throws DeviceError
   virtual void DoHalt() = 0;   // stop delivering; returns when no more data will come
+  virtual void DoAbort() { DoHalt(); }  // the same for a device that may hang
   virtual void DoClose() = 0;
   // Called by subclasses on their capture thread.
   void Deliver(const std::uint8_t* data, std::size_t bytes);
 
  private:
-  void Halt();
+  void Halt(bool abort = false);
 
   int device_id_ = -1;
   AudioFormat format_;
@@ -92,6 +114,7 @@ class WaveInput : public QObject {
   bool started_ = false;
   bool paused_ = false;
   std::atomic<long long> captured_bytes_{0};
+  std::atomic<long long> deliveries_{0};
 };
 
 class VolumeStage;

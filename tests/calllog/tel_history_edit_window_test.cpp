@@ -239,9 +239,9 @@ TEST_F(EditorTest, DefaultOutsidePlayerGetsThePathAsItsOneArgument) {
   const QString wav = tdb_.folder().File("DataVoice/it's a take.wav");
   tdb_.folder().WriteFile("DataVoice/it's a take.wav", "RIFF");
   dm_.app_settings.RECORD_WAVE_PLAYER = cp949::FromQStringLossy(player);
-  dm_.app_settings.RECORD_WAVEOUT_DEVICEID = -1;  // the system's default device: not handed over
+  dm_.app_settings.RECORD_WAVEOUT_DEVICEID = -2;  // no usable output: not handed over
   EXPECT_FALSE(DefaultPlayInExternalPlayer(wav));
-  dm_.app_settings.RECORD_WAVEOUT_DEVICEID = 0;
+  dm_.app_settings.RECORD_WAVEOUT_DEVICEID = -1;  // the system's default output
   EXPECT_FALSE(DefaultPlayInExternalPlayer(tdb_.folder().File("DataVoice/none.wav")));
   EXPECT_TRUE(DefaultPlayInExternalPlayer(wav));
   ASSERT_TRUE(WaitUntil([&] { return QFile::exists(log) && !tdb_.folder().ReadFile("played.txt").isEmpty(); }));

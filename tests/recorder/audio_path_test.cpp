@@ -57,7 +57,8 @@ TEST_F(AudioPathTest, CaptureRecordsATakeOfAToneFromTheDefaultInput) {
   std::vector<int> levels;
   QObject::connect(&recorder, &Recorder::levelChanged, [&](int level, Recorder::LevelColour) { levels.push_back(level); });
   recorder.ApplyAudioSettings();
-  ASSERT_EQ(recorder.Input()->DeviceID(), 0);
+  ASSERT_EQ(recorder.Input()->DeviceID(), -1);  // the default input, kept as -1
+  ASSERT_EQ(settings.RECORD_WAVEIN_DEVICEID, -1);
   const QString tone = folder.File("tone.wav");
   ASSERT_TRUE(test_sounds::Tone(tone, 2.0, 1000, 0.5));
 
@@ -121,18 +122,60 @@ TEST_F(AudioPathTest, PlaybackOfATakeReachesTheOutputWholeIncludingItsEnd) {
   EXPECT_NEAR(static_cast<double>(again_to - again_from), 2000.0, 30.0);
 }
 
-TEST(AudioDevicesTest, NoUsableInputDeviceMeansNoListening) {
-  TempAppFolder folder;
+TEST_F(AudioPathTest, AStoredDeviceThatHasGoneFallsBackToTheDefaultDeviceAndSaysSoOnce) {
   AppSettings settings = DefaultAppSettings();
-  settings.RECORD_WAVEIN_DEVICEID = 999;  // past the last device
+  settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
+  settings.RECORD_WAVEIN_DEVICEID = 3;  // unplugged since the last run
+  settings.RECORD_WAVEIN_DEVICENAME = std::string("USB Line Adapter");
   settings.sound_auto_recording = 1;
-  Recorder recorder(&settings, std::make_unique<PortAudioInput>(), std::make_unique<PortAudioOutput>());
+  settings.sound_level_endtimes = 1.0f;
+  Recorder recorder(&settings, std::make_unique<PortAudioInput>(), std::make_unique<ManualOutput>());
+  std::vector<QString> notices, boxes, takes;
+  QObject::connect(&recorder, &Recorder::inputDeviceNotice, [&](const QString& text, bool) { notices.push_back(text); });
+  QObject::connect(&recorder, &Recorder::errorMessage, [&](const QString& text) { boxes.push_back(text); });
+  QObject::connect(&recorder, &Recorder::takeEnded,
+                   [&](const QString& path, const QDateTime&, const QDateTime&, long long) { takes.push_back(path); });
   recorder.ApplyAudioSettings();
-  EXPECT_LT(recorder.Input()->DeviceID(), 0);
-  EXPECT_FALSE(recorder.timeAutostart().isActive());
-  recorder.StartCapture(true);
-  EXPECT_FALSE(recorder.Input()->Opened());
-  EXPECT_EQ(recorder.fileCounter(), 0);
+  ASSERT_TRUE(WaitUntil([&] { return recorder.Input()->Started(); }, 5000)) << "Auto is on and nothing listens";
+  const QString tone = folder.File("call.wav");
+  ASSERT_TRUE(test_sounds::Tone(tone, 2.0, 900, 0.5));
+  for (int call = 0; call < 2; ++call) {
+    server.FeedAsync(tone);
+    ASSERT_TRUE(WaitUntil([&] { return takes.size() > static_cast<std::size_t>(call) && recorder.Input()->Started(); }, 8000));
+  }
+  EXPECT_GE(WaveDataSize(takes[0]), 11025 * 2);
+  ASSERT_EQ(notices.size(), 1u) << "said once, not at every reopening";
+  EXPECT_TRUE(notices[0].contains(QStringLiteral("USB Line Adapter"))) << notices[0].toStdString();
+  EXPECT_TRUE(boxes.empty());
+  // The choice is kept for the day the device is back.
+  recorder.StoreDeviceSettings();
+  EXPECT_EQ(settings.RECORD_WAVEIN_DEVICEID, 3);
+  EXPECT_EQ(settings.RECORD_WAVEIN_DEVICENAME.text(), QStringLiteral("USB Line Adapter"));
+}
+
+TEST_F(AudioPathTest, WhichDeviceOpensForANumberAndAName) {
+  struct Case {
+    int id;
+    QString name;
+    QString stands_in_for;  // empty: the chosen device itself opens
+  };
+  const QStringList names = audio_devices::InputNames();
+  ASSERT_FALSE(names.isEmpty());
+  const Case cases[] = {
+      {-1, QString(), QString()},
+      {0, names[0], QString()},
+      {99, names[0], QString()},  // found by its name although its number changed
+      {99, QString(), QStringLiteral("99번 장치")},
+      {0, QStringLiteral("USB Line Adapter"), QStringLiteral("USB Line Adapter")},
+  };
+  for (const Case& c : cases) {
+    PortAudioInput input;
+    input.SelectDevice(c.id, c.name);
+    ASSERT_NO_THROW(input.Open()) << c.id;
+    EXPECT_EQ(input.FallbackFrom(), c.stands_in_for) << c.id << " " << c.name.toStdString();
+    EXPECT_EQ(input.DeviceID(), c.id);
+    input.Close();
+  }
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class ManualInput : public WaveInput {
@@ -19,6 +21,10 @@ class ManualInput : public WaveInput {
   int opens = 0;
   bool fail_open = false;
   bool fail_start = false;
+  std::atomic<bool> ended{false};         // the device ended its stream by itself
+  std::function<bool()> probe = [] { return true; };  // runs on the recorder's probe thread
+  bool StreamEnded() const override { return ended.load(); }
+  std::function<bool()> MakeProbe() const override { return probe; }
 
  protected:
   void DoOpen() override {
@@ -27,6 +33,7 @@ class ManualInput : public WaveInput {
   }
   void DoStart() override {
     if (fail_start) throw DeviceError(QStringLiteral("시작 실패"));
+    ended = false;
   }
   void DoHalt() override {}
   void DoClose() override {}

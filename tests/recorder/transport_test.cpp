@@ -23,8 +23,8 @@ TEST_F(RecorderFixture, ApplyAudioSettingsCorrectsVolumesAndTheInputDevice) {
   EXPECT_EQ(settings.wavein_volume, 32768);
   EXPECT_EQ(recorder->MicVolume(), 32768);
   EXPECT_EQ(recorder->Chain().Volume().Volume(), 32768);
-  EXPECT_EQ(settings.RECORD_WAVEIN_DEVICEID, 0);
-  EXPECT_EQ(input->DeviceID(), 0);
+  EXPECT_EQ(settings.RECORD_WAVEIN_DEVICEID, -1) << "the default device stays the default device";
+  EXPECT_EQ(input->DeviceID(), -1);
   EXPECT_EQ(output->DeviceID(), -1);
   EXPECT_TRUE(recorder->AutoChecked());
   EXPECT_TRUE(recorder->autoRestart());
@@ -270,11 +270,11 @@ TEST_F(RecorderFixture, ExternalPlayerGetsThePathAsOneArgument) {
   const QString odd = folder.File("DataVoice/a b $(touch pwned) ;x.wav");
   folder.WriteFile("DataVoice/a b $(touch pwned) ;x.wav", "RIFF");
   recorder->PlayInExternalPlayer(folder.File("DataVoice/missing.wav"));
-  output->SetDeviceID(-1);
-  recorder->PlayInExternalPlayer(odd);  // the default output: not handed over
+  output->SetDeviceID(-2);
+  recorder->PlayInExternalPlayer(odd);  // no usable output: not handed over
   QThread::msleep(300);
   EXPECT_FALSE(QFile::exists(log));
-  output->SetDeviceID(0);
+  output->SetDeviceID(-1);  // the default output
   recorder->PlayInExternalPlayer(odd);
   ASSERT_TRUE(WaitUntil([&] { return QFile::exists(log) && QFile(log).size() > 0; }));
   QThread::msleep(100);

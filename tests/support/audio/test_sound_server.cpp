@@ -10,6 +10,11 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -64,6 +69,7 @@ bool TestSoundServer::Start(QString* why) {
   script.write(QStringLiteral(
                    ".fail\n"
                    "load-module module-native-protocol-unix auth-anonymous=1 socket=%1\n"
+                   "load-module module-cli-protocol-unix socket=%2\n"
                    "load-module module-null-sink sink_name=fakemic rate=11025 channels=1 sink_properties=device.description=FakeMic\n"
                    "load-module module-null-sink sink_name=speaker rate=11025 channels=1 sink_properties=device.description=FakeSpeaker\n"
                    "load-module module-null-sink sink_name=drain rate=11025 channels=1\n"
@@ -71,7 +77,7 @@ bool TestSoundServer::Start(QString* why) {
                    "load-module module-loopback source=speaker.monitor sink=drain latency_msec=20 source_dont_move=true sink_dont_move=true\n"
                    "set-default-source fakemic.monitor\n"
                    "set-default-sink speaker\n")
-                   .arg(socket_)
+                   .arg(socket_, dir_.filePath(QStringLiteral("cli")))
                    .toUtf8());
   script.close();
 
@@ -132,6 +138,78 @@ void TestSoundServer::Stop() {
       qunsetenv("PULSE_SERVER");
     }
   }
+}
+
+namespace {
+const char kCaptureSink[] = "sink_name=fakemic rate=11025 channels=1 sink_properties=device.description=FakeMic";
+const char kCaptureLoop[] =
+    "source=fakemic.monitor sink=drain latency_msec=20 source_dont_move=true sink_dont_move=true";
+}  // namespace
+
+bool TestSoundServer::ServerCommand(const QString& command) const {
+  const QByteArray path = QFile::encodeName(dir_.filePath(QStringLiteral("cli")));
+  sockaddr_un address{};
+  if (path.size() >= static_cast<int>(sizeof address.sun_path)) return false;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  const QByteArray line = command.toUtf8() + '\n';
+  ok = ok && ::write(fd, line.constData(), static_cast<std::size_t>(line.size())) == line.size();
+  ::shutdown(fd, SHUT_WR);
+  char reply[512];
+  QByteArray answer;
+  for (ssize_t n; ok && (n = ::read(fd, reply, sizeof reply)) > 0;) answer.append(reply, n);
+  ::close(fd);
+  // The server answers only on failure.
+  return ok && answer.trimmed().isEmpty();
+}
+
+bool TestSoundServer::UnplugCaptureSource() {
+  QByteArray sources, outputs, modules;
+  if (!Run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")}, 5000, &sources) ||
+      !Run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")}, 5000, &outputs) ||
+      !Run(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")}, 5000, &modules)) {
+    return false;
+  }
+  QString source_index;
+  for (const QByteArray& line : sources.split('\n')) {
+    const QList<QByteArray> f = line.split('\t');
+    if (f.size() > 1 && f[1] == "fakemic.monitor") source_index = QString::fromLatin1(f[0]);
+  }
+  if (source_index.isEmpty()) return false;
+  // The clients' streams on the source (the loopback's own stream goes with its module).
+  QStringList streams;
+  for (const QByteArray& line : outputs.split('\n')) {
+    const QList<QByteArray> f = line.split('\t');
+    if (f.size() > 3 && QString::fromLatin1(f[1]) == source_index && !f[3].startsWith("module-")) {
+      streams << QString::fromLatin1(f[0]);
+    }
+  }
+  QStringList unload;  // the loopback first, then the sink it takes from
+  for (const QByteArray& line : modules.split('\n')) {
+    const QList<QByteArray> f = line.split('\t');
+    if (f.size() > 2 && f[1] == "module-loopback" && f[2].startsWith("source=fakemic.monitor")) unload.prepend(QString::fromLatin1(f[0]));
+    if (f.size() > 2 && f[1] == "module-null-sink" && f[2].startsWith("sink_name=fakemic ")) unload.append(QString::fromLatin1(f[0]));
+  }
+  // pactl cannot end a client's stream; the server's command line can.
+  for (const QString& stream : streams) {
+    if (!ServerCommand(QStringLiteral("kill-source-output ") + stream)) return false;
+  }
+  for (const QString& module : unload) {
+    if (!Run(QStringLiteral("pactl"), {QStringLiteral("unload-module"), module}, 5000)) return false;
+  }
+  return true;
+}
+
+bool TestSoundServer::PlugCaptureSource() {
+  const QStringList sink = QStringList{QStringLiteral("load-module"), QStringLiteral("module-null-sink")} +
+                           QString::fromLatin1(kCaptureSink).split(QLatin1Char(' '));
+  const QStringList loop = QStringList{QStringLiteral("load-module"), QStringLiteral("module-loopback")} +
+                           QString::fromLatin1(kCaptureLoop).split(QLatin1Char(' '));
+  return Run(QStringLiteral("pactl"), sink, 5000) && Run(QStringLiteral("pactl"), loop, 5000) &&
+         Run(QStringLiteral("pactl"), {QStringLiteral("set-default-source"), QStringLiteral("fakemic.monitor")}, 5000);
 }
 
 bool TestSoundServer::Feed(const QString& wav, int timeout_ms) {

@@ -30,6 +30,14 @@ class TestSoundServer {
   void FeedAsync(const QString& wav);
   void WaitFeed(int timeout_ms = 60000);
 
+  // The capture device unplugged: its source goes away, and the recording streams that were taking
+  // from it end, as they do when a sound card vanishes (PulseAudio itself would move them to the
+  // speaker's monitor, which no real line adapter does). Until PlugCaptureSource() the default
+  // input is the speaker's monitor.
+  bool UnplugCaptureSource();
+  // The capture device plugged in again, and the default input once more.
+  bool PlugCaptureSource();
+
   // Records what is played to the default output into a 16-bit mono 11025 Hz WAV until StopTap().
   bool StartTap(const QString& wav);
   void StopTap();
@@ -37,6 +45,8 @@ class TestSoundServer {
  private:
   QProcessEnvironment Environment() const;
   bool Run(const QString& program, const QStringList& args, int timeout_ms, QByteArray* out = nullptr) const;
+  // One command on the server's own command line (its CLI socket).
+  bool ServerCommand(const QString& command) const;
 
   QTemporaryDir dir_;
   QString socket_;

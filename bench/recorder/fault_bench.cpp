@@ -1,0 +1,366 @@
+// vespermallow-recorder through the faults of an office: a long line of many calls is played into
+// the test sound server's capture source in real time, while the capture source is unplugged and
+// plugged in again at random moments. Afterwards the take files and the call rows are checked
+// against the calls of the line:
+//
+//   calls in the recording, take files made, rows complete, rows missing, rows doubled,
+//   seconds of call sound in no file (apart from what was played while the source was unplugged)
+//
+//   recorder_fault_bench [--calls N] [--seed S] [--unplug-every SECONDS]   (100 calls, seed 1, 40 s)
+//
+// A file's place in the line is found from the time it was last written (its end) and then made
+// exact by matching its loudness, 10 ms at a time, against the line's.
+
+#include "config/app_settings.h"
+#include "db/data_module.h"
+#include "db/query.h"
+#include "recorder/wave_file.h"
+#include "support/audio/test_sound_server.h"
+#include "support/db/test_database.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kRate = 11025;
+constexpr int kFrame = kRate / 100;  // 10 ms
+
+struct Span {
+  long long from, to;  // samples of the line
+};
+
+std::vector<float> ReadMono(const QString& path) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+  if (!f) return {};
+  std::vector<float> all(static_cast<std::size_t>(info.frames * info.channels));
+  sf_readf_float(f, all.data(), info.frames);
+  sf_close(f);
+  std::vector<float> mono(static_cast<std::size_t>(info.frames));
+  for (sf_count_t i = 0; i < info.frames; ++i) mono[static_cast<std::size_t>(i)] = all[static_cast<std::size_t>(i * info.channels)];
+  return mono;
+}
+
+// Loudness of each 10 ms.
+std::vector<double> Envelope(const std::vector<float>& s) {
+  std::vector<double> e(s.size() / kFrame);
+  for (std::size_t i = 0; i < e.size(); ++i) {
+    double sum = 0;
+    for (int k = 0; k < kFrame; ++k) sum += std::fabs(s[i * kFrame + static_cast<std::size_t>(k)]);
+    e[i] = std::log(1e-4 + sum / kFrame);
+  }
+  return e;
+}
+
+// The frame of the line where `file` fits best, near `guess`.
+long long Align(const std::vector<double>& line, const std::vector<double>& file, long long guess, int reach) {
+  double best = -2;
+  long long best_at = guess;
+  const auto n = static_cast<long long>(file.size());
+  for (long long at = guess - reach; at <= guess + reach; ++at) {
+    if (at < 0 || at + n > static_cast<long long>(line.size())) continue;
+    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+    for (long long i = 0; i < n; ++i) {
+      const double a = line[static_cast<std::size_t>(at + i)], b = file[static_cast<std::size_t>(i)];
+      sa += a, sb += b, saa += a * a, sbb += b * b, sab += a * b;
+    }
+    const double cov = sab - sa * sb / n, va = saa - sa * sa / n, vb = sbb - sb * sb / n;
+    const double r = va > 0 && vb > 0 ? cov / std::sqrt(va * vb) : -1;
+    if (r > best) best = r, best_at = at;
+  }
+  return best_at;
+}
+
+// Length of `span` not inside any of `cover` (sorted, may overlap).
+long long Uncovered(Span span, const std::vector<Span>& cover) {
+  long long missing = 0, at = span.from;
+  for (const Span& c : cover) {
+    if (c.to <= at) continue;
+    if (c.from >= span.to) break;
+    if (c.from > at) missing += c.from - at;
+    at = std::max(at, c.to);
+    if (at >= span.to) break;
+  }
+  if (at < span.to) missing += span.to - at;
+  return missing;
+}
+
+std::vector<Span> Merged(std::vector<Span> spans) {
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
+  std::vector<Span> out;
+  for (const Span& s : spans) {
+    if (!out.empty() && s.from <= out.back().to) {
+      out.back().to = std::max(out.back().to, s.to);
+    } else {
+      out.push_back(s);
+    }
+  }
+  return out;
+}
+
+// The line: silence, then for each call a gap of 3 to 6 s and a spoken sentence.
+bool MakeLine(int calls, std::mt19937& random, std::vector<float>& line, std::vector<Span>& call_spans) {
+  static const char* kSentences[] = {
+      "Hello, I am calling about my order from last week.",
+      "Good morning, could you tell me when the delivery arrives?",
+      "This is the accounts office, we have a question about the invoice.",
+      "I would like to change the address for the next shipment please.",
+      "Can you call me back this afternoon on my mobile number?",
+      "The parts arrived but one of the boxes was damaged.",
+  };
+  QTemporaryDir tmp;
+  std::uniform_real_distribution<double> gap(3.0, 6.0);
+  line.assign(kRate * 2, 0.0f);
+  for (int i = 0; i < calls; ++i) {
+    const QString wav = tmp.filePath(QStringLiteral("call.wav"));
+    const QString text = QStringLiteral("Call number %1. %2").arg(i + 1).arg(QString::fromLatin1(kSentences[i % 6]));
+    if (!test_sounds::SilenceSpeechSilence(wav, 0.0, text, 0.0)) return false;
+    const std::vector<float> speech = ReadMono(wav);
+    line.insert(line.end(), static_cast<std::size_t>(gap(random) * kRate), 0.0f);
+    call_spans.push_back({static_cast<long long>(line.size()), static_cast<long long>(line.size() + speech.size())});
+    line.insert(line.end(), speech.begin(), speech.end());
+  }
+  line.insert(line.end(), kRate * 4, 0.0f);
+  return true;
+}
+
+// Plays the line into the capture source at its own pace; samples due while the source is
+// unplugged are dropped, as a telephone line goes on whether anyone listens or not.
+class LineFeeder {
+ public:
+  explicit LineFeeder(const std::vector<float>& line) : line_(line) {}
+  void Begin() {
+    clock_.start();
+    Connect();
+  }
+  // Writes what is due by now; false at the end of the line.
+  bool Pump() {
+    const long long due = std::min<long long>(static_cast<long long>(line_.size()), clock_.nsecsElapsed() * kRate / 1000000000LL);
+    if (due > at_) {
+      if (pacat_ && pacat_->state() == QProcess::Running) {
+        std::vector<std::int16_t> pcm(static_cast<std::size_t>(due - at_));
+        for (std::size_t i = 0; i < pcm.size(); ++i) {
+          pcm[i] = static_cast<std::int16_t>(std::lround(std::clamp(line_[static_cast<std::size_t>(at_) + i], -1.0f, 1.0f) * 32767));
+        }
+        pacat_->write(reinterpret_cast<const char*>(pcm.data()), static_cast<qint64>(pcm.size() * 2));
+      }
+      at_ = due;
+    }
+    return at_ < static_cast<long long>(line_.size());
+  }
+  long long Position() const { return at_; }
+  void Disconnect() {
+    if (!pacat_) return;
+    pacat_->kill();
+    pacat_->waitForFinished(2000);
+    pacat_.reset();
+  }
+  void Connect() {
+    pacat_ = std::make_unique<QProcess>();
+    pacat_->start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("-d"), QStringLiteral("fakemic"),
+                                            QStringLiteral("--raw"), QStringLiteral("--format=s16le"), QStringLiteral("--rate=11025"),
+                                            QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=40")});
+    pacat_->waitForStarted(5000);
+  }
+  // Wall time (ms since the epoch) at which line sample 0 was due.
+  qint64 StartedAtMs() const { return started_at_ms_; }
+  void StampStart() { started_at_ms_ = QDateTime::currentMSecsSinceEpoch(); }
+
+ private:
+  const std::vector<float>& line_;
+  QElapsedTimer clock_;
+  long long at_ = 0;
+  std::unique_ptr<QProcess> pacat_;
+  qint64 started_at_ms_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  int calls = 100;
+  unsigned seed = 1;
+  double unplug_every = 40.0;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const QString key = QString::fromLocal8Bit(argv[i]);
+    if (key == QStringLiteral("--calls")) calls = std::atoi(argv[i + 1]);
+    if (key == QStringLiteral("--seed")) seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
+    if (key == QStringLiteral("--unplug-every")) unplug_every = std::atof(argv[i + 1]);
+  }
+  std::mt19937 random(seed);
+
+  std::vector<float> line;
+  std::vector<Span> call_spans;
+  std::fprintf(stderr, "making a line of %d calls...\n", calls);
+  if (!MakeLine(calls, random, line, call_spans)) {
+    std::fprintf(stderr, "cannot make the line (espeak-ng, sox)\n");
+    return 1;
+  }
+  std::fprintf(stderr, "line: %.0f s\n", static_cast<double>(line.size()) / kRate);
+
+  TestDatabase tdb;
+  if (!tdb.ok()) {
+    std::fprintf(stderr, "%s\n", qPrintable(tdb.error()));
+    return 1;
+  }
+  {
+    AppSettings s = DefaultAppSettings();
+    LoadAppSettings(s);
+    s.RECORD_WAVEIN_DEVICEID = -1;
+    s.RECORD_WAVEOUT_RECORD_FORMAT = 0;
+    s.sound_auto_recording = 1;
+    s.sound_level_endtimes = 1.5f;
+    s.sound_level_stoptimes = 0;
+    SaveAppSettings(s);
+  }
+  TestSoundServer server;
+  QString why;
+  if (!server.Start(&why)) {
+    std::fprintf(stderr, "test sound server: %s\n", qPrintable(why));
+    return 1;
+  }
+
+  QProcess recorder;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("VESPERMALLOW_HOME"), tdb.folder().path());
+  recorder.setProcessEnvironment(env);
+  recorder.start(QStringLiteral(VM_RECORDER_PROGRAM), {});
+  if (!recorder.waitForStarted(5000)) return 1;
+  QThread::msleep(2500);
+
+  // Faults: unplugged at random moments (exponential gaps, at least 8 s apart) for 2 to 8 s.
+  std::exponential_distribution<double> next_fault(1.0 / unplug_every);
+  std::uniform_real_distribution<double> unplugged_for(2.0, 8.0);
+  std::vector<Span> unplugged;
+  LineFeeder feeder(line);
+  feeder.StampStart();
+  feeder.Begin();
+  QElapsedTimer clock;
+  clock.start();
+  double fault_at = 8.0 + next_fault(random);
+  double plug_at = -1;
+  int unplugs = 0;
+  while (feeder.Pump()) {
+    const double t = static_cast<double>(clock.elapsed()) / 1000.0;
+    if (plug_at < 0 && t >= fault_at) {
+      feeder.Disconnect();
+      if (!server.UnplugCaptureSource()) std::fprintf(stderr, "unplug failed\n");
+      unplugged.push_back({feeder.Position(), -1});
+      plug_at = t + unplugged_for(random);
+      ++unplugs;
+    } else if (plug_at >= 0 && t >= plug_at) {
+      if (!server.PlugCaptureSource()) std::fprintf(stderr, "plug failed\n");
+      feeder.Pump();
+      unplugged.back().to = feeder.Position();
+      feeder.Connect();
+      plug_at = -1;
+      fault_at = t + 8.0 + next_fault(random);
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(20);
+  }
+  if (plug_at >= 0) {
+    server.PlugCaptureSource();
+    unplugged.back().to = feeder.Position();
+  }
+  QThread::msleep(4000);  // the last take's quiet stretch
+  feeder.Disconnect();
+  recorder.terminate();
+  recorder.waitForFinished(15000);
+  const QStringList err_lines = QString::fromUtf8(recorder.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
+  int loss_lines = 0, back_lines = 0;
+  for (const QString& l : err_lines) {
+    if (l.contains(QStringLiteral("들어오지 않습니다"))) ++loss_lines;
+    if (l.contains(QStringLiteral("다시 연결되었습니다"))) ++back_lines;
+  }
+
+  // Files and rows.
+  const QString voice = tdb.folder().File(QStringLiteral("DataVoice"));
+  const QStringList files = QDir(voice).entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name);
+  std::map<std::string, std::vector<std::pair<bool, long long>>> rows;  // file -> (has end, size)
+  {
+    TDm dm;
+    db::Query q(dm.fdbTel);
+    q.SetSQL("SELECT RECFILE, ETIME, RECFILESIZE FROM VESPERMALLOW");
+    q.Exec();
+    for (; !q.Eof(); q.Next()) {
+      rows[q.FieldAt(0).AsString()].push_back({!q.FieldAt(1).IsNull(), q.FieldAt(2).AsInteger()});
+    }
+  }
+  int complete = 0, missing = 0, doubled = 0;
+  for (const QString& f : files) {
+    const auto it = rows.find(f.toStdString());
+    if (it == rows.end()) {
+      ++missing;
+      continue;
+    }
+    if (it->second.size() > 1) ++doubled;
+    const long long size = WaveDataSize(voice + QLatin1Char('/') + f);
+    if (it->second.front().first && it->second.front().second == size) {
+      ++complete;
+    } else {
+      ++missing;
+    }
+  }
+  int rows_without_file = 0;
+  for (const auto& [name, list] : rows) {
+    if (!files.contains(QString::fromStdString(name))) rows_without_file += static_cast<int>(list.size());
+  }
+
+  // Where each file lies in the line.
+  const std::vector<double> line_env = Envelope(line);
+  std::vector<Span> covered;
+  for (const QString& f : files) {
+    const QString path = voice + QLatin1Char('/') + f;
+    const std::vector<float> sound = ReadMono(path);
+    if (sound.empty()) continue;
+    const qint64 end_ms = QFileInfo(path).lastModified().toMSecsSinceEpoch() - feeder.StartedAtMs();
+    const long long guess_frame = end_ms / 10 - static_cast<long long>(sound.size()) / kFrame;
+    const long long at = Align(line_env, Envelope(sound), guess_frame, 300);
+    covered.push_back({at * kFrame, at * kFrame + static_cast<long long>(sound.size())});
+  }
+  covered = Merged(covered);
+  const std::vector<Span> away = Merged(unplugged);
+  long long lost = 0, lost_unplugged = 0, call_samples = 0;
+  for (const Span& c : call_spans) {
+    call_samples += c.to - c.from;
+    const long long not_in_files = Uncovered(c, covered);
+    std::vector<Span> cover_or_away = covered;
+    cover_or_away.insert(cover_or_away.end(), away.begin(), away.end());
+    const long long not_explained = Uncovered(c, Merged(cover_or_away));
+    lost += not_explained;
+    lost_unplugged += not_in_files - not_explained;
+  }
+
+  std::printf("calls in the recording                 %d (%.0f s of speech, line %.0f s)\n", calls,
+              static_cast<double>(call_samples) / kRate, static_cast<double>(line.size()) / kRate);
+  std::printf("capture source unplugged               %d times, %.1f s in all\n", unplugs,
+              [&] { double s = 0; for (const Span& u : away) s += static_cast<double>(u.to - u.from) / kRate; return s; }());
+  std::printf("recorder lines: lost / back            %d / %d\n", loss_lines, back_lines);
+  std::printf("take files made                        %lld\n", static_cast<long long>(files.size()));
+  std::printf("rows complete                          %d\n", complete);
+  std::printf("rows missing                           %d\n", missing);
+  std::printf("rows doubled                           %d\n", doubled);
+  std::printf("rows without a file                    %d\n", rows_without_file);
+  std::printf("seconds of call sound in no file       %.2f\n", static_cast<double>(lost) / kRate);
+  std::printf("  (and while unplugged, not counted)   %.2f\n", static_cast<double>(lost_unplugged) / kRate);
+  std::printf("recorder exit status                   %d\n", recorder.exitCode());
+  return 0;
+}

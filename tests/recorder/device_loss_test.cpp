@@ -1,0 +1,135 @@
+// A device that stops delivering, on hand-driven devices and a hand-driven clock: the take in
+// progress is completed at its last sound, the user is told once, the device is looked for again
+// with growing pauses, and listening resumes when it is back.
+
+#include "recorder_fixture.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+class DeviceLoss : public RecorderFixture {
+ protected:
+  void SetUp() override {
+    RecorderFixture::SetUp();
+    settings.sound_auto_recording = 1;
+    settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;  // plain: the size counts the bytes delivered
+    recorder->SetWallClock([this] { return wall_start.addMSecs(now - 1000); });
+    connect_notices();
+  }
+  void connect_notices() {
+    QObject::connect(recorder.get(), &Recorder::inputDeviceNotice,
+                     [this](const QString& text, bool problem) { notices.push_back({text, problem}); });
+    QObject::connect(recorder.get(), &Recorder::errorMessage, [this](const QString& text) { boxes.push_back(text); });
+  }
+  void Block(int level_amplitude = 60) {
+    input->Push(Tone8(2048, 1000, level_amplitude));
+    now += 186;
+    QCoreApplication::processEvents();
+  }
+
+  const QDateTime wall_start = QDateTime(QDate(2026, 3, 2), QTime(9, 0, 0));
+  std::vector<std::pair<QString, bool>> notices;
+  std::vector<QString> boxes;
+};
+
+TEST_F(DeviceLoss, ASilentDeviceEndsTheTakeAtItsLastSoundTellsOnceAndListensWhenBack) {
+  std::atomic<int> probes{0};
+  std::atomic<bool> back{false};
+  input->probe = [&] {
+    ++probes;
+    return back.load();
+  };
+  recorder->SetAutoChecked(true);
+  recorder->mmbRecordClick();
+  ASSERT_TRUE(recorder->TakeInProgress());
+  for (int i = 0; i < 5; ++i) Block();
+  WaitUntil([] { return false; }, 300);  // the watchdog sees the last block
+  const QDateTime last_sound = wall_start.addMSecs(now - 1000);
+
+  // Nothing more comes: 1.7 s is not yet a loss, 2 s is.
+  now += 1700;
+  WaitUntil([] { return false; }, 400);
+  EXPECT_TRUE(recorder->TakeInProgress());
+  EXPECT_TRUE(notices.empty());
+  now += 300;
+  ASSERT_TRUE(WaitUntil([&] { return !recorder->TakeInProgress(); }, 1000));
+  EXPECT_TRUE(recorder->InputLost());
+  EXPECT_FALSE(input->Opened());
+  ASSERT_EQ(rows.completed.size(), 1u);
+  EXPECT_LE(std::abs(rows.completed[0].end.msecsTo(last_sound)), 300) << "the row ends at the last sound";
+  EXPECT_EQ(rows.completed[0].size, 5 * 2048);
+
+  // Two attempts fail (after 1 s and 2 s more); the third, 4 s later, finds it.
+  ASSERT_TRUE(WaitUntil([&] { return probes >= 2; }, 5000));
+  back = true;
+  ASSERT_TRUE(WaitUntil([&] { return !recorder->InputLost(); }, 6000));
+  EXPECT_EQ(probes.load(), 3);
+  ASSERT_EQ(notices.size(), 2u) << "one line when it goes, one when it is back";
+  EXPECT_TRUE(notices[0].second);
+  EXPECT_FALSE(notices[1].second);
+  EXPECT_NE(notices[0].first, notices[1].first);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(input->Started()) << "listening resumes by itself";
+  EXPECT_FALSE(recorder->Recording());
+
+  // A later call is recorded.
+  recorder->mmbRecordClick();
+  Block();
+  recorder->mmbStopClick();
+  EXPECT_EQ(rows.completed.size(), 2u);
+}
+
+TEST_F(DeviceLoss, AStreamThatEndsIsALossAtOnceAndAFailingOpenKeepsBeingRetried) {
+  std::atomic<bool> back{false};
+  input->probe = [&] { return back.load(); };
+  recorder->ApplyAudioSettings();  // Auto on: listening half a second later
+  ASSERT_TRUE(WaitUntil([&] { return input->Started(); }, 2000));
+  Block();
+  input->ended = true;  // the sound server went away
+  ASSERT_TRUE(WaitUntil([&] { return recorder->InputLost(); }, 600));
+  EXPECT_FALSE(input->Opened());
+
+  // Found, but it then fails to open: still lost, with no new line and no message box.
+  input->fail_open = true;
+  back = true;
+  const int opens_before = input->opens;
+  ASSERT_TRUE(WaitUntil([&] { return input->opens > opens_before || recorder->autoRestart(); }, 3000));
+  WaitUntil([] { return false; }, 300);
+  EXPECT_TRUE(recorder->InputLost());
+  input->fail_open = false;
+  ASSERT_TRUE(WaitUntil([&] { return !recorder->InputLost() && input->Started(); }, 5000));
+  EXPECT_TRUE(boxes.empty());
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_TRUE(notices[0].second);
+  EXPECT_FALSE(notices[1].second);
+}
+
+TEST_F(DeviceLoss, WithoutAutoAFailedOpenIsAMessageBoxAndNothingIsRetried) {
+  input->fail_open = true;
+  recorder->mmbRecordClick();
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_FALSE(recorder->InputLost());
+}
+
+TEST(InputWatchdogTest, PausesGrowToTenSeconds) {
+  const int expected[] = {1000, 2000, 4000, 8000, 10000, 10000, 10000, 10000};
+  for (int n = 0; n < 8; ++n) EXPECT_EQ(InputWatchdog::RetryDelayMs(n), expected[n]) << n;
+  InputWatchdog w;
+  w.Arm(100, 7);
+  EXPECT_FALSE(w.Silent(1849, 7));
+  EXPECT_TRUE(w.Silent(1850, 7));
+  EXPECT_FALSE(w.Silent(1700, 8));
+  EXPECT_EQ(w.LastSeenAt(), 1700u);
+  EXPECT_FALSE(w.Silent(3449, 8));
+  // Across the clock's wrap.
+  w.Arm(0xFFFFFF00u, 9);
+  EXPECT_FALSE(w.Silent(0xFFFFFF00u + 1749u, 9));
+  EXPECT_TRUE(w.Silent(0xFFFFFF00u + 1750u, 9));
+}
+
+}  // namespace
