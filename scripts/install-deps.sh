@@ -12,7 +12,7 @@ PACKAGES="
   portaudio19-dev libasound2-dev libasound2-plugins pulseaudio pulseaudio-utils
   libsndfile1-dev libsamplerate0-dev libfftw3-dev libcurl4-openssl-dev
   sox espeak-ng xvfb xauth trayer fonts-nanum
-  python3 python3-pyftpdlib python3-xlrd libreoffice-calc
+  python3 python3-pyftpdlib python3-xlrd python3-fusepy libreoffice-calc
 "
 missing=""
 for p in $PACKAGES; do

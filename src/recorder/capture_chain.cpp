@@ -36,9 +36,10 @@ void CaptureChain::Prepare(const AudioFormat& format, int history_ms) {
         // The kept sound survives reopening the device (a take starts by closing and reopening
         // it); only a new format makes it useless.
         if (!ring_ || !(format == format_)) {
-          // Room for half a minute: far more than any stall of the writer thread.
-          ring_ = std::make_unique<ByteRing>(
-              std::max<std::size_t>(static_cast<std::size_t>(format.BytesPerSecond()) * 30, 1 << 16));
+          // A recordings folder on a share can stall the writer for many seconds: the ring
+          // carries the line through a minute of that.
+          ring_ = std::make_unique<ByteRing>(std::max<std::size_t>(
+              static_cast<std::size_t>(format.BytesPerSecond()) * kRingSeconds + kCaptureBlockBytes, 1 << 16));
           format_ = format;
           kept_.clear();
           kept_bytes_ = 0;
@@ -70,6 +71,23 @@ bool CaptureChain::BeginTake(const QString& path, RecordEncoding encoding, std::
       },
       true);
   if (!ok && error) *error = why;
+  if (ok) StartOverrunWatch(path);
+  return ok;
+}
+
+bool CaptureChain::SplitTake(const QString& path, RecordEncoding encoding, QString* error) {
+  QString why;
+  const bool ok = Run(
+      [&] {
+        WaveWriter next;
+        if (!next.Create(path, format_, encoding, &why)) return false;
+        writer_ = std::move(next);
+        write_failed_ = false;
+        return true;
+      },
+      false);
+  if (!ok && error) *error = why;
+  if (ok) StartOverrunWatch(path);
   return ok;
 }
 
@@ -82,11 +100,27 @@ bool CaptureChain::EndTake() {
       true);
 }
 
+void CaptureChain::StartOverrunWatch(const QString& path) {
+  take_path_ui_ = path;
+  overrun_posted_ = false;
+}
+
 void CaptureChain::OnCaptured(const std::uint8_t* data, std::size_t bytes) {
   ByteRing* ring = ring_.get();
   const std::size_t written = ring->Write(data, bytes);
-  if (written < bytes) overruns_.fetch_add(static_cast<long long>(bytes - written), std::memory_order_relaxed);
+  if (written < bytes) {
+    overruns_.fetch_add(static_cast<long long>(bytes - written), std::memory_order_relaxed);
+    // Posted from here, not by the writer thread: that thread may be the one that is stalled.
+    // At most once per take, so the device's thread allocates nothing while the overrun lasts.
+    if (!overrun_posted_.exchange(true)) {
+      QMetaObject::invokeMethod(this, &CaptureChain::ReportOverrun, Qt::QueuedConnection);
+    }
+  }
   if (ring->Available() >= kCaptureBlockBytes) wake_.notify_one();
+}
+
+void CaptureChain::ReportOverrun() {
+  if (take_open_) emit takeOverrun(take_path_ui_);
 }
 
 void CaptureChain::OnCaptureHalted() {

@@ -55,6 +55,11 @@ class CaptureChain : public QObject, public CaptureSink {
   // sound from that block on at its head. From then on every block goes into the file.
   bool BeginTake(const QString& path, RecordEncoding encoding, std::optional<long long> head_from_seq,
                  QString* error);
+  // Goes on in a new file at `path` while the device runs: every block cut before goes into the
+  // old file, which is completed, and every later block (and the part block now waiting) into the
+  // new one, so the files played one after the other hold the line without a gap. When the new
+  // file cannot be created the take goes on in the old one and the reason is in `error`.
+  bool SplitTake(const QString& path, RecordEncoding encoding, QString* error);
   // Writes what is left and completes the file. The input device must have halted.
   bool EndTake();
   bool TakeOpen() const { return take_open_; }
@@ -65,10 +70,16 @@ class CaptureChain : public QObject, public CaptureSink {
   // Bytes the device offered that did not fit into the ring (should stay 0).
   long long Overruns() const { return overruns_.load(); }
 
+  // The ring holds this much of the line for a writer that falls behind (a stalled share).
+  static constexpr int kRingSeconds = 60;
+
  signals:
   // Writing the take's file failed (a full disk, a folder gone); sent once per take, from the
   // writer thread.
   void takeWriteFailed(const QString& path);
+  // The writer fell so far behind that the ring was full and sound of the line was lost; sent at
+  // most once per take, on the user-interface thread, while the writer may still be stalled.
+  void takeOverrun(const QString& path);
 
  public:
 
@@ -93,6 +104,8 @@ class CaptureChain : public QObject, public CaptureSink {
   void TakeBlock(const std::uint8_t* data, std::size_t bytes, bool analyse);
   void WriteToTake(const std::uint8_t* data, std::size_t bytes);
   void DeliverAnalyses();
+  void ReportOverrun();
+  void StartOverrunWatch(const QString& path);
 
   // Worker state (only the worker touches it, or a command while the worker runs it).
   AudioFormat format_;
@@ -111,6 +124,8 @@ class CaptureChain : public QObject, public CaptureSink {
   std::atomic<bool> take_open_{false};
   bool write_failed_ = false;  // writer thread: this take's failure was reported
   std::atomic<long long> overruns_{0};
+  std::atomic<bool> overrun_posted_{false};  // the device thread has posted ReportOverrun
+  QString take_path_ui_;                     // user-interface thread: the file overruns are reported for
 
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaMethod>
 #include <QProcess>
@@ -28,6 +29,10 @@ const QString kInputFallback =
     QStringLiteral("설정한 입력 장치(%1)를 찾을 수 없어 기본 장치로 녹음합니다.");
 const QString kWriteFailed =
     QStringLiteral("녹음 파일을 저장하지 못했습니다. 디스크 공간과 녹음 폴더를 확인해 주세요!\n%1");
+const QString kCreateFailed =
+    QStringLiteral("녹음 파일을 만들지 못해 이 통화를 녹음하지 못했습니다. 녹음 폴더와 디스크 공간을 확인해 주세요!\n%1");
+const QString kOverrun = QStringLiteral(
+    "녹음 폴더에 제때 쓰지 못해 통화 소리 일부를 잃었습니다. 녹음 폴더(네트워크 공유)와 디스크를 확인해 주세요!\n%1");
 constexpr int kSliderMax = 32768;
 
 // The take's own file could not be created (the device itself is fine).
@@ -54,6 +59,8 @@ Recorder::Recorder(AppSettings* settings, std::unique_ptr<WaveInput> input, std:
   chain_->SetBlockHandler([this](const BlockAnalysis& block) { mmConnector_recordingTrigger(block); });
   connect(chain_.get(), &CaptureChain::takeWriteFailed, this,
           [this](const QString& path) { emit warningMessage(kWriteFailed.arg(QDir::toNativeSeparators(path))); });
+  connect(chain_.get(), &CaptureChain::takeOverrun, this,
+          [this](const QString& path) { emit warningMessage(kOverrun.arg(QDir::toNativeSeparators(path))); });
 
   connect(input_.get(), &WaveInput::opened, this, &Recorder::mmWaveinOpen);
   connect(input_.get(), &WaveInput::started, this, &Recorder::mmWaveinStart);
@@ -110,15 +117,13 @@ void Recorder::StartCapture(bool recording) {
     input_->Close();
     // A listen or stop that the end of the previous take scheduled must not act on this one.
     time_autostart_.stop();
+    await_call_end_ = false;
     ++file_counter_;
     take_start_ = Now();
     take_clock_start_ = Clock();
     take_path_ = FreeTakeFilePath(settings_->RECORD_WAVEIN_RECORD_PATH.text(), take_start_, file_counter_);
     if (!output_->Started()) output_->Reset();  // drops what the player had buffered
     recording_connected_ = true;
-    ++takes_this_run_;
-    emit takesCountChanged(QStringLiteral("recordfiles : %1").arg(takes_this_run_));
-    AddCallRow(take_path_);
     status = QStringLiteral("녹취 시작됨");
   } else {
     // Listening asked for while a take is still open: the take ends properly first (file and row),
@@ -136,8 +141,8 @@ void Recorder::StartCapture(bool recording) {
   if (input_->Opened()) return;
   try {
     OpenInput();
-  } catch (const TakeFileError&) {
-    emit errorMessage(kOpenFailed);
+  } catch (const TakeFileError& e) {
+    TakeFileFailed(e.message());
     return;
   } catch (const DeviceError&) {
     // With Auto on nobody may be there to answer a box: the device is looked for again instead.
@@ -149,6 +154,8 @@ void Recorder::StartCapture(bool recording) {
     return;
   }
   NoteInputFallback();
+  // File first, row after: a take whose file could not be made leaves no row.
+  if (take_file_open_) BeginTakeRow();
   if (!input_->Started()) {
     try {
       input_->Start();
@@ -183,15 +190,34 @@ void Recorder::OpenInput() {
     input_->Open();
   } catch (const DeviceError&) {
     if (take_file_open_) {
+      // Nothing was recorded and the take gets no row: leave no empty file behind either.
       chain_->EndTake();
       take_file_open_ = false;
+      QFile::remove(take_path_);
     }
     throw;
   }
 }
 
+void Recorder::TakeFileFailed(const QString& why) {
+  recording_connected_ = false;
+  take_path_.clear();
+  ShowCaptureStatus(QStringLiteral("녹취 실패"));
+  emit warningMessage(kCreateFailed.arg(why));
+  if (auto_checked_) {
+    // Trying again while this call goes on would fail the same way, once for every start delay.
+    await_call_end_ = true;
+    auto_action_ = AutoAction::kListen;
+    StartCapture(false);
+  } else {
+    auto_action_ = AutoAction::kStop;
+    UpdateTransportState(Sender::kNone, TransportEvent::kStopped);
+  }
+}
+
 void Recorder::StopCapture(bool auto_restart) {
   auto_restart_ = auto_restart;
+  await_call_end_ = false;
   ShowCaptureStatus(QStringLiteral("녹취 종료됨"));
   if (input_->Started()) input_->Stop();
   input_->Close();
@@ -220,7 +246,7 @@ void Recorder::mmConnector_recordingTrigger(const BlockAnalysis& block) {
 
 void Recorder::CheckVoiceActivation(int level) {
   if (output_->Started()) return;
-  if (EndTakeAtMaximumLength()) return;
+  SplitTakeAtMaximumLength();
   if (!auto_checked_) return;
   const AppSettings& s = *settings_;
   if (input_->Started() && !input_->Paused()) {
@@ -229,6 +255,15 @@ void Recorder::CheckVoiceActivation(int level) {
         const std::uint32_t elapsed = Clock() - level_mark_;
         if (elapsed > DelayMs(s.sound_level_endtimes)) StopCapture(true);
       } else {
+        level_mark_ = Clock();
+      }
+    } else if (await_call_end_) {
+      // The call whose file failed is still on: its end is waited for like a take's.
+      loud_from_seq_ = last_seq_ + 1;
+      if (level >= s.sound_level_end_base) {
+        level_mark_ = Clock();
+      } else if (Clock() - level_mark_ > DelayMs(s.sound_level_endtimes)) {
+        await_call_end_ = false;
         level_mark_ = Clock();
       }
     } else {
@@ -250,13 +285,27 @@ void Recorder::CheckVoiceActivation(int level) {
   }
 }
 
-bool Recorder::EndTakeAtMaximumLength() {
+bool Recorder::SplitTakeAtMaximumLength() {
   const std::int64_t minutes = settings_->sound_level_stoptimes;
   if (minutes <= 0 || !recording_connected_ || !take_file_open_) return false;
   if (!input_->Started() || input_->Paused()) return false;
   const std::uint32_t elapsed = Clock() - take_clock_start_;
   if (static_cast<std::int64_t>(elapsed) < minutes * 60000) return false;
-  StopCapture(true);
+  const QDateTime at = Now();
+  ++file_counter_;
+  const QString next = FreeTakeFilePath(settings_->RECORD_WAVEIN_RECORD_PATH.text(), at, file_counter_);
+  QString why;
+  if (!chain_->SplitTake(next, RecordEncodingFromSetting(settings_->RECORD_WAVEOUT_RECORD_FORMAT), &why)) {
+    // The take goes on in its file, so nothing is lost; the next try is one maximum length later.
+    take_clock_start_ = Clock();
+    emit warningMessage(kCreateFailed.arg(why));
+    return false;
+  }
+  CompleteTakeRow(at);
+  take_path_ = next;
+  take_start_ = at;
+  take_clock_start_ = Clock();
+  BeginTakeRow();
   return true;
 }
 
@@ -319,6 +368,12 @@ void Recorder::ResetLevelDisplay() {
 
 // ---------------------------------------------------------------- takes and rows
 
+void Recorder::BeginTakeRow() {
+  ++takes_this_run_;
+  emit takesCountChanged(QStringLiteral("recordfiles : %1").arg(takes_this_run_));
+  AddCallRow(take_path_);
+}
+
 void Recorder::AddCallRow(const QString& path) {
   take_record_id_.clear();
   if (!rows_ || !rows_->IsOpen()) {
@@ -373,7 +428,11 @@ void Recorder::mmWaveinStop() {
 void Recorder::CompleteTake() {
   chain_->EndTake();
   take_file_open_ = false;
-  const QDateTime end = take_end_.value_or(Now());
+  // A take cut off by a lost device ends at its last sound.
+  CompleteTakeRow(take_end_.value_or(Now()));
+}
+
+void Recorder::CompleteTakeRow(const QDateTime& end) {
   const bool exists = QFileInfo::exists(take_path_);
   if (exists) {
     player_file_ = take_path_;

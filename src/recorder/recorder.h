@@ -68,10 +68,11 @@ class Recorder : public QObject {
   void timeRecTimer();
   void ResetLevelDisplay();
   void ShowClock(const QString& time_text);
-  // The maximum take length, `sound_level_stoptimes` minutes (0 or less: none), measured on the
-  // clock from the take's start: a take that reaches it is ended like one ended by the quiet rule,
-  // so listening resumes when Auto is on. Called for every block; true when it ended the take.
-  bool EndTakeAtMaximumLength();
+  // The maximum file length, `sound_level_stoptimes` minutes (0 or less: none), measured on the
+  // clock from the file's start: a take that reaches it goes on in a new file with a row of its
+  // own, without stopping the device, so no sound falls between the files. The old file and row
+  // are completed. Called for every block; true when it split the take.
+  bool SplitTakeAtMaximumLength();
 
   // -- Window handlers
   void cbAutoClick(bool checked);
@@ -152,8 +153,15 @@ class Recorder : public QObject {
 
  private:
   void AddCallRow(const QString& path);
+  // The take's file exists: count it and give it its row.
+  void BeginTakeRow();
   // Completes the open take: its file, the player's file and slider, its row.
   void CompleteTake();
+  // The take's file is complete: the player's file and slider, the row, takeEnded.
+  void CompleteTakeRow(const QDateTime& end);
+  // The take's file could not be created: no row; said once, and with Auto on the next try is the
+  // next call (after the line has been quiet for the end delay).
+  void TakeFileFailed(const QString& why);
   void UpdateTransportState(Sender sender, TransportEvent event);
   void SetClockRunning(bool on);
   void ShowCaptureStatus(const QString& text);
@@ -210,6 +218,7 @@ class Recorder : public QObject {
   long long loud_from_seq_ = 1;    // first block of the current loud stretch
   long long session_first_seq_ = 1;  // first block since the input device last started
   std::optional<long long> head_from_seq_;  // the pending automatic take starts its file here
+  bool await_call_end_ = false;  // a take's file failed: no new take until the line has been quiet
   int file_counter_ = 0;
   int row_counter_ = 0;
   int takes_this_run_ = 0;

@@ -90,6 +90,15 @@ struct WaveWriter::Impl {
 WaveWriter::WaveWriter() = default;
 WaveWriter::~WaveWriter() { Close(); }
 
+WaveWriter& WaveWriter::operator=(WaveWriter&& other) noexcept {
+  if (this != &other) {
+    Close();
+    impl_ = std::move(other.impl_);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
 bool WaveWriter::Create(const QString& path, const AudioFormat& input, RecordEncoding encoding, QString* error) {
   Close();
   auto fail = [&](const QString& why) {

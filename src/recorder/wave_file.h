@@ -22,6 +22,8 @@ class WaveWriter {
   ~WaveWriter();
   WaveWriter(const WaveWriter&) = delete;
   WaveWriter& operator=(const WaveWriter&) = delete;
+  // Taking over another writer's file completes this one's first.
+  WaveWriter& operator=(WaveWriter&& other) noexcept;
 
   // Creates `path`, which must not exist yet (an existing file is never replaced). The header is
   // brought up to date after every write, so the file stays valid while it grows.

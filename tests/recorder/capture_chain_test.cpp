@@ -5,12 +5,17 @@
 #include "recorder/wave_file.h"
 #include "recorder_fixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <sys/resource.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <mutex>
 #include <thread>
@@ -199,6 +204,160 @@ TEST_F(RecorderFixture, AFileThatCannotGrowIsReportedOncePerTakeAndRecordingGoes
   QCoreApplication::processEvents();
   EXPECT_EQ(warnings.size(), 1u);
   EXPECT_EQ(TakeAudio(recorder->PlayerFile()), QByteArray(2048, static_cast<char>(100)));
+}
+
+// A folder mounted through FUSE (tests/support/stalling_share.py) whose writes hang in the kernel
+// while a flag file exists, like a network share whose server has gone quiet.
+class StallingShare {
+ public:
+  bool Mount(QString* why) {
+    QDir().mkpath(dir_.filePath("backing"));
+    QDir().mkpath(Folder());
+    process_.setProcessChannelMode(QProcess::ForwardedChannels);
+    process_.start(QStringLiteral("/usr/bin/python3"),
+                   {QStringLiteral(VM_STALLING_SHARE), dir_.filePath("backing"), Folder(), Flag()});
+    if (!process_.waitForStarted()) {
+      *why = QStringLiteral("cannot run the FUSE share");
+      return false;
+    }
+    if (!WaitUntil([&] { return Mounted() || process_.state() != QProcess::Running; }, 10000) || !Mounted()) {
+      *why = QStringLiteral("the FUSE share did not mount (is /dev/fuse there?)");
+      return false;
+    }
+    return true;
+  }
+  void Stall(bool on) {
+    if (on) {
+      QFile(Flag()).open(QIODevice::WriteOnly);
+    } else {
+      QFile::remove(Flag());
+    }
+  }
+  QString Folder() const { return dir_.filePath("share"); }
+  ~StallingShare() {
+    Stall(false);
+    if (process_.state() == QProcess::Running) {
+      QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), Folder()});
+      if (!process_.waitForFinished(5000)) process_.kill();
+      process_.waitForFinished(2000);
+    }
+  }
+
+ private:
+  QString Flag() const { return dir_.filePath("stall"); }
+  bool Mounted() const {
+    QFile mounts(QStringLiteral("/proc/self/mounts"));
+    return mounts.open(QIODevice::ReadOnly) && mounts.readAll().contains(' ' + Folder().toUtf8() + ' ');
+  }
+  QTemporaryDir dir_;
+  QProcess process_;
+};
+
+TEST_F(RecorderFixture, AShareThatStallsForAMinuteLosesNothingAndAnOverrunIsReportedOncePerTake) {
+  StallingShare share;
+  QString why;
+  ASSERT_TRUE(share.Mount(&why)) << why.toStdString();
+  settings.RECORD_WAVEIN_RECORD_PATH = share.Folder().toStdString();
+  settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
+  std::vector<QString> warnings;
+  QObject::connect(recorder.get(), &Recorder::warningMessage, [&](const QString& text) { warnings.push_back(text); });
+  recorder->mmbRecordClick();
+  const QString take = recorder->CurrentTakePath();
+  ASSERT_TRUE(QFileInfo::exists(take));
+  QByteArray sent;
+  long long n = 0;
+  auto push_blocks = [&](long long count) {
+    std::vector<std::uint8_t> block(2048);
+    for (long long i = 0; i < count; ++i) {
+      for (auto& b : block) b = static_cast<std::uint8_t>(n++ % 251);
+      input->Push(block);
+      sent.append(Bytes(block));
+    }
+  };
+  // The share stops answering; the writer hangs in its first write.
+  share.Stall(true);
+  push_blocks(1);
+  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == 1; }));
+  // A minute of the line while the writer hangs: the ring holds all of it.
+  const long long minute_blocks = 11025LL * 60 / 2048 + 1;
+  push_blocks(minute_blocks);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(recorder->Chain().Overruns(), 0);
+  EXPECT_TRUE(warnings.empty());
+  // Past that the line is lost: said once, by the window's thread, while the writer still hangs.
+  push_blocks(20);
+  EXPECT_GT(recorder->Chain().Overruns(), 0);
+  ASSERT_TRUE(WaitUntil([&] { return !warnings.empty(); }));
+  EXPECT_EQ(recorder->blockCount(), 1);
+  share.Stall(false);
+  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() >= 1 + minute_blocks; }, 30000));
+  recorder->mmbStopClick();
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("녹음 폴더에 제때 쓰지 못해")));
+  EXPECT_TRUE(warnings[0].contains(QFileInfo(take).fileName()));
+  // Everything up to the overrun is in the file, in order.
+  const QByteArray audio = TakeAudio(take);
+  ASSERT_GE(audio.size(), 2048 * (1 + minute_blocks));
+  EXPECT_EQ(audio, sent.left(audio.size()));
+
+  // The next take, with the share answering, is written at once and says nothing.
+  recorder->mmbRecordClick();
+  push_blocks(3);
+  recorder->mmbStopClick();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(WaveDataSize(recorder->PlayerFile()), 3 * 2048);
+}
+
+// The maximum length on a real line (the paced file input): the takes are split while the device
+// runs, and their files played one after the other are the line, sample for sample.
+TEST(TakeSplit, FilesOfASplitTakeJoinedAreTheLine) {
+  TempAppFolder folder;
+  // Eight seconds of noise: any sample lost or repeated between two files shows.
+  const QString line = folder.File("line.wav");
+  QByteArray sound(11025 * 8, 0);
+  std::uint32_t x = 12345;
+  for (char& b : sound) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<char>((x >> 16) & 0xff);
+  }
+  {
+    WaveWriter w;
+    ASSERT_TRUE(w.Create(line, AudioFormat{}, RecordEncoding::kPlain, nullptr));
+    ASSERT_TRUE(w.Write(reinterpret_cast<const std::uint8_t*>(sound.constData()), static_cast<std::size_t>(sound.size())));
+  }
+  AppSettings settings = DefaultAppSettings();
+  settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
+  settings.sound_level_stoptimes = 1;
+  auto owned_input = std::make_unique<FileInput>(line);
+  FileInput* input = owned_input.get();
+  Recorder recorder(&settings, std::move(owned_input), std::make_unique<ManualOutput>());
+  ListRows rows;
+  recorder.SetCallRows(&rows);
+  // A clock 25 times as fast as the line: the maximum of a minute comes every 2.4 s of sound.
+  const auto t0 = std::chrono::steady_clock::now();
+  recorder.SetClock([t0] {
+    return static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count() * 25);
+  });
+  recorder.mmbRecordClick();  // by hand, Auto off: the line starts with the take
+  ASSERT_TRUE(WaitUntil([&] { return input->AtEnd(); }, 20000));
+  WaitUntil([] { return false; }, 400);  // the last part block of the file arrives
+  recorder.mmbStopClick();
+  ASSERT_GE(rows.inserted.size(), 3u);
+  ASSERT_EQ(rows.completed.size(), rows.inserted.size());
+  QByteArray joined;
+  for (std::size_t i = 0; i < rows.inserted.size(); ++i) {
+    EXPECT_EQ(rows.completed[i].file_name, rows.inserted[i].file_name);
+    const QString path = folder.File(QStringLiteral("DataVoice/") + rows.inserted[i].file_name);
+    const QByteArray audio = TakeAudio(path);
+    EXPECT_EQ(rows.completed[i].size, audio.size());
+    joined.append(audio);
+  }
+  ASSERT_GE(joined.size(), sound.size());
+  EXPECT_TRUE(joined.left(sound.size()) == sound) << "the files joined differ from the line";
+  EXPECT_TRUE(input->Opened() == false);
+  EXPECT_EQ(recorder.Chain().Overruns(), 0);
 }
 
 // A sink that keeps everything the device delivers.

@@ -182,4 +182,54 @@ TEST(HeadlessRecorder, KilledInATakeLeavesAValidFileWithAllButTheLastSecond) {
   EXPECT_GE(info.frames * 1000 / info.samplerate, 4000 - 1000);
 }
 
+// A recordings folder that cannot be written (its path runs through a regular file, which stops
+// root too): the call is not recorded and leaves no row, the program says so once and goes on, and
+// the next call is recorded once the folder is fine again.
+TEST(HeadlessRecorder, ATakeFileThatCannotBeMadeLeavesNoRowAndTheNextCallIsRecorded) {
+  HeadlessRun run;
+  ASSERT_TRUE(run.tdb.ok()) << run.tdb.error().toStdString();
+  {
+    AppSettings s = DefaultAppSettings();
+    LoadAppSettings(s);
+    s.sound_level_endtimes = 2.0f;
+    ASSERT_TRUE(SaveAppSettings(s));
+  }
+  QTemporaryDir tmp;
+  const QString call1 = tmp.filePath(QStringLiteral("1.wav"));
+  const QString call2 = tmp.filePath(QStringLiteral("2.wav"));
+  ASSERT_TRUE(test_sounds::SilenceSpeechSilence(call1, 1.0, QStringLiteral("Hello, this is the first call."), 6.0));
+  ASSERT_TRUE(test_sounds::SilenceSpeechSilence(call2, 0.5, QStringLiteral("And this is the second call."), 4.0));
+  const QString line = run.tdb.folder().File(QStringLiteral("line.wav"));
+  ASSERT_EQ(QProcess::execute(QStringLiteral("sox"), {call1, call2, line}), 0);
+  const QString voice = run.tdb.folder().File(QStringLiteral("DataVoice"));
+  ASSERT_TRUE(QDir(voice).removeRecursively());
+  run.tdb.folder().WriteFile(QStringLiteral("DataVoice"), "not a folder");
+
+  run.Start(line);
+  QByteArray errors;
+  QDeadlineTimer deadline(15000);
+  while (!errors.contains("녹음 파일을 만들지 못해") && !deadline.hasExpired()) {
+    run.process.waitForReadyRead(100);
+    errors += run.process.readAllStandardError();
+  }
+  ASSERT_TRUE(errors.contains("녹음 파일을 만들지 못해")) << errors.toStdString();
+  // The folder is put right while the first call is still on.
+  ASSERT_TRUE(QFile::remove(voice));
+  ASSERT_TRUE(QDir().mkpath(voice));
+
+  ASSERT_TRUE(run.process.waitForFinished(60000));
+  errors += run.process.readAllStandardError();
+  EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(run.process.exitCode(), 0) << errors.toStdString();
+  EXPECT_EQ(QString::fromUtf8(errors).count(QStringLiteral("녹음 파일을 만들지 못해")), 1) << errors.toStdString();
+  const QStringList lines = run.Lines();
+  ASSERT_EQ(lines.size(), 1) << lines.join('|').toStdString();
+  const QString take = lines[0].split('\t')[2];
+  EXPECT_GT(WaveDataSize(take), 2 * 1625);  // two seconds of the second call (GSM 6.10)
+  const auto rows = run.Rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].first, QFileInfo(take).fileName().toStdString());
+  EXPECT_EQ(rows[0].second, WaveDataSize(take));
+}
+
 }  // namespace

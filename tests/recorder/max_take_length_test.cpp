@@ -1,7 +1,11 @@
 // The maximum take length (`sound_level_stoptimes` minutes) on the hand-driven clock: loud blocks
 // keep a take going past the quiet rule, so only the maximum can end it.
 
+#include "recorder/wave_file.h"
 #include "recorder_fixture.h"
+
+#include <QDir>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -23,57 +27,80 @@ void FeedLoud(std::uint32_t& now, Recorder& recorder, std::uint32_t ms) {
 
 class MaxTakeLength : public RecorderFixture {};
 
-TEST_F(MaxTakeLength, AutomaticTakeEndsAtTheMaximumAndListeningResumes) {
-  settings.sound_level_stoptimes = 30;
-  recorder->SetAutoChecked(true);
-  recorder->StartCapture(true);
-  ASSERT_TRUE(recorder->Recording());
-  FeedLoud(now, *recorder, 30 * kMinute - 1);
-  EXPECT_TRUE(input->Started()) << "ended before the maximum";
-  EXPECT_TRUE(rows.completed.empty());
+// A take by hand (Auto off) and an automatic one alike go on in a new file with a row of its own;
+// the device never stops.
+TEST_F(MaxTakeLength, ATakeAtTheMaximumGoesOnInANewFileWithItsOwnRow) {
+  for (const bool automatic : {false, true}) {
+    SCOPED_TRACE(automatic ? "automatic" : "by hand");
+    rows.inserted.clear();
+    rows.completed.clear();
+    settings.sound_level_stoptimes = 30;
+    recorder->SetAutoChecked(automatic);
+    recorder->mmbRecordClick();
+    ASSERT_TRUE(recorder->Recording());
+    const QString first = recorder->CurrentTakePath();
+    const int opens = input->opens;
+    FeedLoud(now, *recorder, 30 * kMinute - 1);
+    EXPECT_EQ(recorder->CurrentTakePath(), first) << "split before the maximum";
+    EXPECT_TRUE(rows.completed.empty());
 
-  now += 1;
-  recorder->CheckVoiceActivation(60);
-  EXPECT_FALSE(input->Opened());
-  ASSERT_EQ(rows.completed.size(), 1u);
-  EXPECT_TRUE(QFileInfo::exists(recorder->CurrentTakePath()));
-  // Like the quiet rule: listening resumes half a second later.
-  EXPECT_EQ(recorder->autoAction(), Recorder::AutoAction::kListen);
-  EXPECT_TRUE(recorder->timeAutostart().isActive());
-  recorder->timeAutostartTimer();
-  EXPECT_TRUE(input->Started());
-  EXPECT_FALSE(recorder->Recording());
+    now += 1;
+    recorder->CheckVoiceActivation(60);
+    EXPECT_TRUE(input->Started());
+    EXPECT_EQ(input->opens, opens);
+    EXPECT_TRUE(recorder->Recording());
+    EXPECT_TRUE(recorder->TakeInProgress());
+    const QString second = recorder->CurrentTakePath();
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(QFileInfo::exists(first));
+    EXPECT_TRUE(QFileInfo::exists(second));
+    ASSERT_EQ(rows.inserted.size(), 2u);
+    EXPECT_EQ(rows.inserted[1].file_name, QFileInfo(second).fileName());
+    ASSERT_EQ(rows.completed.size(), 1u);
+    EXPECT_EQ(rows.completed[0].file_name, QFileInfo(first).fileName());
+    EXPECT_EQ(recorder->PlayerFile(), first);
+    EXPECT_FALSE(recorder->timeAutostart().isActive());
+    recorder->mmbStopClick();
+    ASSERT_EQ(rows.completed.size(), 2u);
+    EXPECT_EQ(rows.completed[1].file_name, QFileInfo(second).fileName());
+  }
 }
 
-TEST_F(MaxTakeLength, EachTakeIsMeasuredFromItsOwnStartAcrossTheClockWrap) {
+TEST_F(MaxTakeLength, EachFileIsMeasuredFromItsOwnStartAcrossTheClockWrap) {
   settings.sound_level_stoptimes = 1;
   now = 0xFFFFFFFFu - 20000;
-  recorder->SetAutoChecked(true);
-  recorder->StartCapture(true);
+  recorder->mmbRecordClick();
   FeedLoud(now, *recorder, kMinute);
-  ASSERT_EQ(rows.completed.size(), 1u);
-  recorder->timeAutostartTimer();  // listening again
-
-  // A second take half a minute later runs its own full minute.
-  now += 30000;
-  recorder->StartCapture(true);
-  ASSERT_TRUE(recorder->Recording());
+  ASSERT_EQ(rows.inserted.size(), 2u);
+  // The second file runs its own full minute from the split.
   FeedLoud(now, *recorder, kMinute - 1);
-  EXPECT_EQ(rows.completed.size(), 1u);
+  EXPECT_EQ(rows.inserted.size(), 2u);
   now += 1;
   recorder->CheckVoiceActivation(60);
+  EXPECT_EQ(rows.inserted.size(), 3u);
   EXPECT_EQ(rows.completed.size(), 2u);
+  recorder->mmbStopClick();
 }
 
-TEST_F(MaxTakeLength, TakeByHandWithAutoOffEndsAndDoesNotListen) {
-  settings.sound_level_stoptimes = 40;
+TEST_F(MaxTakeLength, ANewFileThatCannotBeMadeLeavesTheTakeInItsFile) {
+  settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
+  settings.sound_level_stoptimes = 1;
+  QSignalSpy warnings(recorder.get(), &Recorder::warningMessage);
   recorder->mmbRecordClick();
-  ASSERT_TRUE(recorder->Recording());
-  FeedLoud(now, *recorder, 40 * kMinute);
-  EXPECT_FALSE(input->Opened());
-  EXPECT_EQ(rows.completed.size(), 1u);
-  EXPECT_EQ(recorder->autoAction(), Recorder::AutoAction::kStop);
-  EXPECT_FALSE(recorder->timeAutostart().isActive());
+  const QString first = recorder->CurrentTakePath();
+  QDir(folder.File("DataVoice")).rename(folder.File("DataVoice"), folder.File("Gone"));
+  FeedLoud(now, *recorder, kMinute);
+  ASSERT_EQ(warnings.count(), 1);
+  EXPECT_TRUE(recorder->TakeInProgress());
+  EXPECT_EQ(rows.inserted.size(), 1u);
+  EXPECT_TRUE(rows.completed.empty());
+  // The sound still reaches the first file; the next try is a maximum later.
+  input->Push(std::vector<std::uint8_t>(2048, 100));
+  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == 1; }));
+  FeedLoud(now, *recorder, kMinute - 200);
+  EXPECT_EQ(warnings.count(), 1);
+  recorder->mmbStopClick();
+  EXPECT_EQ(WaveDataSize(folder.File("Gone/") + QFileInfo(first).fileName()), 2048);
 }
 
 TEST_F(MaxTakeLength, ZeroMeansNoMaximumAndListeningIsNeverCut) {

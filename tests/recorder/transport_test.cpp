@@ -131,7 +131,9 @@ TEST_F(RecorderFixture, OpenAndStartFailuresShowTheirMessages) {
   recorder->StartCapture(true);
   ASSERT_EQ(messages.count(), 1);
   EXPECT_EQ(messages.last().at(0).toString(), QStringLiteral("입력 장치 열기 실패, 환경을 다시 확인해 주세요!"));
-  EXPECT_EQ(rows.inserted.size(), 1u);  // the row was added before the device failed
+  // File first, row after: the take never began, so it has no row and leaves no empty file.
+  EXPECT_TRUE(rows.inserted.empty());
+  EXPECT_TRUE(QDir(folder.File("DataVoice")).entryList(QDir::Files).isEmpty());
   input->fail_open = false;
   input->fail_start = true;
   recorder->StartCapture(false);
@@ -200,14 +202,68 @@ TEST_F(RecorderFixture, ATakeWhoseDeviceFailedToStartEndsWhenStopCloses) {
   EXPECT_EQ(rows.completed[1].size, 2048);
 }
 
-TEST_F(RecorderFixture, MissingRecordingsFolderFailsTheOpenAndIsNotCreated) {
-  QSignalSpy messages(recorder.get(), &Recorder::errorMessage);
-  settings.RECORD_WAVEIN_RECORD_PATH = folder.File("NoSuchFolder").toStdString();
-  recorder->mmbRecordClick();
-  ASSERT_EQ(messages.count(), 1);
-  EXPECT_EQ(messages.last().at(0).toString(), QStringLiteral("입력 장치 열기 실패, 환경을 다시 확인해 주세요!"));
-  EXPECT_FALSE(QDir(folder.File("NoSuchFolder")).exists());
-  EXPECT_FALSE(input->Opened());
+// The recordings folder cannot be used: missing (it is never created), or under a regular file,
+// which stops root as well.
+TEST_F(RecorderFixture, ATakeWhoseFileCannotBeMadeLeavesNoRowAndSaysSoOnce) {
+  folder.WriteFile("plain_file", "x");
+  for (const char* bad : {"NoSuchFolder", "plain_file/DataVoice"}) {
+    SCOPED_TRACE(bad);
+    QSignalSpy errors(recorder.get(), &Recorder::errorMessage);
+    QSignalSpy warnings(recorder.get(), &Recorder::warningMessage);
+    settings.RECORD_WAVEIN_RECORD_PATH = folder.File(bad).toStdString();
+    recorder->mmbRecordClick();
+    EXPECT_TRUE(rows.inserted.empty());
+    EXPECT_EQ(recorder->takesThisRun(), 0);
+    EXPECT_EQ(errors.count(), 0);
+    ASSERT_EQ(warnings.count(), 1);
+    EXPECT_TRUE(warnings[0][0].toString().startsWith(QStringLiteral("녹음 파일을 만들지 못해")));
+    EXPECT_TRUE(warnings[0][0].toString().contains(folder.File(bad)));
+    EXPECT_FALSE(QDir(folder.File("NoSuchFolder")).exists());
+    EXPECT_FALSE(input->Opened());  // Auto off: nothing listens
+    EXPECT_FALSE(recorder->TakeInProgress());
+    EXPECT_EQ(recorder->TransportButtons(), (Buttons{true, true, false, false, false}));
+  }
+}
+
+TEST_F(RecorderFixture, WithAutoOnAFailedTakeFileIsTriedAgainAtTheNextCallNotDuringThisOne) {
+  QSignalSpy warnings(recorder.get(), &Recorder::warningMessage);
+  folder.WriteFile("plain_file", "x");
+  settings.RECORD_WAVEIN_RECORD_PATH = folder.File("plain_file/DataVoice").toStdString();
+  settings.sound_level_starttimes = 0.0f;
+  settings.sound_level_endtimes = 2.0f;
+  recorder->SetAutoChecked(true);
+  recorder->StartCapture(false);
+  auto block = [&](int level) {
+    now += 186;
+    recorder->CheckVoiceActivation(level);
+  };
+  block(60);  // a call: the take is due
+  ASSERT_EQ(recorder->autoAction(), Recorder::AutoAction::kRecord);
+  recorder->timeAutostartTimer();
+  EXPECT_FALSE(recorder->Recording());
+  EXPECT_TRUE(input->Started());  // listening on
+  EXPECT_TRUE(rows.inserted.empty());
+  ASSERT_EQ(warnings.count(), 1);
+
+  // The folder is back while the same call goes on (with a short pause in it): no take yet.
+  QFile::remove(folder.File("plain_file"));
+  ASSERT_TRUE(QDir().mkpath(folder.File("plain_file/DataVoice")));
+  for (int i = 0; i < 40; ++i) block(i % 8 == 0 ? 0 : 60);
+  EXPECT_EQ(recorder->autoAction(), Recorder::AutoAction::kListen);
+  EXPECT_FALSE(recorder->timeAutostart().isActive());
+  EXPECT_EQ(warnings.count(), 1);
+
+  // The call ends (quiet for the end delay); the next one is recorded with its row.
+  for (int i = 0; i < 12; ++i) block(0);
+  block(60);
+  ASSERT_EQ(recorder->autoAction(), Recorder::AutoAction::kRecord);
+  recorder->timeAutostartTimer();
+  ASSERT_TRUE(recorder->Recording());
+  EXPECT_TRUE(QFileInfo::exists(recorder->CurrentTakePath()));
+  ASSERT_EQ(rows.inserted.size(), 1u);
+  EXPECT_EQ(rows.inserted[0].file_name, QFileInfo(recorder->CurrentTakePath()).fileName());
+  EXPECT_EQ(warnings.count(), 1);
+  recorder->mmbStopClick();
 }
 
 TEST_F(RecorderFixture, TakesInOneSecondGetTheirOwnNamesRowsAndEditor) {
