@@ -9,6 +9,7 @@
 #include "recorder/call_rows.h"
 #include "recorder/capture_chain.h"
 #include "recorder/ms_clock.h"
+#include "recorder/peak_detector.h"
 #include "recorder/volume_stage.h"
 #include "recorder/wave_devices.h"
 
@@ -17,6 +18,8 @@
 #include <QString>
 #include <QTimer>
 #include <QVector>
+
+#include <array>
 
 #include <functional>
 #include <memory>
@@ -162,6 +165,9 @@ class Recorder : public QObject {
   void mmWaveoutPause();
   void mmWaveoutRestart();
   void mmWaveoutStop();
+  // The spectrum follows the playback: the sound last played is analysed a few times a second.
+  void ShowPlayedSpectrum();
+  void EmitSpectrum(const std::array<int, PeakDetector::kNumPeaks>& peaks, long long volume);
 
   QDateTime Now() const { return now_(); }
   std::uint32_t Clock() const { return clock_(); }
@@ -177,6 +183,8 @@ class Recorder : public QObject {
 
   QTimer time_autostart_;
   QTimer time_rec_;
+  QTimer time_play_spectrum_;
+  PeakDetector played_peaks_;
 
   bool auto_checked_ = false;
   AutoAction auto_action_ = AutoAction::kStop;
