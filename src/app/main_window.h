@@ -99,6 +99,7 @@ class TfrmVespermallow : public QWidget {
  private:
   void BuildRecorderArea();
   void BuildStatusBar();
+  void FitStatusPanels();
   void BuildTray();
   void BindRecorder();
   void FormShow();
