@@ -432,12 +432,11 @@ TEST_F(HistoryTest, ALongResultKeepsABoundedWindowOfRowsAndStillEditsItsFirstRow
   EXPECT_EQ(window_->fqrTel().RecNo(), 0);
 }
 
-// Rows read again after the window dropped them are found by their start time and the number of
-// ties before them, so rows with the same start time must come back in the same order every time.
-// They do: no filter of the search can use an index, so every search walks the descending start
-// time index, which keeps equal keys in record-number order, and record numbers do not move
-// within the search's snapshot. Checked here over long runs of tied start times, under each filter,
-// with record numbers out of step with the identifiers (rows deleted and their places reused).
+// Rows the window dropped are read again, so rows with the same start time must come back in the
+// same order every time. They do: no filter of the search can use an index, so every search walks
+// the descending start time index, which keeps equal keys in record-number order. Checked here over
+// long runs of tied start times, under each filter, with record numbers out of step with the
+// identifiers (rows deleted and their places reused).
 TEST_F(HistoryTest, TiedStartTimesComeBackInTheSameOrderUnderEveryFilter) {
   const auto insert = [&](int from, int to) {
     dm_.fdbTel.ExecuteImmediate(
