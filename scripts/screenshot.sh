@@ -1,11 +1,16 @@
 #!/bin/sh
-# Makes docs/main-window.png: the real program under Xvfb with Korean fonts, on a demo application
-# folder with a few calls, recording one take from a WAV file (speech between silences) so that it
-# shows at the top of the list.
+# Makes the pictures in docs/: the real program under Xvfb (1280x800) with Korean fonts, on a demo
+# application folder with a few dozen calls, recording one take from a WAV file (speech between
+# silences) so that it shows at the top of the list.
+#   docs/main-window.png      the main window
+#   docs/history-browser.png  the history browser, opened with the main window's list button
+#   docs/export-dialog.png    the export dialog, opened from the browser (Alt+P)
 set -eu
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
-command -v import >/dev/null || apt-get install -y -qq --no-install-recommends imagemagick >/dev/null
+for tool in import:imagemagick xdotool:xdotool; do
+  command -v "${tool%%:*}" >/dev/null || apt-get install -y -qq --no-install-recommends "${tool#*:}" >/dev/null
+done
 WORK=$(mktemp -d)
 XVFB_PID=""
 APP_PID=""
@@ -21,16 +26,39 @@ sox -n -r 11025 -c 1 "$WORK/silence10.wav" trim 0 10
 sox "$WORK/silence1.wav" "$WORK/speech11k.wav" "$WORK/silence10.wav" -b 8 -e unsigned-integer "$WORK/call.wav"
 
 printf '[SECTION_BASE]\r\nsound_auto_recording=1\r\nsound_level_endtimes=2\r\n' > "$APP/System/vespermallow.ini"
-"$BUILD_DIR/tools/demo-calls/vespermallow-demo-calls" "$APP" 12
+"$BUILD_DIR/tools/demo-calls/vespermallow-demo-calls" "$APP" 40
 
 DISPLAY_NUM=:97
-Xvfb $DISPLAY_NUM -screen 0 1024x768x24 >/dev/null 2>&1 &
+export DISPLAY=$DISPLAY_NUM
+Xvfb $DISPLAY_NUM -screen 0 1280x800x24 >/dev/null 2>&1 &
 XVFB_PID=$!
 sleep 1
-DISPLAY=$DISPLAY_NUM VESPERMALLOW_HOME="$APP" VESPERMALLOW_INPUT_FILE="$WORK/call.wav" \
+VESPERMALLOW_HOME="$APP" VESPERMALLOW_INPUT_FILE="$WORK/call.wav" \
   XDG_RUNTIME_DIR="$WORK" LANG=ko_KR.UTF-8 "$BUILD_DIR/src/app/vespermallow" >"$WORK/app.log" 2>&1 &
 APP_PID=$!
 sleep ${SCREENSHOT_DELAY:-6}
 mkdir -p docs
-DISPLAY=$DISPLAY_NUM import -window root -crop 420x610+604+154 +repage docs/main-window.png
-echo "docs/main-window.png"
+
+# The newest visible window with this exact title.
+window_named() {
+  xdotool search --sync --onlyvisible --name "^$1\$" | tail -n 1
+}
+shoot() {
+  import -window "$1" "$2"
+  echo "$2"
+}
+
+MAIN=$(window_named Vespermallow)
+shoot "$MAIN" docs/main-window.png
+
+# The list button of the main window (its place in the window's top area).
+eval "$(xdotool getwindowgeometry --shell "$MAIN")"
+xdotool mousemove $((X + 1 + 220 + 13)) $((Y + 1 + 9 + 12)) click 1
+HISTORY=$(window_named "녹음 내역 확인")
+sleep 2
+shoot "$HISTORY" docs/history-browser.png
+
+xdotool windowfocus --sync "$HISTORY" key alt+p
+EXPORT=$(window_named "확인")
+sleep 1
+shoot "$EXPORT" docs/export-dialog.png

@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,6 +40,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -206,7 +209,8 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
     return RunTelDeviceDialog(owner, *recorder_, settings);
   };
   OpenCallEditor = [this](QWidget*, const QString& oid, db::DataSet* caller) {
-    auto* editor = new TfrmTelHistoryEdit();
+    // Owned by this window: it works on the recent list's dataset and the recorder.
+    auto* editor = new TfrmTelHistoryEdit(this);
     editor->CallOid = oid;
     editor->CallerDataSet = caller;
     // The caller's current row is the one asked for (a double click, or a take's new row).
@@ -221,6 +225,7 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
 
 TfrmVespermallow::~TfrmVespermallow() {
   // The other windows work on the data module's connection: they go first.
+  for (auto* editor : findChildren<TfrmTelHistoryEdit*>(Qt::FindDirectChildrenOnly)) delete editor;
   delete history_.data();
   delete member_.data();
   // Ended without the close steps (message 1234, an accepted update): a take in progress still
@@ -370,6 +375,42 @@ void TfrmVespermallow::BuildStatusBar() {
   layout->addWidget(bar);
 }
 
+void TfrmVespermallow::FitStatusPanels() {
+  // The texts come from the settings files: each panel takes the width of its text (at least its
+  // usual width when there is room), and the font gets a little smaller when the three would
+  // not fit the window otherwise.
+  constexpr int kPad = 10;  // frame and a little air
+  const int usual[3] = {150, 100, 50};
+  const int room = std::min(width(), kWindowWidth) - 2 - 4 - 2 * 2;  // window frame, bar margins, spacing
+  QFont font = sbPanels_[0]->font();
+  int widths[3] = {};
+  for (int px = 12; px >= 9; --px) {
+    font.setPixelSize(px);
+    const QFontMetrics metrics(font);
+    int total = 0;
+    for (int i = 0; i < 3; ++i) {
+      widths[i] = metrics.horizontalAdvance(sbPanels_[i]->text()) + kPad;
+      total += widths[i];
+    }
+    if (total <= room) break;
+  }
+  // What is left goes to the panels that are narrower than usual, in order.
+  int spare = room - (widths[0] + widths[1] + widths[2]);
+  for (int i = 0; i < 2 && spare > 0; ++i) {
+    const int grow = std::min(spare, std::max(0, usual[i] - widths[i]));
+    widths[i] += grow;
+    spare -= grow;
+  }
+  for (int i = 0; i < 3; ++i) {
+    sbPanels_[i]->setFont(font);
+    if (i < 2) {
+      sbPanels_[i]->setFixedWidth(widths[i]);
+    } else {
+      sbPanels_[i]->setMinimumWidth(widths[i]);
+    }
+  }
+}
+
 void TfrmVespermallow::BuildTray() {
   rxTray = new QSystemTrayIcon(ProgramIcon(), this);
   rxTray->setObjectName(QStringLiteral("rxTray"));
@@ -501,6 +542,7 @@ void TfrmVespermallow::FormShow() {
   sbPanels_[0]->setText(dm_.office_profile.update.version.text());
   sbPanels_[1]->setText(QStringLiteral("주)Orvandel"));
   sbPanels_[2]->setText(dm_.office_profile.homepage.text());
+  FitStatusPanels();
 
   // The readme, the update check (on a thread of its own, so the window never waits for the
   // server), the notice, and the date stamp of the check.

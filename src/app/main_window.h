@@ -103,6 +103,7 @@ class TfrmVespermallow : public QWidget {
  private:
   void BuildRecorderArea();
   void BuildStatusBar();
+  void FitStatusPanels();
   void BuildTray();
   void BindRecorder();
   void FormShow();

@@ -89,6 +89,7 @@ RecentCallList::RecentCallList(db::Database& database, QWidget* parent)
   rdgTel_->setVerticalHeader(new IndicatorHeader(rdgTel_));
   rdgTel_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   SetUpCallGrid(rdgTel_, model_, Columns());
+  rdgTel_->verticalHeader()->setFixedWidth(12);  // the indicator arrow only
   rdgTel_->installEventFilter(this);
   connect(rdgTel_, &QTableView::doubleClicked, this, [this] { rdgTelDblClick(); });
   // Whatever moved the cursor (a take's new row, an editor's save), it comes back to the highlight

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -61,6 +63,12 @@ void SingleInstance::OnNewConnection() {
       socket->deleteLater();
       continue;
     }
+    // A peer that never finishes its line must not keep a connection open for ever.
+    auto* deadline = new QTimer(socket);
+    deadline->setObjectName(QStringLiteral("lineDeadline"));
+    deadline->setSingleShot(true);
+    connect(deadline, &QTimer::timeout, socket, [socket] { socket->abort(); });
+    deadline->start(line_timeout_ms_);
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     if (socket->bytesAvailable() > 0) OnReadyRead(socket);
@@ -68,16 +76,31 @@ void SingleInstance::OnNewConnection() {
 }
 
 void SingleInstance::OnReadyRead(QLocalSocket* socket) {
-  while (socket->canReadLine()) {
-    const QByteArray line = socket->readLine(64).trimmed();
+  QPointer<QLocalSocket> guard(socket);
+  while (guard && socket->state() == QLocalSocket::ConnectedState) {
+    // The line feed within the first kMaxLineBytes bytes, or the line is not one of ours.
+    const QByteArray head = socket->peek(kMaxLineBytes);
+    const qsizetype end = head.indexOf('\n');
+    if (end < 0) {
+      if (head.size() >= kMaxLineBytes) {
+        socket->write("unknown\n");
+        socket->flush();
+        socket->abort();
+      }
+      return;  // wait for the rest of the line (or the time-out)
+    }
+    const QByteArray line = socket->read(end + 1).trimmed();
     bool ok = false;
     const int message = line.toInt(&ok);
-    socket->write(ok && (message == kActivateInstance || message == kCloseApplication) ? "ok\n" : "unknown\n");
+    const bool known = ok && (message == kActivateInstance || message == kCloseApplication);
+    // Acted on before the answer, so the sender knows it has been handled when "ok" arrives.
+    if (known && message == kActivateInstance) emit activateRequested();
+    if (known && message == kCloseApplication) emit closeRequested();
+    if (!guard) return;
+    socket->write(known ? "ok\n" : "unknown\n");
     socket->flush();
-    if (message == kActivateInstance) emit activateRequested();
-    if (message == kCloseApplication) emit closeRequested();
+    if (auto* deadline = socket->findChild<QTimer*>(QStringLiteral("lineDeadline"))) deadline->start(line_timeout_ms_);
   }
-  if (socket->bytesAvailable() > 64) socket->abort();  // not a line of ours
 }
 
 bool SingleInstance::Send(int message, int timeout_ms) {

@@ -5,8 +5,11 @@
 //
 // The protocol, for other programs: connect to $XDG_RUNTIME_DIR/Vespermallow (the folder Qt uses
 // as the runtime location when XDG_RUNTIME_DIR is unset), write one line with a decimal message
-// number, read the one-line reply "ok". Messages: 1134 brings the window to the front; 1234 ends
-// the program at once, without saving settings. Only processes of the same user are answered.
+// number, read the one-line reply "ok", sent once the message has been acted on. Messages: 1134
+// brings the window to the front; 1234 ends the program at once, without saving settings. A line
+// longer than kMaxLineBytes is refused whole and the connection closed; so is a connection that
+// has not finished its line within the line time-out. Only processes of the same user are
+// answered.
 
 #include <QLockFile>
 #include <QObject>
@@ -23,6 +26,9 @@ class SingleInstance : public QObject {
  public:
   static constexpr int kActivateInstance = 1134;
   static constexpr int kCloseApplication = 1234;
+  // The longest line, its line feed included.
+  static constexpr qint64 kMaxLineBytes = 64;
+  static constexpr int kDefaultLineTimeoutMs = 5000;
 
   explicit SingleInstance(QObject* parent = nullptr);
   ~SingleInstance() override;
@@ -36,6 +42,9 @@ class SingleInstance : public QObject {
   // Sends a message to the running copy and waits for its reply (at most timeout_ms).
   static bool Send(int message, int timeout_ms = 3000);
 
+  // How long a connection may take to finish a line (for tests; set before the copy listens).
+  void SetLineTimeout(int ms) { line_timeout_ms_ = ms; }
+
  signals:
   void activateRequested();
   void closeRequested();
@@ -46,4 +55,5 @@ class SingleInstance : public QObject {
 
   std::unique_ptr<QLockFile> lock_;
   QLocalServer* server_ = nullptr;
+  int line_timeout_ms_ = kDefaultLineTimeoutMs;
 };

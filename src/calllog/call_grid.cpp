@@ -7,6 +7,8 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include <algorithm>
+
 CallCellDelegate::CallCellDelegate(DataSetTableModel* model, std::vector<CallGridColumn> columns, QObject* parent)
     : QStyledItemDelegate(parent), model_(model), columns_(std::move(columns)) {}
 
@@ -35,9 +37,24 @@ void SetUpCallGrid(QTableView* view, DataSetTableModel* model, const std::vector
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view->setShowGrid(true);
   view->verticalHeader()->setDefaultSectionSize(18);
-  view->verticalHeader()->setFixedWidth(12);  // the row indicator
   view->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
   view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+}
+
+void FitRowNumberHeader(QTableView* view) {
+  QAbstractItemModel* model = view->model();
+  if (!model) return;
+  const auto fit = [view] {
+    QHeaderView* header = view->verticalHeader();
+    const int rows = view->model() ? view->model()->rowCount() : 0;
+    const QString widest(QString::number(std::max(rows, 99)).size(), QLatin1Char('8'));
+    // The section's own margins and frame come on top of the text.
+    header->setFixedWidth(header->fontMetrics().horizontalAdvance(widest) + 12);
+  };
+  QObject::connect(model, &QAbstractItemModel::rowsInserted, view, fit);
+  QObject::connect(model, &QAbstractItemModel::rowsRemoved, view, fit);
+  QObject::connect(model, &QAbstractItemModel::modelReset, view, fit);
+  fit();
 }
 
 void CallGridModel::SetTitles(const QStringList& titles) {

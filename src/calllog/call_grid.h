@@ -48,6 +48,10 @@ class CallCellDelegate : public QStyledItemDelegate {
 // resizable columns, the delegate; the model shows exactly these fields.
 void SetUpCallGrid(QTableView* view, DataSetTableModel* model, const std::vector<CallGridColumn>& columns);
 
+// Keeps the row header of a grid that numbers its rows as wide as its largest number (at least
+// two digits), following the rows as they are fetched.
+void FitRowNumberHeader(QTableView* view);
+
 // Titles and widths (again, after each open: the columns exist only while the dataset is open).
 // The BIGO columns take the user's field titles (ApplyFieldTitles) when `settings` is given.
 void ApplyCallGridColumns(QTableView* view, CallGridModel* model, const std::vector<CallGridColumn>& columns,

@@ -29,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QFocusEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTabWidget>
@@ -56,11 +57,6 @@ QLabel* FieldLabel(QLabel* label, const char* name, const QColor& text, const QC
                            .arg(text.name(), background.name()));
   label->setMinimumWidth(72);
   return label;
-}
-
-void SortEntries(QStringList& entries) {
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
 }
 
 QIcon GlyphFromSystem(const char* file) {
@@ -245,7 +241,7 @@ void TfrmTelHistoryEdit::FillLists() {
       entries.clear();
     }
     if (entries.isEmpty()) entries << QString("");
-    SortEntries(entries);
+    SortItemEntries(entries);
     const bool blocked = combo->blockSignals(true);
     combo->clear();
     combo->addItems(entries);
@@ -340,6 +336,20 @@ void TfrmTelHistoryEdit::FillFromMemberName() {
   filling_ = false;
 }
 
+// Only a move to another control of this window counts as leaving the field: switching to another
+// program or window, or a context menu opened to paste, must not look up and save a half-typed
+// number.
+bool TfrmTelHistoryEdit::LeavesForAnotherControl(const QFocusEvent& event) {
+  switch (event.reason()) {
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+    case Qt::MenuBarFocusReason:
+      return false;
+    default:
+      return true;
+  }
+}
+
 void TfrmTelHistoryEdit::dbeTelnoExit() {
   if (!fqrTel_->Active() || !fqrTel_->Editing()) return;
   if (QString::fromLatin1(fqrTel_->FieldByName("TELNO").AsString()).trimmed().size() < 8) return;
@@ -393,7 +403,7 @@ void TfrmTelHistoryEdit::labSosockClick() {
   ItemPickerSpec& picker = Dm().group_picker;
   PrepareItemPicker(picker, 1);
   OpenItemPicker(this, picker);
-  RefillItemCombo(dbcbGroup1_, 1);
+  RefillItemCombo(dbcbGroup1_, 1, ItemListOrder::kAlphabetical);
   binder_->Refresh();
 }
 
@@ -401,7 +411,7 @@ void TfrmTelHistoryEdit::labStateClick() {
   ItemPickerSpec& picker = Dm().state_picker;
   PrepareItemPicker(picker, 2);
   OpenItemPicker(this, picker);
-  RefillItemCombo(dbcbState_, 2);
+  RefillItemCombo(dbcbState_, 2, ItemListOrder::kAlphabetical);
   binder_->Refresh();
 }
 
@@ -442,6 +452,7 @@ void TfrmTelHistoryEdit::showEvent(QShowEvent* event) {
 }
 
 bool TfrmTelHistoryEdit::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == dbeTelno_ && event->type() == QEvent::FocusOut) dbeTelnoExit();
+  if (watched == dbeTelno_ && event->type() == QEvent::FocusOut && LeavesForAnotherControl(*static_cast<QFocusEvent*>(event)))
+    dbeTelnoExit();
   return QWidget::eventFilter(watched, event);
 }

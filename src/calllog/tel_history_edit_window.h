@@ -28,6 +28,7 @@ class ClickLabel;
 class FieldBinder;
 class QButtonGroup;
 class QComboBox;
+class QFocusEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -59,6 +60,7 @@ class TfrmTelHistoryEdit : public QWidget {
 
   // Handlers.
   void dbeTelnoExit();
+  static bool LeavesForAnotherControl(const QFocusEvent& event);
   void FillFromMemberName();
   void labSosockClick();
   void labStateClick();

@@ -165,6 +165,7 @@ void TfrmTelHistory::BuildWindow() {
   rdgTel_ = new QTableView(this);
   rdgTel_->setObjectName(QStringLiteral("rdgTel"));
   SetUpCallGrid(rdgTel_, model_, HistoryColumns());
+  FitRowNumberHeader(rdgTel_);
   connect(rdgTel_, &QTableView::doubleClicked, this, [this] { OpenEditor(); });
   connect(rdgTel_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& index) {

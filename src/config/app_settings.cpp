@@ -5,8 +5,15 @@
 #include "config/ini_file.h"
 #include "config/settings_file.h"
 
+#include <algorithm>
+
 namespace {
 constexpr std::string_view kSection = "SECTION_BASE";
+}
+
+float DelaySecondsSetting(double seconds) {
+  if (!(seconds > 0)) return 0;  // NaN too
+  return static_cast<float>(std::min(seconds, kMaxDelaySeconds));
 }
 
 QString MainSettingsPath() { return AppPath(QStringLiteral("System"), QStringLiteral("vespermallow.ini")); }
@@ -24,7 +31,7 @@ void LoadAppSettings(AppSettings& s) {
   auto integer = [&](std::string_view key, std::int32_t fallback) { return ini.ReadInteger(kSection, key, fallback); };
   auto text = [&](std::string_view key, const std::string& fallback) { return ini.ReadString(kSection, key, fallback); };
   auto single = [&](std::string_view key, float fallback) {
-    return static_cast<float>(ini.ReadFloat(kSection, key, static_cast<double>(fallback)));
+    return DelaySecondsSetting(ini.ReadFloat(kSection, key, static_cast<double>(fallback)));
   };
   s.FORM_FULL_SIZE = integer("FORM_FULL_SIZE", d.FORM_FULL_SIZE);
   s.RECORD_LIST_POINT = integer("RECORD_LIST_POINT", d.RECORD_LIST_POINT);
@@ -46,7 +53,8 @@ void LoadAppSettings(AppSettings& s) {
   s.sound_level_starttimes = single("sound_level_starttimes", d.sound_level_starttimes);
   s.sound_level_endtimes = single("sound_level_endtimes", d.sound_level_endtimes);
   s.sound_level_stoptimes = integer("sound_level_stoptimes", d.sound_level_stoptimes);
-  s.main_history_select_limit = integer("main_history_select_limit", d.main_history_select_limit);
+  s.main_history_select_limit =
+      std::clamp(integer("main_history_select_limit", d.main_history_select_limit), 0, kMaxRecentListRows);
 }
 
 bool SaveAppSettings(AppSettings s) {

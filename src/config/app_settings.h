@@ -36,6 +36,14 @@ struct AppSettings {
   float sound_level_endtimes = 7.0f;
 };
 
+// Limits of hand-edited numbers, applied as they are read (the file itself is left as it is).
+// The recent list's row count: the list reloads past the limit and fifty, which must stay in range.
+inline constexpr std::int32_t kMaxRecentListRows = 1000000;
+// Voice-activation delays in seconds: NaN and negatives read as none, anything past an hour as an
+// hour, so the value always converts to single precision.
+inline constexpr double kMaxDelaySeconds = 3600;
+float DelaySecondsSetting(double seconds);
+
 // "System/vespermallow.ini" in the application folder.
 QString MainSettingsPath();
 

@@ -4,6 +4,7 @@
 #include "config/ini_file.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 bool SaveSettingsFile(IniFile& ini) {
@@ -13,7 +14,15 @@ bool SaveSettingsFile(IniFile& ini) {
     QDir parent = folder;
     if (parent.cdUp() && parent.exists()) parent.mkdir(folder.dirName());
   }
+  // The file holds the scrambled account password. A new file is made owner-only before the
+  // save writes it: the save's temporary file takes the permissions of the file it replaces.
+  bool made_here = false;
+  if (!info.exists()) {
+    QFile placeholder(ini.path());
+    made_here = placeholder.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner);
+  }
   if (ini.Save()) return true;
+  if (made_here) QFile::remove(ini.path());
   ReportAppError(QStringLiteral("Unable to write to %1").arg(ini.path()));
   return false;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Saving a settings file of the folder "System": the folder is made when the application folder
 // exists but "System" does not; a failure reaches the application's error handler as
-// "Unable to write to <path>".
+// "Unable to write to <path>". A file made by the save is readable by its owner only.
 
 class IniFile;
 

@@ -3,6 +3,7 @@
 #include "calllog/phone_number.h"
 #include "config/cp949.h"
 #include "customers/member_search.h"
+#include "db/db_error.h"
 #include "db/data_module.h"
 #include "db/dataset_table_model.h"
 #include "db/record_id.h"
@@ -209,6 +210,13 @@ TfrmMember::TfrmMember(QWidget* parent)
     dbeName_->setFocus();
   };
   fqrMember_->OnStateChange = [this](db::DataSet&, db::DataSetState) { UpdateButtons(); };
+  // A new name that needed a number it had no room for is refused, not saved as a second copy.
+  fqrMember_->BeforePost = [this](db::DataSet& ds) {
+    if (ds.State() == db::DataSetState::Insert && unnumbered_name_ &&
+        ds.FieldByName("NAME").AsString() == *unnumbered_name_) {
+      throw db::DbError(cp949::FromQStringLossy(unnumbered_reason_));
+    }
+  };
 
   RefillGroupLists();
   resize(500, 606);
@@ -220,6 +228,7 @@ TfrmMember::TfrmMember(QWidget* parent)
 }
 
 TfrmMember::~TfrmMember() {
+  fqrMember_->BeforePost = nullptr;
   fqrMember_->OnStateChange = nullptr;
   fqrMember_->OnNewRecord = nullptr;
   fqrMember_->Close();
@@ -330,6 +339,7 @@ void TfrmMember::RefillGroupLists() {
 
 void TfrmMember::dbeNameExit() {
   if (fqrMember_->State() != db::DataSetState::Insert) return;
+  unnumbered_name_.reset();
   std::string typed;
   QString error;
   if (!EncodeForWidth(dbeName_->text(), 0, &typed, &error)) return;  // the binder refused it already
@@ -340,11 +350,12 @@ void TfrmMember::dbeNameExit() {
   const std::string numbered = NumberedName(typed, count);
   db::Field& name = fqrMember_->FieldByName("NAME");
   if (name.Size() > 0 && numbered.size() > static_cast<std::size_t>(name.Size())) {
-    // The number does not fit: the user shortens the name rather than losing the number.
-    message_box::Warn(this, QStringLiteral("확인"),
-                      QStringLiteral("같은 이름이 이미 있어 번호(%1)를 붙여야 하는데 이름이 너무 깁니다.\n")
-                              .arg(count) +
-                          TooLongMessage(name.Size()));
+    // The number does not fit: the user shortens the name rather than losing the number, and the
+    // name as it is cannot be saved.
+    unnumbered_name_ = typed;
+    unnumbered_reason_ = QStringLiteral("같은 이름이 이미 있어 번호(%1)를 붙여야 하는데 이름이 너무 깁니다.\n").arg(count) +
+                         TooLongMessage(name.Size());
+    message_box::Warn(this, QStringLiteral("확인"), unnumbered_reason_);
     return;
   }
   name.SetAsString(numbered);

@@ -16,6 +16,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 class DataSetTableModel;
 class FieldBinder;
@@ -75,6 +77,9 @@ class TfrmMember : public QWidget {
   QPushButton* bcmdAppend_ = nullptr;
   QPushButton* bcmdSave_ = nullptr;
   QPushButton* bcmdDelete_ = nullptr;
+  // A new name whose number did not fit (CP949), and why: such a row is not saved.
+  std::optional<std::string> unnumbered_name_;
+  QString unnumbered_reason_;
 };
 
 // Opens the customer list for choosing, modally over `owner`; true when the user chose a

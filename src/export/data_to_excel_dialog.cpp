@@ -114,6 +114,10 @@ TfrmDataToExcel::TfrmDataToExcel(QWidget* parent) : QDialog(parent) {
   labMemo255_ = new QLabel(QStringLiteral("(메모란은 최대 250 글자만 전환됩니다)"), this);
   named(labMemo255_, "labMemo255");
   labMemo255_->setStyleSheet(QStringLiteral("color: magenta;"));
+  // The note has a place of its own: showing it moves no other control.
+  QSizePolicy memo_policy = labMemo255_->sizePolicy();
+  memo_policy.setRetainSizeWhenHidden(true);
+  labMemo255_->setSizePolicy(memo_policy);
   labMemo255_->setVisible(false);
   Label2_ = new QLabel(QStringLiteral("엑셀에서 \"다른이름으로 저장\" 을 선택하신 후 원하는 이름으로 저장하세요!"), this);
   named(Label2_, "Label2");
@@ -187,8 +191,8 @@ TfrmDataToExcel::TfrmDataToExcel(QWidget* parent) : QDialog(parent) {
   buttons->addStretch();
   bottom->addLayout(buttons);
   layout->addLayout(bottom);
-  setMinimumSize(461, 315);
-  resize(461, 315);
+  // A fixed dialog: its size does not change, by the user or by the mode.
+  setFixedSize(layout->sizeHint().expandedTo(QSize(461, 315)));
 }
 
 void TfrmDataToExcel::SetSource(std::vector<ExportColumn> columns, db::DataSet* dataset) {
@@ -227,12 +231,45 @@ void TfrmDataToExcel::sbPhoto_path_optionClick() {
   delete chooser;
 }
 
+TfrmDataToExcel::LongWorksheetChoice TfrmDataToExcel::AskAboutLongWorksheet() {
+  qint64 rows = 0;
+  try {
+    rows = data_->RecordCount() + (cbTitle_->isChecked() ? 2 : 1);
+  } catch (const std::exception&) {
+    return LongWorksheetChoice::Worksheet;  // the writer reports the read error
+  }
+  if (rows <= kWorksheetCommonReaderRowLimit) return LongWorksheetChoice::Worksheet;
+  const QString text =
+      QStringLiteral("저장할 자료가 제목을 포함해 %L1행입니다. Excel v1.00 방식의 파일은 %L2행이 넘으면 "
+                     "열지 못하는 프로그램이 많습니다.\nHtml 방식으로 저장하시겠습니까?\n\n"
+                     "예: Html 방식으로 저장\n아니요: Excel v1.00 방식으로 저장\n취소: 저장하지 않음")
+          .arg(rows)
+          .arg(kWorksheetCommonReaderRowLimit);
+  switch (message_box::Ask(this, QStringLiteral("확인"), text,
+                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
+    case QMessageBox::Yes:
+      return LongWorksheetChoice::Html;
+    case QMessageBox::No:
+      return LongWorksheetChoice::Worksheet;
+    default:
+      return LongWorksheetChoice::Cancel;
+  }
+}
+
 void TfrmDataToExcel::bcmdOkClick() {
-  const QString name = QString::fromLatin1(WorksheetMode() ? kWorksheetFileName : kHtmlFileName);
+  bool worksheet = WorksheetMode();
+  if (worksheet && data_) {
+    const LongWorksheetChoice choice = AskAboutLongWorksheet();
+    if (choice == LongWorksheetChoice::Cancel) return;
+    worksheet = choice == LongWorksheetChoice::Worksheet;
+  }
+  const QString name = QString::fromLatin1(worksheet ? kWorksheetFileName : kHtmlFileName);
   QString folder = labTemppath_->text();
   if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
   output_path_ = QDir(folder).filePath(name);
-  if (QFile::exists(output_path_)) QFile::remove(output_path_);
+  // The worksheet writer replaces its file only once the list is known to fit, so a refused
+  // export leaves the previous worksheet as it was.
+  if (!worksheet && QFile::exists(output_path_)) QFile::remove(output_path_);
 
   // The window processes events while writing: nothing may start a second export or close it.
   exporting_ = true;
@@ -242,7 +279,7 @@ void TfrmDataToExcel::bcmdOkClick() {
   if (!data_) {
     result.error = QStringLiteral("저장할 자료가 없습니다.");
   } else {
-    result = WorksheetMode() ? WriteWorksheet(output_path_) : WriteHtmlTable(output_path_);
+    result = worksheet ? WriteWorksheet(output_path_) : WriteHtmlTable(output_path_);
   }
   exporting_ = false;
   for (QWidget* control : controls) control->setEnabled(true);

@@ -66,6 +66,9 @@ class TfrmDataToExcel : public QDialog {
   void reject() override;  // ignored while an export runs (close box, Escape)
 
  private:
+  enum class LongWorksheetChoice { Worksheet, Html, Cancel };
+  // Past the rows common readers take, asks whether to write Html instead.
+  LongWorksheetChoice AskAboutLongWorksheet();
   bool WorksheetMode() const;
   ExportResult WriteHtmlTable(const QString& path);
   ExportResult WriteWorksheet(const QString& path);

@@ -16,6 +16,9 @@ inline constexpr std::size_t kLabelTextLimit = 250;
 // Row indexes are 16-bit: rows 0..65535, heading rows included.
 inline constexpr qint64 kWorksheetRowLimit = 65536;
 inline constexpr qint64 kWorksheetColumnLimit = 256;
+// Past this many rows (heading rows included) common readers of this worksheet format refuse the
+// file (xlrd does; LibreOffice reads on), so the user is asked first.
+inline constexpr qint64 kWorksheetCommonReaderRowLimit = 16384;
 // The code page declared in the CODEPAGE record: Korean (CP949).
 inline constexpr quint16 kWorksheetCodePage = 949;
 

@@ -43,7 +43,12 @@ void OpenItemPicker(QWidget* owner, const ItemPickerSpec& picker) {
   window.exec();
 }
 
-void RefillItemCombo(QComboBox* combo, int kind) {
+void SortItemEntries(QStringList& entries) {
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
+}
+
+void RefillItemCombo(QComboBox* combo, int kind, ItemListOrder order) {
   if (!combo) return;
   const QString keep = combo->currentText();
   QStringList entries;
@@ -52,6 +57,7 @@ void RefillItemCombo(QComboBox* combo, int kind) {
   } catch (const db::DbError&) {
     entries = QStringList{QString("")};
   }
+  if (order == ItemListOrder::kAlphabetical) SortItemEntries(entries);
   const bool blocked = combo->blockSignals(true);
   combo->clear();
   combo->addItems(entries);

@@ -23,9 +23,16 @@ void PrepareItemPicker(ItemPickerSpec& picker, int kind);
 // closes.
 void OpenItemPicker(QWidget* owner, const ItemPickerSpec& picker);
 
+// How a refilled list is ordered: as the item window keeps them (SORTNO), or alphabetically
+// (locale-aware, the empty entry first) for the lists that show their entries sorted.
+enum class ItemListOrder { kSortNo, kAlphabetical };
+
+// Sorts entries alphabetically, locale-aware; equal entries keep their order.
+void SortItemEntries(QStringList& entries);
+
 // Refills a combo box with FillItemList for the kind and an empty first entry, keeping the text
 // it showed. A database that cannot be read leaves the combo box with the empty entry alone.
-void RefillItemCombo(QComboBox* combo, int kind);
+void RefillItemCombo(QComboBox* combo, int kind, ItemListOrder order = ItemListOrder::kSortNo);
 
 // The window width LoadItems gives the item list window for a picker record: its width (or 7 pixels
 // per byte of maximum length when 0) plus 40, and never under 250.

@@ -384,6 +384,7 @@ bool PortAudioOutput::PlayLoop() {
       break;
     }
     if (volume_) volume_->Apply(buffer.data(), static_cast<std::size_t>(got * channels));
+    NotePlayed(buffer.data(), static_cast<std::size_t>(got), channels, reader_.SampleRate());
     Pa_WriteStream(stream, buffer.data(), static_cast<unsigned long>(got));
   }
   if (!ended) return false;

@@ -81,6 +81,8 @@ Recorder::Recorder(AppSettings* settings, std::unique_ptr<WaveInput> input, std:
   connect(&input_check_, &QTimer::timeout, this, &Recorder::CheckInputDelivers);
   input_reopen_.setSingleShot(true);
   connect(&input_reopen_, &QTimer::timeout, this, &Recorder::TryReopenInput);
+  time_play_spectrum_.setInterval(50);
+  connect(&time_play_spectrum_, &QTimer::timeout, this, &Recorder::ShowPlayedSpectrum);
   level_mark_ = Clock();
 }
 
@@ -232,16 +234,28 @@ void Recorder::mmConnector_recordingTrigger(const BlockAnalysis& block) {
                              : level > s.sound_level_base   ? LevelColour::kYellow
                                                             : LevelColour::kSilver;
   emit levelChanged(level, colour);
-  if (isSignalConnected(QMetaMethod::fromSignal(&Recorder::spectrumChanged))) {
-    // The display shows the line after the input volume stage.
-    QVector<int> bands(static_cast<int>(block.peaks.size()));
-    const long long v = chain_->Volume().Volume();
-    for (int i = 0; i < bands.size(); ++i) {
-      bands[i] = static_cast<int>(std::min<long long>(block.peaks[static_cast<std::size_t>(i)] * v / VolumeStage::kUnity, 32768));
-    }
-    emit spectrumChanged(bands);
-  }
+  // The display shows the line after the input volume stage.
+  EmitSpectrum(block.peaks, chain_->Volume().Volume());
   CheckVoiceActivation(level);
+}
+
+void Recorder::EmitSpectrum(const std::array<int, PeakDetector::kNumPeaks>& peaks, long long volume) {
+  if (!isSignalConnected(QMetaMethod::fromSignal(&Recorder::spectrumChanged))) return;
+  QVector<int> bands(static_cast<int>(peaks.size()));
+  for (int i = 0; i < bands.size(); ++i) {
+    bands[i] = static_cast<int>(std::min<long long>(peaks[static_cast<std::size_t>(i)] * volume / VolumeStage::kUnity, 32768));
+  }
+  emit spectrumChanged(bands);
+}
+
+void Recorder::ShowPlayedSpectrum() {
+  AudioFormat format;
+  const std::vector<std::int16_t> sound = output_->TakePlayedSound(&format);
+  if (sound.empty() || !format.IsValid()) return;
+  played_peaks_.Process(reinterpret_cast<const std::uint8_t*>(sound.data()), sound.size() * sizeof(std::int16_t),
+                        format);
+  // The played sound has been through the speaker volume already.
+  EmitSpectrum(played_peaks_.Peaks(), VolumeStage::kUnity);
 }
 
 void Recorder::CheckVoiceActivation(int level) {
@@ -682,14 +696,24 @@ void Recorder::PlayInExternalPlayer(const QString& path) {
 
 void Recorder::mmWaveoutStart() {
   play_position_ = 0;
+  output_->TakePlayedSound(nullptr);  // nothing left from an earlier playback
+  time_play_spectrum_.start();
   SetPositionSlider(0, static_cast<int>(output_->LengthMs()));
   UpdateTransportState(Sender::kOutput, TransportEvent::kOutputStarted);
 }
 
-void Recorder::mmWaveoutPause() { UpdateTransportState(Sender::kOutput, TransportEvent::kPaused); }
-void Recorder::mmWaveoutRestart() { UpdateTransportState(Sender::kOutput, TransportEvent::kRestarted); }
+void Recorder::mmWaveoutPause() {
+  time_play_spectrum_.stop();
+  UpdateTransportState(Sender::kOutput, TransportEvent::kPaused);
+}
+
+void Recorder::mmWaveoutRestart() {
+  time_play_spectrum_.start();
+  UpdateTransportState(Sender::kOutput, TransportEvent::kRestarted);
+}
 
 void Recorder::mmWaveoutStop() {
+  time_play_spectrum_.stop();
   play_position_ = 0;
   UpdateTransportState(Sender::kOutput, TransportEvent::kStopped);
 }

@@ -10,6 +10,7 @@
 #include "recorder/capture_chain.h"
 #include "recorder/input_watchdog.h"
 #include "recorder/ms_clock.h"
+#include "recorder/peak_detector.h"
 #include "recorder/volume_stage.h"
 #include "recorder/wave_devices.h"
 
@@ -18,6 +19,8 @@
 #include <QString>
 #include <QTimer>
 #include <QVector>
+
+#include <array>
 
 #include <functional>
 #include <memory>
@@ -185,6 +188,9 @@ class Recorder : public QObject {
   void mmWaveoutPause();
   void mmWaveoutRestart();
   void mmWaveoutStop();
+  // The spectrum follows the playback: the sound last played is analysed a few times a second.
+  void ShowPlayedSpectrum();
+  void EmitSpectrum(const std::array<int, PeakDetector::kNumPeaks>& peaks, long long volume);
 
   QDateTime Now() const { return now_(); }
   std::uint32_t Clock() const { return clock_(); }
@@ -208,6 +214,8 @@ class Recorder : public QObject {
   std::thread input_probe_;
   QString fallback_noted_;            // the chosen device whose stand-in was reported
   std::optional<QDateTime> take_end_;  // the end of a take cut off by a lost device: its last sound
+  QTimer time_play_spectrum_;
+  PeakDetector played_peaks_;
 
   bool auto_checked_ = false;
   AutoAction auto_action_ = AutoAction::kStop;

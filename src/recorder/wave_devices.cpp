@@ -1,5 +1,8 @@
 #include "recorder/wave_devices.h"
 
+#include <algorithm>
+#include <utility>
+
 void WaveInput::SetWaveFormat(const AudioFormat& format) {
   if (!opened_ && format.IsValid()) format_ = format;
 }
@@ -133,4 +136,19 @@ void WaveOutput::Close() {
 
 void WaveOutput::PlayedToEnd() {
   if (started_ && !paused_) Stop();
+}
+
+void WaveOutput::NotePlayed(const std::int16_t* samples, std::size_t frames, int channels, int sample_rate) {
+  if (channels < 1) return;
+  const std::size_t keep = std::min(frames, kPlayedFrames);
+  const std::int16_t* from = samples + (frames - keep) * static_cast<std::size_t>(channels);
+  std::lock_guard lock(played_mutex_);
+  played_.assign(from, from + keep * static_cast<std::size_t>(channels));
+  played_format_ = AudioFormat{sample_rate, 16, channels};
+}
+
+std::vector<std::int16_t> WaveOutput::TakePlayedSound(AudioFormat* format) {
+  std::lock_guard lock(played_mutex_);
+  if (format) *format = played_format_;
+  return std::exchange(played_, {});
 }

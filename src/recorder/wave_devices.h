@@ -14,7 +14,9 @@
 #include <cstddef>
 #include <functional>
 #include <cstdint>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 class DeviceError : public std::runtime_error {
  public:
@@ -151,6 +153,12 @@ class WaveOutput : public QObject {
   void Reset();    // drops what is buffered but not yet heard
   void Close();
 
+  // The sound last sent to the device, after the volume stage, for the spectrum display: at most
+  // the last kPlayedFrames frames of 16-bit samples in `format`; empty when nothing was played
+  // since the last call.
+  static constexpr std::size_t kPlayedFrames = 1024;
+  std::vector<std::int16_t> TakePlayedSound(AudioFormat* format);
+
  signals:
   void started();
   void paused();
@@ -165,12 +173,17 @@ class WaveOutput : public QObject {
   virtual void DoClose() = 0;
   // Subclasses call this on the user-interface thread when the file has been played to its end.
   void PlayedToEnd();
+  // Subclasses call this from their player thread with each block handed to the device.
+  void NotePlayed(const std::int16_t* samples, std::size_t frames, int channels, int sample_rate);
 
   VolumeStage* volume_ = nullptr;
 
  private:
   int device_id_ = -1;
   bool opened_ = false;
+  std::mutex played_mutex_;
+  std::vector<std::int16_t> played_;
+  AudioFormat played_format_;
   bool started_ = false;
   bool paused_ = false;
 };

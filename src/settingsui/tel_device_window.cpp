@@ -126,6 +126,7 @@ QWidget* TfrmTelDevice::BuildAudioInTab() {
   auto* tab = Named(new QWidget, "tsAudioin");
   auto* group = Named(new QGroupBox(QStringLiteral("입력 장치 선택 "), tab), "GroupBox2");
   cbMiccombo = Named(new QComboBox(group), "cbMiccombo");
+  cbMiccombo->setPlaceholderText(QStringLiteral("입력 장치를 찾을 수 없습니다."));  // shown while the list is empty
   pnFormat_info = Named(new QLabel(group), "pnFormat_info");
   pnFormat_info->setFrameShape(QFrame::Panel);
   pnFormat_info->setFrameShadow(QFrame::Sunken);
@@ -167,6 +168,7 @@ QWidget* TfrmTelDevice::BuildAudioOutTab() {
   auto* tab = Named(new QWidget, "tsAudioout");
   auto* group = Named(new QGroupBox(QStringLiteral("출력 장치 선택 "), tab), "GroupBox1");
   cbSpeekcombo = Named(new QComboBox(group), "cbSpeekcombo");
+  cbSpeekcombo->setPlaceholderText(QStringLiteral("출력 장치를 찾을 수 없습니다."));  // shown while the list is empty
   auto* group_layout = new QVBoxLayout(group);
   group_layout->addWidget(NamedLabel(QStringLiteral("사운드 출력을 위한 장치를 선택해 주세요!"), "Label2", group));
   group_layout->addWidget(cbSpeekcombo);
@@ -533,8 +535,8 @@ void TfrmTelDevice::rsbOkClick() {
   s.sound_level_end_base = mmlSound_end_base->value();
   s.wavein_volume = mmVolume_mic->value();
   s.waveout_volume = mmVolume_speek->value();
-  s.sound_level_starttimes = static_cast<float>(time_texts::LeadingNumber(cbStart_times->currentText()));
-  s.sound_level_endtimes = static_cast<float>(time_texts::LeadingNumber(cbEnd_times->currentText()));
+  s.sound_level_starttimes = DelaySecondsSetting(time_texts::LeadingNumber(cbStart_times->currentText()));
+  s.sound_level_endtimes = DelaySecondsSetting(time_texts::LeadingNumber(cbEnd_times->currentText()));
   s.sound_level_stoptimes = time_texts::LeadingInteger(cbStop_time->currentText());
   s.SOUND_LIMIT_SENSITIVY = mmLebelscale->sensitivity();
   for (int i = 0; i < 3; ++i) s.field_titles[static_cast<std::size_t>(i)] = *cp949::FromQString(edFname[i]->text());

@@ -24,10 +24,7 @@ UpdateChecker::UpdateChecker(QObject* parent) : QObject(parent) {
   });
 }
 
-UpdateChecker::~UpdateChecker() {
-  watcher_.disconnect(this);
-  watcher_.waitForFinished();
-}
+UpdateChecker::~UpdateChecker() { watcher_.disconnect(this); }
 
 bool UpdateChecker::Start(UpdateCheckRequest request) {
   if (IsRunning()) return false;

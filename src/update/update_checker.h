@@ -16,7 +16,8 @@ class UpdateChecker : public QObject {
 
  public:
   explicit UpdateChecker(QObject* parent = nullptr);
-  // Waits for a check still running (bounded by its time-outs).
+  // Never waits: a check still running is left to end on its own thread, which owns all it uses,
+  // and its answer goes nowhere. The end of the program must not wait for a server.
   ~UpdateChecker() override;
 
   // Starts a check; false (and nothing started) while one is running.

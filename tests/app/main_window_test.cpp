@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QScreen>
 #include <QTableView>
@@ -53,6 +54,20 @@ TEST_F(MainWindowTest, FirstShowLoadsTheListFillsTheStatusBarAndStampsTheProfile
   const QRect work = window->screen()->availableGeometry();
   EXPECT_EQ(window->height(), 600);
   EXPECT_EQ(window->pos(), QPoint(work.right() + 1 - 410 - 4, work.bottom() + 1 - 600 - 4));
+}
+
+TEST_F(MainWindowTest, TheStatusBarShowsItsTextsWhole) {
+  // The defaults: the version text and the maker's home page.
+  auto window = MakeWindow();
+  ShowAndWait(*window);
+  QApplication::processEvents();
+  for (const char* name : {"sbStatePanel0", "sbStatePanel1", "sbStatePanel2"}) {
+    auto* panel = window->findChild<QLabel*>(name);
+    ASSERT_FALSE(panel->text().isEmpty()) << name;
+    EXPECT_LE(QFontMetrics(panel->font()).horizontalAdvance(panel->text()), panel->contentsRect().width())
+        << name << " " << panel->text().toStdString();
+    EXPECT_LE(panel->mapTo(window.get(), QPoint(panel->width(), 0)).x(), window->width()) << name;
+  }
 }
 
 TEST_F(MainWindowTest, ExitAsksFirstCancelKeepsRunningOkSavesTheLiveDeviceValues) {
@@ -300,6 +315,19 @@ TEST_F(MainWindowTest, OneHistoryBrowserAtATimeAndAnEditorPerDoubleClick) {
     if (qobject_cast<TfrmTelHistoryEdit*>(w) && w->isVisible()) editor = w;
   ASSERT_NE(editor, nullptr);
   editor->close();
+}
+
+TEST_F(MainWindowTest, TheMainWindowOwnsItsEditorsAndTakesThemAlongWhenItEnds) {
+  AddCalls(1);
+  auto window = MakeWindow();
+  ShowAndWait(*window);
+  window->recentList().rdgTelDblClick();  // from the recent list
+  QPointer<TfrmTelHistoryEdit> editor = window->findChild<TfrmTelHistoryEdit*>();
+  ASSERT_TRUE(editor);
+  EXPECT_TRUE(editor->isWindow());
+  ASSERT_TRUE(WaitUntil([&] { return editor && editor->fqrTel().Active(); }));
+  window.reset();  // the editor works on the list's dataset: it must not outlive the window
+  EXPECT_TRUE(editor.isNull());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 namespace {
 
@@ -24,6 +25,45 @@ class SingleInstanceTest : public ::testing::Test {
     while (reply.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready && timer.elapsed() < 5000)
       QCoreApplication::processEvents();
     return reply.get();
+  }
+
+  // Keeps the running copy's event loop going until `done` is ready (at most 5 s).
+  template <typename T>
+  T Serve(std::future<T>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (done.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready && timer.elapsed() < 5000)
+      QCoreApplication::processEvents();
+    return done.get();
+  }
+
+  struct RawReply {
+    QByteArray reply;
+    bool closed_by_peer = false;
+    qint64 elapsed_ms = 0;
+  };
+
+  // Writes raw bytes as another program might and collects what comes back until the running
+  // copy closes the connection or `wait_ms` passes.
+  static std::future<RawReply> SendRaw(QByteArray bytes, int wait_ms) {
+    return std::async(std::launch::async, [bytes, wait_ms] {
+      RawReply out;
+      QLocalSocket socket;
+      socket.connectToServer(SingleInstance::SocketPath());
+      if (!socket.waitForConnected(3000)) return out;
+      QElapsedTimer timer;
+      timer.start();
+      socket.write(bytes);
+      socket.waitForBytesWritten(3000);
+      while (timer.elapsed() < wait_ms && socket.state() == QLocalSocket::ConnectedState) {
+        socket.waitForReadyRead(50);
+        out.reply += socket.readAll();
+      }
+      out.reply += socket.readAll();
+      out.closed_by_peer = socket.state() != QLocalSocket::ConnectedState;
+      out.elapsed_ms = timer.elapsed();
+      return out;
+    });
   }
 
   QTemporaryDir runtime_;
@@ -45,6 +85,56 @@ TEST_F(SingleInstanceTest, SecondCopyFindsTheFirstAndMessagesArrive) {
   EXPECT_EQ(closed, 1);
   EXPECT_FALSE(SendWhileServing(999));  // answered "unknown", nothing done
   EXPECT_EQ(activated + closed, 2);
+}
+
+TEST_F(SingleInstanceTest, TheAnswerComesOnlyAfterTheMessageWasActedOn) {
+  SingleInstance first;
+  ASSERT_TRUE(first.Acquire());
+  std::future<bool> reply;
+  bool answered_before_handled = true;
+  QObject::connect(&first, &SingleInstance::activateRequested, [&] {
+    // The sender is still waiting while the window comes to the front.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    answered_before_handled = reply.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+  });
+  reply = std::async(std::launch::async, [] { return SingleInstance::Send(SingleInstance::kActivateInstance, 3000); });
+  EXPECT_TRUE(Serve(reply));
+  EXPECT_FALSE(answered_before_handled);
+}
+
+TEST_F(SingleInstanceTest, ALineLongerThanTheProtocolAllowsIsRefusedWhole) {
+  SingleInstance first;
+  ASSERT_TRUE(first.Acquire());
+  int closed = 0, activated = 0;
+  QObject::connect(&first, &SingleInstance::closeRequested, [&] { ++closed; });
+  QObject::connect(&first, &SingleInstance::activateRequested, [&] { ++activated; });
+  // Read in pieces, the end of this line would be "1234" and end the program.
+  const QList<QByteArray> long_lines{QByteArray(70, '0').append("1234\n"), QByteArray(200, ' ').append("1134\n")};
+  for (const QByteArray& line : long_lines) {
+    auto raw = SendRaw(line, 2000);
+    const RawReply got = Serve(raw);
+    EXPECT_TRUE(got.closed_by_peer) << line.size();
+    EXPECT_FALSE(got.reply.contains("ok")) << got.reply.toStdString();
+  }
+  EXPECT_EQ(closed, 0);
+  EXPECT_EQ(activated, 0);
+  // A line just within the limit is still read: 59 blanks, four digits and the line feed.
+  auto fits = SendRaw(QByteArray(59, ' ').append("1134\n"), 300);
+  EXPECT_EQ(Serve(fits).reply, "ok\n");
+  EXPECT_EQ(activated, 1);
+}
+
+TEST_F(SingleInstanceTest, AnUnfinishedLineTimesOut) {
+  SingleInstance first;
+  first.SetLineTimeout(300);
+  ASSERT_TRUE(first.Acquire());
+  int closed = 0;
+  QObject::connect(&first, &SingleInstance::closeRequested, [&] { ++closed; });
+  auto raw = SendRaw("12", 4000);
+  const RawReply got = Serve(raw);
+  EXPECT_TRUE(got.closed_by_peer);
+  EXPECT_LT(got.elapsed_ms, 3000);
+  EXPECT_EQ(closed, 0);
 }
 
 TEST_F(SingleInstanceTest, NoRunningCopyMeansSendFailsQuicklyAndAStaleSocketIsTakenOver) {

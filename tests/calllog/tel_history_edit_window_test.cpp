@@ -9,11 +9,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest/QTest>
 
@@ -80,6 +82,36 @@ TEST_F(EditorTest, ShowsTheRowWithItsLabelsAndLists) {
   EXPECT_FALSE(Child<QPushButton>(e, "bcmdSave")->isEnabled());
 }
 
+TEST_F(EditorTest, ListsRefilledAfterTheItemWindowStaySorted) {
+  dm_.fdbTel.ExecuteImmediate("INSERT INTO ITEMS (OID, ITEMOID, DOC, SORTNO) VALUES ('g1', 1, 'VIP', 1)");
+  dm_.fdbTel.ExecuteImmediate("INSERT INTO ITEMS (OID, ITEMOID, DOC, SORTNO) VALUES ('g2', 1, 'AAA', 2)");
+  dm_.fdbTel.ExecuteImmediate("INSERT INTO ITEMS (OID, ITEMOID, DOC, SORTNO) VALUES ('s1', 2, 'zz', 1)");
+  dm_.fdbTel.ExecuteImmediate("INSERT INTO ITEMS (OID, ITEMOID, DOC, SORTNO) VALUES ('s2', 2, 'bb', 2)");
+  const auto e = OpenOn(AddCall({}));
+  ASSERT_TRUE(WaitUntil([&] { return e && e->fqrTel().Active(); }));
+  const auto entries = [&](const char* name) {
+    QStringList out;
+    auto* combo = Child<QComboBox>(e, name);
+    for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
+    return out;
+  };
+  EXPECT_EQ(entries("dbcbGroup1"), (QStringList{"", "AAA", "VIP"}));
+  // The item window opens modal; closing it at once refills the list.
+  const auto close_item_window = [] {
+    QTimer::singleShot(0, [] {
+      QWidget* w = nullptr;
+      WaitUntil([&] { return (w = QApplication::activeModalWidget()) != nullptr; });
+      if (w) w->close();
+    });
+  };
+  close_item_window();
+  e->labSosockClick();
+  EXPECT_EQ(entries("dbcbGroup1"), (QStringList{"", "AAA", "VIP"}));
+  close_item_window();
+  e->labStateClick();
+  EXPECT_EQ(entries("dbcbState"), (QStringList{"", "bb", "zz"}));
+}
+
 TEST_F(EditorTest, LeavingThePhoneFieldWithAMobileNumberFillsAndSavesAtOnce) {
   AddMember("261201:100000:000001", "옛고객", "010)1234-5678", "옛회사", "일반");
   AddMember("261210:100000:000001", "새고객", "010)1234-5678", "새회사", "VIP");
@@ -102,6 +134,27 @@ TEST_F(EditorTest, LeavingThePhoneFieldWithAMobileNumberFillsAndSavesAtOnce) {
   EXPECT_EQ(Stored(oid, "GROUP1"), Cp("VIP"));
   EXPECT_EQ(Child<QComboBox>(e, "dbcbName")->currentText(), U("새고객"));
   ASSERT_FALSE(e.isNull());  // the window stays open
+}
+
+TEST_F(EditorTest, FocusLostToAnotherProgramOrAMenuLooksNothingUp) {
+  AddMember("261210:100000:000001", "새고객", "010)1234-5678", "새회사", "VIP");
+  const std::string oid = AddCall({});
+  const auto e = OpenOn(oid);
+  ASSERT_TRUE(WaitUntil([&] { return e && e->fqrTel().Active(); }));
+  auto* tel = Child<QLineEdit>(e, "dbeTelno");
+  tel->setFocus();
+  tel->clear();
+  QTest::keyClicks(tel, QStringLiteral("010-1234-5678"));
+  for (const Qt::FocusReason reason : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+    QFocusEvent out(QEvent::FocusOut, reason);
+    QApplication::sendEvent(tel, &out);
+    EXPECT_EQ(e->fqrTel().State(), db::DataSetState::Edit) << reason;  // nothing posted
+    EXPECT_EQ(Stored(oid, "NAME"), "") << reason;
+  }
+  EXPECT_EQ(tel->text(), QStringLiteral("010-1234-5678"));
+  QFocusEvent tab(QEvent::FocusOut, Qt::TabFocusReason);  // on to the next field
+  QApplication::sendEvent(tel, &tab);
+  EXPECT_EQ(Stored(oid, "NAME"), Cp("새고객"));
 }
 
 TEST_F(EditorTest, PhoneFieldLeavesOtherNumbersAndNamedCallsAlone) {

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -429,6 +430,70 @@ TEST_F(HistoryTest, ALongResultKeepsABoundedWindowOfRowsAndStillEditsItsFirstRow
   ASSERT_TRUE(WaitUntil([&] { return editor.isNull(); }));
   EXPECT_EQ(Cell(0, "NAME"), U("강감찬"));
   EXPECT_EQ(window_->fqrTel().RecNo(), 0);
+}
+
+// Rows the window dropped are read again, so rows with the same start time must come back in the
+// same order every time. They do: no filter of the search can use an index, so every search walks
+// the descending start time index, which keeps equal keys in record-number order. Checked here over
+// long runs of tied start times, under each filter, with record numbers out of step with the
+// identifiers (rows deleted and their places reused).
+TEST_F(HistoryTest, TiedStartTimesComeBackInTheSameOrderUnderEveryFilter) {
+  const auto insert = [&](int from, int to) {
+    dm_.fdbTel.ExecuteImmediate(
+        "EXECUTE BLOCK AS DECLARE I INTEGER = " + std::to_string(from) + "; BEGIN WHILE (I < " + std::to_string(to) +
+        ") DO BEGIN INSERT INTO VESPERMALLOW (OID, INOUT, STATE, TELNO, STIME, NAME) VALUES ("
+        "'TIE' || LPAD(CAST(:I AS VARCHAR(8)), 8, '0'), 'IN', IIF(MOD(:I, 4) < 2, 'A', 'B'), "
+        "'010)5555-123' || MOD(:I, 5), '2026-12-1' || MOD(:I * 7, 3) || ' 10:00:00', IIF(MOD(:I, 2) = 0, 'kim', 'lee')); "
+        "I = I + 1; END END");
+  };
+  insert(0, 9000);
+  dm_.fdbTel.ExecuteImmediate("DELETE FROM VESPERMALLOW WHERE MOD(CAST(SUBSTRING(OID FROM 4) AS INTEGER), 7) = 0");
+  insert(9000, 10800);
+  Open();
+  window_->fqrTel().SetRowWindow(1024);  // pages of 512 rows, two of them kept
+  SetRange(QDateTime(QDate(2026, 12, 1), QTime(0, 0)), QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
+  auto* cbState = Child<QComboBox>("cbState");
+  cbState->addItem(QStringLiteral("B"));
+  struct Filter {
+    const char* name;
+    const char* tel;
+    int state_index;
+  } filters[] = {{"", "", 0}, {"kim", "", 0}, {"", "1233", 0}, {"", "", 1}, {"lee", "", 1}};
+  for (const Filter& f : filters) {
+    Child<QLineEdit>("edName")->setText(QString::fromLatin1(f.name));
+    Child<QLineEdit>("edTel")->setText(QString::fromLatin1(f.tel));
+    cbState->setCurrentIndex(f.state_index);
+    window_->bcmdSeekClick();
+    db::DataSet& ds = window_->fqrTel();
+    ASSERT_TRUE(ds.Active());
+    std::vector<std::string> forward;
+    for (ds.First(); !ds.Eof(); ds.Next()) forward.push_back(ds.FieldByName("OID").AsString());
+    ASSERT_GT(forward.size(), 1600u) << f.name << f.tel;
+    // Read back from the end: every page before the last two is read again by its start time.
+    std::vector<std::string> backward(forward.size());
+    for (int i = static_cast<int>(forward.size()) - 1; i >= 0; --i) {
+      ASSERT_TRUE(ds.MoveTo(i));
+      backward[static_cast<std::size_t>(i)] = ds.FieldByName("OID").AsString();
+    }
+    EXPECT_EQ(backward, forward) << f.name << f.tel << f.state_index;
+    EXPECT_LE(ds.HeldRowCount(), 1024 + 512);
+    std::vector<std::string> sorted = forward;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  }
+}
+
+TEST_F(HistoryTest, TheRowNumbersFitTheirColumn) {
+  for (int i = 0; i < 120; ++i) AddCall({});
+  Open();
+  SetRange(QDateTime(QDate(2026, 12, 1), QTime(0, 0)), QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
+  window_->show();
+  window_->RunSearch();
+  while (window_->model()->canFetchMore()) window_->model()->fetchMore();
+  ASSERT_EQ(window_->model()->rowCount(), 120);
+  QHeaderView* header = window_->rdgTel()->verticalHeader();
+  const int text = header->fontMetrics().horizontalAdvance(QStringLiteral("120"));
+  EXPECT_GE(header->width(), text + 6);
 }
 
 TEST_F(HistoryTest, ClosingDeletesTheWindowAndStoresItsPlacement) {

@@ -3,6 +3,7 @@
 #include "support/temp_app_folder.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,47 @@ TEST(AppSettings, ReadsHexadecimalAndFallsBackOnJunk) {
   EXPECT_EQ(s.sound_level_end_base, 10);
   EXPECT_EQ(s.sound_level_endtimes, 7.0f);
   EXPECT_EQ(s.sound_level_starttimes, 0.5f);
+}
+
+TEST(AppSettings, HandEditedNumbersAreReadIntoSafeRangesAndTheFileIsKept) {
+  TempAppFolder app;
+  struct Case {
+    const char* limit;
+    std::int32_t limit_read;
+    const char* delay;
+    float delay_read;
+  } cases[] = {
+      {"2147483647", kMaxRecentListRows, "1e300", 3600.0f},
+      {"2147483600", kMaxRecentListRows, "-1e300", 0.0f},
+      {"-5", 0, "-0.5", 0.0f},
+      {"1000000", 1000000, "2.5", 2.5f},
+  };
+  for (const Case& c : cases) {
+    const QByteArray file = QByteArray("[SECTION_BASE]\r\nmain_history_select_limit=") + c.limit +
+                            "\r\nsound_level_starttimes=" + c.delay + "\r\nsound_level_endtimes=" + c.delay + "\r\n";
+    app.WriteFile("System/vespermallow.ini", file);
+    AppSettings s;
+    LoadAppSettings(s);
+    EXPECT_EQ(s.main_history_select_limit, c.limit_read) << c.limit;
+    EXPECT_EQ(s.sound_level_starttimes, c.delay_read) << c.delay;
+    EXPECT_EQ(s.sound_level_endtimes, c.delay_read) << c.delay;
+    EXPECT_EQ(app.ReadFile("System/vespermallow.ini"), file);
+  }
+}
+
+TEST(AppSettings, ANewSettingsFileIsForItsOwnerOnly) {
+  // It holds the scrambled account password of the office profile.
+  TempAppFolder app;
+  ASSERT_TRUE(SaveAppSettings(DefaultAppSettings()));
+  const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                    QFile::WriteOther | QFile::ExeOther;
+  const QFile::Permissions made = QFile(app.File("System/vespermallow.ini")).permissions();
+  EXPECT_EQ(made & others, QFile::Permissions()) << std::hex << made.toInt();
+  EXPECT_TRUE(made.testFlag(QFile::ReadOwner) && made.testFlag(QFile::WriteOwner));
+  // A file the user made readable to others keeps its access.
+  QFile(app.File("System/vespermallow.ini")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+  ASSERT_TRUE(SaveAppSettings(DefaultAppSettings()));
+  EXPECT_TRUE(QFile(app.File("System/vespermallow.ini")).permissions().testFlag(QFile::ReadGroup));
 }
 
 TEST(AppSettings, OverlongTextsAreCutOnACharacterBoundary) {

@@ -213,6 +213,31 @@ TEST_F(MemberListTest, DuplicateNamesAreNumberedAndExistingNamesAreReadOnly) {
   q.Close();
 }
 
+TEST_F(MemberListTest, ANamesakeWhoseNumberDoesNotFitIsRefusedNotSavedUnnumbered) {
+  const QString nineteen(19, QChar(0xD64D));  // 38 bytes: "(1)" makes 41, over the 40 of NAME
+  InsertMember(dm_.fdbTel, "m1", nineteen.toUtf8().constData(), "", "", "010)1111-2222");
+  Open();
+  AppendCustomer(nineteen);
+  QStringList shown = ShownBoxes();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown[0].contains(QStringLiteral("번호(1)"))) << shown[0].toStdString();
+  Child<QPushButton>("bcmdSave")->click();
+  shown = ShownBoxes();
+  ASSERT_EQ(shown.size(), 1);  // refused, with the reason
+  EXPECT_TRUE(shown[0].contains(QStringLiteral("번호(1)"))) << shown[0].toStdString();
+  EXPECT_EQ(window_->fqrMember().State(), db::DataSetState::Insert);
+  EXPECT_EQ(Members(dm_.fdbTel).size(), 1u);
+  // Another name is saved.
+  auto* dbeName = Child<QLineEdit>("dbeName");
+  dbeName->setFocus();
+  dbeName->clear();
+  Type(dbeName, QString(18, QChar(0xD64D)));
+  Leave(dbeName);
+  Child<QPushButton>("bcmdSave")->click();
+  EXPECT_EQ(window_->fqrMember().State(), db::DataSetState::Browse);
+  EXPECT_EQ(Members(dm_.fdbTel).size(), 2u);
+}
+
 TEST_F(MemberListTest, PhoneNumbersAreFormattedWhenLeavingThePhoneField) {
   struct Case {
     const char* typed;

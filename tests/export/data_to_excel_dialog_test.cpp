@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -105,6 +106,28 @@ TEST_F(DataToExcelDialog, OpensOnTheDesktopAndTheModeShowsTheMemoNote) {
   EXPECT_TRUE(Shown("labMemo255"));
   Click("rgModeHtml");
   EXPECT_FALSE(Shown("labMemo255"));
+}
+
+TEST_F(DataToExcelDialog, TheModeMovesNoControlAndTheDialogKeepsItsSize) {
+  dialog_.show();
+  QApplication::processEvents();
+  const auto places = [&] {
+    QList<QRect> out;
+    for (const char* name : {"bcmdOk", "bcmdCancel", "rgModeHtml", "rgModeExcel", "cgIng", "labTemppath", "Label2"})
+    {
+      QWidget* w = dialog_.findChild<QWidget*>(name);
+      out << QRect(w->mapTo(&dialog_, QPoint(0, 0)), w->size());
+    }
+    return out;
+  };
+  const QList<QRect> before = places();
+  Click("rgModeExcel");
+  QApplication::processEvents();
+  EXPECT_TRUE(Shown("labMemo255"));
+  EXPECT_EQ(places(), before);
+  EXPECT_EQ(dialog_.minimumSize(), dialog_.maximumSize());
+  EXPECT_GE(dialog_.width(), 461);
+  EXPECT_GE(dialog_.height(), 315);
 }
 
 TEST_F(DataToExcelDialog, FolderChooserCancelKeepsTheFolderAndApplySetsIt) {
@@ -224,6 +247,69 @@ TEST_F(DataToExcelDialog, ALongExportKeepsTheWindowAliveAndShowsProgress) {
   });
   EXPECT_TRUE(midway) << seen.join(", ").toStdString();
   EXPECT_EQ(opened_.size(), 1);
+}
+
+// Rows numbered 0..count-1 after the three calls of the fixture.
+void AddNumberedCalls(db::Database& fdb, int count) {
+  fdb.ExecuteImmediate("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " + std::to_string(count) +
+                       ") DO BEGIN INSERT INTO VESPERMALLOW (OID, NAME, TELNO, RECFILESIZE) "
+                       "VALUES ('9' || LPAD(:I, 6, '0'), 'n', '02)1', :I); I = I + 1; END END");
+}
+
+TEST_F(DataToExcelDialog, PastWhatCommonReadersTakeTheWorksheetIsOfferedAsHtml) {
+  AddNumberedCalls(fdb_, 16381);  // with the three calls and the heading row: 16,385 rows
+  ds_->Reopen();
+  const QString xls = desktop_ + "/excel_temp.xls";
+  const QString htm = desktop_ + "/excel_temp.htm";
+  dialog_.show();
+  Click("rgModeExcel");
+
+  message_box::QueueAnswer(QMessageBox::Cancel);  // nothing written, the dialog stays
+  Click("bcmdOk");
+  QStringList shown = message_box::TakeShown();
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_TRUE(shown[0].contains(QRegularExpression(QStringLiteral("16,?385행")))) << shown[0].toStdString();
+  EXPECT_TRUE(dialog_.isVisible());
+  EXPECT_FALSE(QFile::exists(xls));
+  EXPECT_FALSE(QFile::exists(htm));
+
+  message_box::QueueAnswer(QMessageBox::Yes);  // Html instead
+  Click("bcmdOk");
+  EXPECT_EQ(opened_, QStringList{htm});
+  EXPECT_FALSE(QFile::exists(xls));
+  EXPECT_EQ(message_box::TakeShown().size(), 1);
+
+  // One row fewer is asked nothing.
+  fdb_.ExecuteImmediate("DELETE FROM VESPERMALLOW WHERE OID = '9000000'");
+  ds_->Reopen();
+  opened_.clear();
+  dialog_.show();
+  Click("bcmdOk");
+  EXPECT_TRUE(message_box::TakeShown().isEmpty());
+  EXPECT_EQ(opened_, QStringList{xls});
+}
+
+TEST_F(DataToExcelDialog, ARefusedWorksheetLeavesThePreviousFileAsItWas) {
+  AddNumberedCalls(fdb_, 65536);
+  ds_->Reopen();
+  const QString xls = desktop_ + "/excel_temp.xls";
+  {
+    QFile old(xls);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("previous export");
+  }
+  dialog_.show();
+  Click("rgModeExcel");
+  message_box::QueueAnswer(QMessageBox::No);  // the worksheet all the same
+  message_box::QueueAnswer(QMessageBox::Ok);
+  Click("bcmdOk");
+  const QStringList shown = message_box::TakeShown();
+  ASSERT_EQ(shown.size(), 2);
+  EXPECT_TRUE(shown[1].startsWith(QString::fromUtf8("확인|엑셀저장이 실패했습니다"))) << shown[1].toStdString();
+  EXPECT_TRUE(opened_.isEmpty());
+  QFile file(xls);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "previous export");
 }
 
 // The entry the history browser calls: a modal dialog with the caller's options, nothing

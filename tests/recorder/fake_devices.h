@@ -52,6 +52,10 @@ class ManualOutput : public WaveOutput {
   void SetPositionMs(long long ms) override { position_ = ms; }
   long long Position() const override { return position_; }
   void EndOfFile() { PlayedToEnd(); }
+  // As the device's player thread does with each block it hands to the device.
+  void Played(const std::vector<std::int16_t>& samples, int channels, int sample_rate) {
+    NotePlayed(samples.data(), samples.size() / static_cast<std::size_t>(channels), channels, sample_rate);
+  }
   int resets = 0;
 
  protected:

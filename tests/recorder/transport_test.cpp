@@ -3,10 +3,14 @@
 #include "recorder/wave_file.h"
 #include "recorder_fixture.h"
 
+#include <QTest>
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QThread>
+
+#include <algorithm>
 
 namespace {
 
@@ -82,6 +86,38 @@ TEST_F(RecorderFixture, PlayIsOffUntilATakeHasEndedThenPlaysIt) {
   EXPECT_EQ(recorder->TransportButtons(), (Buttons{true, true, true, false, false}));
   EXPECT_FALSE(recorder->timeAutostart().isActive());
   EXPECT_FALSE(input->Opened());
+}
+
+TEST_F(RecorderFixture, TheSpectrumFollowsThePlayback) {
+  QVector<int> shown;
+  int updates = 0;
+  QObject::connect(recorder.get(), &Recorder::spectrumChanged, [&](const QVector<int>& bands) {
+    shown = bands;
+    ++updates;
+  });
+  recorder->mmbRecordClick();
+  input->Push(std::vector<std::uint8_t>(11025, 128));
+  recorder->mmbStopClick();
+  recorder->mmbPlayClick();
+  ASSERT_TRUE(output->Started());
+  updates = 0;
+  // 16-bit stereo at 22,050 Hz: a loud tone of 2,153 Hz lies in band 100 (21.5 Hz a band).
+  std::vector<std::int16_t> tone(2 * 2048);
+  for (std::size_t i = 0; i < tone.size() / 2; ++i)
+    tone[2 * i] = tone[2 * i + 1] = static_cast<std::int16_t>(std::lround(20000 * std::sin(2 * M_PI * 100 * i / 1024.0)));
+  output->Played(tone, 2, 22050);
+  ASSERT_TRUE(WaitUntil([&] { return updates > 0; }, 2000));
+  ASSERT_EQ(shown.size(), 512);
+  EXPECT_EQ(std::max_element(shown.begin(), shown.end()) - shown.begin(), 100);
+  EXPECT_GT(shown[100], 5000);
+  // Nothing new played: the display is not fed again; after the end it is not fed at all.
+  const int after_tone = updates;
+  QTest::qWait(200);
+  EXPECT_EQ(updates, after_tone);
+  output->EndOfFile();
+  output->Played(tone, 2, 22050);
+  QTest::qWait(200);
+  EXPECT_EQ(updates, after_tone);
 }
 
 TEST_F(RecorderFixture, SeekingContinuesFromTheReleasedPositionOnlyDuringPlayback) {

@@ -117,6 +117,10 @@ TEST_F(TelDeviceTest, WithoutDevicesTheListsStayEmptyAndTheDefaultDeviceIsStored
   Open(DeviceNames{}, DeviceNames{});
   EXPECT_EQ(Find<QComboBox>("cbMiccombo")->count(), 0);
   EXPECT_EQ(Find<QComboBox>("cbSpeekcombo")->count(), 0);
+  // The empty lists say why they are empty.
+  EXPECT_EQ(Find<QComboBox>("cbMiccombo")->placeholderText(), QStringLiteral("입력 장치를 찾을 수 없습니다."));
+  EXPECT_EQ(Find<QComboBox>("cbSpeekcombo")->placeholderText(), QStringLiteral("출력 장치를 찾을 수 없습니다."));
+  EXPECT_EQ(Find<QComboBox>("cbMiccombo")->currentIndex(), -1);
   ClickOk();
   EXPECT_EQ(dialog->Result(), 1);
   EXPECT_EQ(dialog->settings.RECORD_WAVEIN_DEVICEID, -1);

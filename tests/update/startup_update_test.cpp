@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,24 @@ TEST_F(StartupSteps, InTheBackgroundTheCallerIsNotHeld) {
   EXPECT_TRUE(out.checked);
   EXPECT_EQ(out.check.code, kNothingNew);
   EXPECT_FALSE(out.acted.terminate);
+}
+
+TEST_F(StartupSteps, EndingWhileTheCheckRunsDoesNotWaitForIt) {
+  // The program ends (the window and its steps are destroyed) while the server has not answered.
+  SilentListener silent;
+  WriteVersionIni(app_, QStringLiteral("127.0.0.1"), silent.port(), kUser, kPassword);
+  Load();
+  ScriptedQuestion question(app_, true);
+  QElapsedTimer timer;
+  {
+    StartupUpdate steps(profile_, links_, question);
+    steps.SetOnlineProbe(kOnline);
+    steps.Start();
+    QTest::qWait(200);  // the check is waiting for the greeting
+    timer.start();
+  }
+  EXPECT_LT(timer.elapsed(), 1000);
+  EXPECT_EQ(question.asked, 0);
 }
 
 TEST_F(StartupSteps, InTheBackgroundTheAnswerIsActedOn) {
