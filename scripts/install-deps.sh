@@ -11,7 +11,7 @@ PACKAGES="
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
   portaudio19-dev libasound2-dev libasound2-plugins pulseaudio pulseaudio-utils
   libsndfile1-dev libsamplerate0-dev libfftw3-dev libcurl4-openssl-dev
-  sox espeak-ng xvfb xauth trayer fonts-nanum
+  sox espeak-ng xvfb xauth trayer fonts-nanum qt6-translations-l10n
   python3 python3-pyftpdlib python3-xlrd python3-fusepy libreoffice-calc
 "
 missing=""

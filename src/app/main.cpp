@@ -6,7 +6,9 @@
 #include "config/app_error.h"
 #include "config/stop_signals.h"
 #include "db/data_module.h"
+#include "uikit/korean_translation.h"
 #include "uikit/message_box.h"
+#include "user_app_folder.h"
 
 #include <QApplication>
 
@@ -34,6 +36,10 @@ int main(int argc, char** argv) {
   TakeStopSignals();
 
   QApplication app(argc, argv);
+  uikit::InstallKoreanTranslation(app);
+  // Installed in /usr/bin: the user's own folder, made with an empty database on the first start.
+  const UserAppFolder app_folder = PrepareUserAppFolder();
+  if (!app_folder.error.isEmpty()) message_box::Warn(nullptr, QStringLiteral("Vespermallow"), app_folder.error);
   QApplication::setApplicationName(QStringLiteral("Vespermallow"));
   QApplication::setApplicationDisplayName(QStringLiteral("Vespermallow"));
   QApplication::setQuitOnLastWindowClosed(false);
@@ -53,6 +59,7 @@ int main(int argc, char** argv) {
     TfrmVespermallow window(dm);
     dm.RunRestructure();
 
+    window.SyncAutostart = KeepAutostartEntry;
     QObject::connect(&instance, &SingleInstance::activateRequested, &window, &TfrmVespermallow::ActivateInstance);
     // Message 1234 and an accepted update end the loop without the close steps. (exit, not quit:
     // Qt 6's quit closes the windows first, which would run them.)

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/database_backup_run.h"
 #include "app/logo_window.h"
 #include "app/window_geometry.h"
 #include "calllog/tel_history_edit_window.h"
@@ -8,6 +9,9 @@
 #include "export/data_to_excel_dialog.h"
 #include "settingsui/tel_device_window.h"
 #include "config/app_path.h"
+#include "config/app_error.h"
+#include "config/autostart_entry.h"
+#include "config/office_profile.h"
 #include "config/cp949.h"
 #include "config/database_location.h"
 #include "db/data_module.h"
@@ -87,11 +91,19 @@ SkinButton* MakeButton(QWidget* parent, const char* name, skin::Glyph glyph, con
   auto* button = new SkinButton(glyph, parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setToolTip(hint);
+  button->setAccessibleName(hint);
   button->setGeometry(geometry);
   return button;
 }
 
 }  // namespace
+
+void KeepAutostartEntry(bool enabled) {
+  QString error;
+  const QStringList command = autostart::ProgramCommand(QCoreApplication::applicationFilePath(),
+                                                        qEnvironmentVariable("VESPERMALLOW_HOME"));
+  if (!autostart::Sync(enabled, command, &error)) ReportAppError(error);
+}
 
 TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), dm_(dm) {
@@ -206,7 +218,10 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
     member_->activateWindow();
   };
   RunSettingsDialog = [this](QWidget* owner, AppSettings& settings) {
-    return RunTelDeviceDialog(owner, *recorder_, settings);
+    std::int32_t autostart = dm_.office_profile.is_autostart;
+    if (!RunTelDeviceDialog(owner, *recorder_, settings, &autostart)) return false;
+    SetAutostart(autostart);
+    return true;
   };
   OpenCallEditor = [this](QWidget*, const QString& oid, db::DataSet* caller) {
     // Owned by this window: it works on the recent list's dataset and the recorder.
@@ -274,6 +289,7 @@ void TfrmVespermallow::BuildRecorderArea() {
   mmRecording2->setGeometry(307, 72, 46, 16);
   mmRecording2->setEnabled(false);
   mmRecording2->setCursor(Qt::PointingHandCursor);
+  mmRecording2->setAccessibleName(QStringLiteral("녹음 표시등"));
 
   const int led_x[4] = {311, 320, 335, 344};
   LedDisplay** leds[4] = {&mm2, &mm1, &ss2, &ss1};
@@ -303,20 +319,23 @@ void TfrmVespermallow::BuildRecorderArea() {
   mmsMicvolume->setRange(0, 32768);
   mmsMicvolume->setPageStep(20);
   mmsMicvolume->setValue(16384);
+  mmsMicvolume->setAccessibleName(QStringLiteral("입력 볼륨"));
   mmsPosition = new SkinSlider(Qt::Horizontal, c);
   mmsPosition->setObjectName(QStringLiteral("mmsPosition"));
   mmsPosition->setGeometry(41, 143, 104, 14);
+  mmsPosition->setAccessibleName(QStringLiteral("재생 위치"));
   mmsSpeekvolume = new SkinSlider(Qt::Horizontal, c);
   mmsSpeekvolume->setObjectName(QStringLiteral("mmsSpeekvolume"));
   mmsSpeekvolume->setGeometry(41, 163, 104, 14);
   mmsSpeekvolume->setRange(0, 32768);
   mmsSpeekvolume->setPageStep(50);
   mmsSpeekvolume->setValue(16384);
+  mmsSpeekvolume->setAccessibleName(QStringLiteral("스피커 볼륨"));
 
-  mmbRecord = MakeButton(c, "mmbRecord", skin::Glyph::Record, QString(), {149, 144, 28, 24});
-  mmbPause = MakeButton(c, "mmbPause", skin::Glyph::Pause, QString(), {180, 144, 28, 24});
-  mmbStop = MakeButton(c, "mmbStop", skin::Glyph::Stop, QString(), {210, 144, 26, 24});
-  mmbPlay = MakeButton(c, "mmbPlay", skin::Glyph::Play, QString(), {238, 144, 28, 24});
+  mmbRecord = MakeButton(c, "mmbRecord", skin::Glyph::Record, QStringLiteral("녹음"), {149, 144, 28, 24});
+  mmbPause = MakeButton(c, "mmbPause", skin::Glyph::Pause, QStringLiteral("일시 정지"), {180, 144, 28, 24});
+  mmbStop = MakeButton(c, "mmbStop", skin::Glyph::Stop, QStringLiteral("정지"), {210, 144, 26, 24});
+  mmbPlay = MakeButton(c, "mmbPlay", skin::Glyph::Play, QStringLiteral("재생"), {238, 144, 28, 24});
   for (SkinButton* b : {mmbRecord, mmbPause, mmbStop, mmbPlay}) b->setCursor(Qt::PointingHandCursor);
 
   cbAuto = new QCheckBox(QStringLiteral("Auto"), c);
@@ -328,6 +347,7 @@ void TfrmVespermallow::BuildRecorderArea() {
   rsbTelhistory = new QToolButton(c);
   rsbTelhistory->setObjectName(QStringLiteral("rsbTelhistory"));
   rsbTelhistory->setToolTip(QStringLiteral("녹취 기록 보기/숨김"));
+  rsbTelhistory->setAccessibleName(rsbTelhistory->toolTip());
   rsbTelhistory->setAutoRaise(true);
   rsbTelhistory->setText(QStringLiteral("▼"));
   rsbTelhistory->setGeometry(376, 152, 24, 20);
@@ -554,6 +574,8 @@ void TfrmVespermallow::FormShow() {
   });
   startup_update_->Start();
 
+  if (SyncAutostart) SyncAutostart(dm_.office_profile.is_autostart != 0);
+
   recorder_->ApplyAudioSettings();
   {
     const QSignalBlocker mic(mmsMicvolume);
@@ -581,6 +603,9 @@ void TfrmVespermallow::FormClose() {
   dm_.SaveSettings(dm_.app_settings);
   recorder_->Shutdown();
   if (rxTray) rxTray->hide();
+  // The take is complete: the backup holds it.
+  hide();
+  RunDueDatabaseBackup(nullptr, dm_.office_profile, dm_.database_location);
 }
 
 void TfrmVespermallow::FormDestroy() {
@@ -724,6 +749,13 @@ void TfrmVespermallow::sbStateClick() { mmbHomeClick(); }
 void TfrmVespermallow::mmbLogoClick() {
   auto* logo = new TfrmLogo(this);
   logo->show();
+}
+
+void TfrmVespermallow::SetAutostart(std::int32_t is_autostart) {
+  if (dm_.office_profile.is_autostart == is_autostart) return;
+  dm_.office_profile.is_autostart = is_autostart;
+  SaveOfficeProfile(dm_.office_profile);
+  if (SyncAutostart) SyncAutostart(is_autostart != 0);
 }
 
 void TfrmVespermallow::mmbConfigClick() {

@@ -32,6 +32,9 @@ class TfrmTelHistory;
 class TDm;
 class UpdateQuestion;
 
+// The program's autostart entry for this program file and application folder.
+void KeepAutostartEntry(bool enabled);
+
 class TfrmVespermallow : public QWidget {
   Q_OBJECT
 
@@ -49,6 +52,9 @@ class TfrmVespermallow : public QWidget {
   std::function<void(QWidget* owner, const QString& oid, db::DataSet* caller)> OpenCallEditor;
   // The settings dialog: edits `settings` (a copy) with the live devices; true when confirmed.
   std::function<bool(QWidget* owner, AppSettings& settings)> RunSettingsDialog;
+  // Keeps the user's autostart entry in step with the office profile's is_autostart (at the first
+  // show and when the settings change it). Unset does nothing; the program sets KeepAutostartEntry.
+  std::function<void(bool enabled)> SyncAutostart;
   // Whether the machine is online, for the update check (tests replace it).
   std::function<bool()> IsOnline;
 
@@ -78,6 +84,8 @@ class TfrmVespermallow : public QWidget {
   void FormDestroy();
 
   bool FirstShowDone() const { return first_show_done_; }
+  // The office profile's is_autostart changed by the user: saved, and the entry kept in step.
+  void SetAutostart(std::int32_t is_autostart);
 
   // A short message for the user in red above the recent list (no box to press); empty hides it.
   void ShowNotice(const QString& text);

@@ -77,6 +77,7 @@ RecentCallList::RecentCallList(db::Database& database, QWidget* parent)
   sbResult_->setAutoRaise(true);
   sbResult_->setToolTip(QStringLiteral("다시 읽기"));
   sbResult_->setText(QStringLiteral("↻"));
+  sbResult_->setAccessibleName(sbResult_->toolTip());
   connect(sbResult_, &QToolButton::clicked, this, [this] { RefreshRecentList(limit_); });
   auto* title_layout = new QHBoxLayout(pnList_);
   title_layout->setContentsMargins(6, 2, 2, 2);
@@ -86,6 +87,7 @@ RecentCallList::RecentCallList(db::Database& database, QWidget* parent)
   model_ = new CallGridModel(*fqrTel_, this);
   rdgTel_ = new QTableView(this);
   rdgTel_->setObjectName(QStringLiteral("rdgTel"));
+  rdgTel_->setAccessibleName(QStringLiteral("녹음 리스트"));
   rdgTel_->setVerticalHeader(new IndicatorHeader(rdgTel_));
   rdgTel_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   SetUpCallGrid(rdgTel_, model_, Columns());

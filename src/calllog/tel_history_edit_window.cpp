@@ -171,6 +171,7 @@ void TfrmTelHistoryEdit::BuildWindow() {
   auto* grid = new QGridLayout();
   int row = 0;
   auto addRow = [&](QLabel* label, QWidget* field) {
+    label->setBuddy(field);  // the field's name for a screen reader
     grid->addWidget(label, row, 0);
     grid->addWidget(field, row, 1);
     ++row;
@@ -179,7 +180,11 @@ void TfrmTelHistoryEdit::BuildWindow() {
   addRow(FieldLabel(new QLabel(QStringLiteral("전화 번호"), tsUser), "Label4", white, green), dbeTelno_);
   addRow(labSosock_, dbcbGroup1_);
   addRow(FieldLabel(new QLabel(QStringLiteral("소      속"), tsUser), "Label10", black, plain), dbeOffice_);
-  for (int i = 0; i < 3; ++i) addRow(labFname_[i], dbeBigo_[i]);
+  for (int i = 0; i < 3; ++i) {
+    addRow(labFname_[i], dbeBigo_[i]);
+    if (labFname_[i]->text().trimmed().isEmpty()) dbeBigo_[i]->setAccessibleName(QStringLiteral("필드 %1").arg(i + 1));
+  }
+  dbmmMemo1_->setAccessibleName(QStringLiteral("메모"));
   addRow(labState_, dbcbState_);
 
   auto* top = new QHBoxLayout();

@@ -146,24 +146,32 @@ void TfrmTelHistory::BuildWindow() {
   connect(bcmdSeek_, &QPushButton::clicked, this, [this] { bcmdSeekClick(); });
   InstallEnterMovesFocus({edName_, edTel_});
 
+  // Each field is read by its label (the two dates by what they bound).
+  dtpStart_->setAccessibleName(QStringLiteral("검색 시작 일시"));
+  dtpEnd_->setAccessibleName(QStringLiteral("검색 끝 일시"));
   barLayout->addWidget(dtpStart_);
   barLayout->addWidget(MakeLabel("Label23", QStringLiteral("부터"), this));
   barLayout->addWidget(dtpEnd_);
   barLayout->addWidget(MakeLabel("Label25", QStringLiteral("까지"), this));
   barLayout->addSpacing(8);
-  barLayout->addWidget(MakeLabel("Label2", QStringLiteral("이름/소속"), this));
+  const auto labelled = [](QLabel* label, QWidget* field) {
+    label->setBuddy(field);
+    return label;
+  };
+  barLayout->addWidget(labelled(MakeLabel("Label2", QStringLiteral("이름/소속"), this), edName_));
   barLayout->addWidget(edName_, 1);
-  barLayout->addWidget(MakeLabel("Label5", QStringLiteral("전화번호"), this));
+  barLayout->addWidget(labelled(MakeLabel("Label5", QStringLiteral("전화번호"), this), edTel_));
   barLayout->addWidget(edTel_, 1);
-  barLayout->addWidget(MakeLabel("Label1", QStringLiteral("수신/발신"), this));
+  barLayout->addWidget(labelled(MakeLabel("Label1", QStringLiteral("수신/발신"), this), cbInout_));
   barLayout->addWidget(cbInout_);
-  barLayout->addWidget(MakeLabel("Label3", QStringLiteral("상태"), this));
+  barLayout->addWidget(labelled(MakeLabel("Label3", QStringLiteral("상태"), this), cbState_));
   barLayout->addWidget(cbState_);
   barLayout->addWidget(bcmdSeek_);
 
   model_ = new CallGridModel(*fqrTel_, this);
   rdgTel_ = new QTableView(this);
   rdgTel_->setObjectName(QStringLiteral("rdgTel"));
+  rdgTel_->setAccessibleName(QStringLiteral("녹음 내역"));
   SetUpCallGrid(rdgTel_, model_, HistoryColumns());
   FitRowNumberHeader(rdgTel_);
   connect(rdgTel_, &QTableView::doubleClicked, this, [this] { OpenEditor(); });

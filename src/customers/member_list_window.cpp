@@ -43,6 +43,12 @@ QLabel* MakeLabel(const char* name, const char* text, QWidget* parent) {
   return label;
 }
 
+// The label a screen reader reads for the field.
+QLabel* Labelled(QLabel* label, QWidget* field) {
+  label->setBuddy(field);
+  return label;
+}
+
 QLineEdit* MakeEdit(const char* name, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(QString::fromLatin1(name));
@@ -73,13 +79,13 @@ TfrmMember::TfrmMember(QWidget* parent)
 
   // Search bar.
   auto* search = new QHBoxLayout();
-  search->addWidget(MakeLabel("Label1", "그룹", this));
   cbGroup_ = new QComboBox(this);
   cbGroup_->setObjectName(QStringLiteral("cbGroup"));
+  search->addWidget(Labelled(MakeLabel("Label1", "그룹", this), cbGroup_));
   cbGroup_->setMinimumWidth(100);
   search->addWidget(cbGroup_);
-  search->addWidget(MakeLabel("Label2", "이름/소속", this));
   edName_ = MakeEdit("edName", this);
+  search->addWidget(Labelled(MakeLabel("Label2", "이름/소속", this), edName_));
   LimitLineEditBytes(edName_, kSearchTextBytes);
   search->addWidget(edName_, 1);
   bcmdSeek_ = MakeButton("bcmdSeek", "검색", this);
@@ -89,6 +95,7 @@ TfrmMember::TfrmMember(QWidget* parent)
   // List.
   rdgMember_ = new QTableView(this);
   rdgMember_->setObjectName(QStringLiteral("rdgMember"));
+  rdgMember_->setAccessibleName(QStringLiteral("고객리스트"));
   model_ = new DataSetTableModel(*fqrMember_, this);
   model_->SetColumns({"NAME", "OFFICE", "BRANCH", "DUTY", "ADDR", "GROUP1"});
   rdgMember_->setModel(model_);
@@ -122,20 +129,22 @@ TfrmMember::TfrmMember(QWidget* parent)
   dbeMemo1->setTabChangesFocus(true);
   auto* memoCaption = MakeLabel("labMemo", "M\nE\nM\nO", this);
   memoCaption->setAlignment(Qt::AlignCenter);
+  dbeMemo1->setAccessibleName(QStringLiteral("메모"));
+  labGubun_->setBuddy(dbcbGroup_);
 
-  detail->addWidget(MakeLabel("Label3", "이 름", this), 0, 0);
+  detail->addWidget(Labelled(MakeLabel("Label3", "이 름", this), dbeName_), 0, 0);
   detail->addWidget(dbeName_, 0, 1);
-  detail->addWidget(MakeLabel("Label8", "전화번호", this), 0, 2);
+  detail->addWidget(Labelled(MakeLabel("Label8", "전화번호", this), dbeTel_), 0, 2);
   detail->addWidget(dbeTel_, 0, 3);
-  detail->addWidget(MakeLabel("Label4", "소속", this), 1, 0);
+  detail->addWidget(Labelled(MakeLabel("Label4", "소속", this), dbeGroup), 1, 0);
   detail->addWidget(dbeGroup, 1, 1);
-  detail->addWidget(MakeLabel("Label6", "부서", this), 1, 2);
+  detail->addWidget(Labelled(MakeLabel("Label6", "부서", this), dbeBranch), 1, 2);
   detail->addWidget(dbeBranch, 1, 3);
-  detail->addWidget(MakeLabel("Label7", "직책", this), 2, 0);
+  detail->addWidget(Labelled(MakeLabel("Label7", "직책", this), dbeDuty), 2, 0);
   detail->addWidget(dbeDuty, 2, 1);
   detail->addWidget(labGubun_, 2, 2);
   detail->addWidget(dbcbGroup_, 2, 3);
-  detail->addWidget(MakeLabel("Label12", "주소", this), 3, 0);
+  detail->addWidget(Labelled(MakeLabel("Label12", "주소", this), dbAddr), 3, 0);
   detail->addWidget(dbAddr, 3, 1, 1, 3);
   detail->addWidget(memoCaption, 4, 0);
   detail->addWidget(dbeMemo1, 4, 1, 1, 3);

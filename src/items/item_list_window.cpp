@@ -77,6 +77,7 @@ TfrmGetgubun::TfrmGetgubun(QWidget* owner, const ItemPickerSpec& picker)
   auto* listColumn = new QVBoxLayout();
   rxdbgItems_ = new QTableView(this);
   rxdbgItems_->setObjectName(QStringLiteral("rxdbgItems"));
+  rxdbgItems_->setAccessibleName(picker_.title.text());
   model_ = new DataSetTableModel(*fqrItems_, this);
   model_->SetColumns({"DOC"});
   rxdbgItems_->setModel(model_);
@@ -89,6 +90,7 @@ TfrmGetgubun::TfrmGetgubun(QWidget* owner, const ItemPickerSpec& picker)
   listColumn->addWidget(rxdbgItems_, 1);
   dbeDoc_ = new QLineEdit(this);
   dbeDoc_->setObjectName(QStringLiteral("dbeDoc"));
+  dbeDoc_->setAccessibleName(QStringLiteral("항목 이름"));
   dbeDoc_->setAttribute(Qt::WA_InputMethodEnabled, true);
   dbeDoc_->installEventFilter(this);
   listColumn->addWidget(dbeDoc_);
@@ -101,9 +103,13 @@ TfrmGetgubun::TfrmGetgubun(QWidget* owner, const ItemPickerSpec& picker)
   sbUp_ = new QToolButton(pnBottom);
   sbUp_->setObjectName(QStringLiteral("sbUp"));
   sbUp_->setArrowType(Qt::UpArrow);
+  sbUp_->setToolTip(QStringLiteral("위로"));
+  sbUp_->setAccessibleName(sbUp_->toolTip());
   sbDown_ = new QToolButton(pnBottom);
   sbDown_->setObjectName(QStringLiteral("sbDown"));
   sbDown_->setArrowType(Qt::DownArrow);
+  sbDown_->setToolTip(QStringLiteral("아래로"));
+  sbDown_->setAccessibleName(sbDown_->toolTip());
   arrows->addStretch(1);
   arrows->addWidget(sbUp_);
   arrows->addWidget(sbDown_);
@@ -211,6 +217,7 @@ void TfrmGetgubun::LoadItems() {
   }
 
   labTitle_->setText(picker_.title.text());
+  rxdbgItems_->setAccessibleName(picker_.title.text());
 
   try {
     fqrItems_->Close();

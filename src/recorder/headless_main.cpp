@@ -6,11 +6,13 @@
 #include "config/app_path.h"
 #include "config/app_settings.h"
 #include "config/stop_signals.h"
+#include "db/daily_backup.h"
 #include "db/data_module.h"
 #include "recorder/db_call_rows.h"
 #include "recorder/file_input.h"
 #include "recorder/portaudio_devices.h"
 #include "recorder/recorder.h"
+#include "user_app_folder.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -86,6 +88,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  const UserAppFolder app_folder = PrepareUserAppFolder();
+  if (!app_folder.error.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(app_folder.error));
+
   TDm dm;  // loads the settings and opens the database
   AppSettings settings = dm.app_settings;
   settings.sound_auto_recording = 1;  // this program always listens; the stored choice is not changed
@@ -149,6 +154,16 @@ int main(int argc, char** argv) {
     });
     done_check.start();
   }
+
+  // The call database backed up when due (checked every hour), beside the recording.
+  db::DailyBackup backup;
+  QObject::connect(&backup, &db::DailyBackup::finished, [&](const db::BackupOutcome& outcome) {
+    if (outcome.made)
+      out << QStringLiteral("백업: %1").arg(outcome.file) << Qt::endl;
+    else
+      std::fprintf(stderr, "%s\n", qPrintable(outcome.error));
+  });
+  backup.Start();
 
   recorder.ApplyAudioSettings();
   if (recorder.Input()->DeviceID() < -1) {

@@ -30,6 +30,7 @@ TfrmGetDirectoryPath::TfrmGetDirectoryPath(QWidget* parent) : QDialog(parent) {
   model_->setRootPath(QStringLiteral("/"));
   stTree_ = new QTreeView(this);
   stTree_->setObjectName(QStringLiteral("stTree"));
+  stTree_->setAccessibleName(label->text());
   stTree_->setModel(model_);
   for (int column = 1; column < model_->columnCount(); ++column) stTree_->hideColumn(column);
   stTree_->header()->hide();

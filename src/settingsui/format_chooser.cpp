@@ -22,6 +22,8 @@ FormatChooser::FormatChooser(const QString& caption, const AudioFormat& initial,
 
   lbAttributes_ = new QListWidget(this);
   lbAttributes_->setObjectName(QStringLiteral("lbAttributes"));
+  cbFormatTag_->setAccessibleName(QStringLiteral("형식"));
+  lbAttributes_->setAccessibleName(QStringLiteral("속성"));
   for (const AudioFormat& f : formats_) lbAttributes_->addItem(format_description::Text(f));
   connect(lbAttributes_, &QListWidget::currentRowChanged, this, [this] { ShowSelection(); });
   connect(lbAttributes_, &QListWidget::itemDoubleClicked, this, [this] { accept(); });

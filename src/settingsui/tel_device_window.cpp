@@ -34,6 +34,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr int kVolumeMax = 32768;
@@ -101,6 +103,7 @@ TfrmTelDevice::TfrmTelDevice(WaveInput& input, WaveOutput& output, DeviceNames i
   pcConfig->addTab(BuildSoundTab(), QStringLiteral("녹음"));
   pcConfig->addTab(BuildEtcTab(), QStringLiteral("기타"));
   pcConfig->setCurrentIndex(0);
+  NameControls();
 
   rsbOk = Named(new QPushButton(QStringLiteral("적용"), this), "rsbOk");
   rsbCancel = Named(new QPushButton(QStringLiteral("취소"), this), "rsbCancel");
@@ -343,9 +346,13 @@ QWidget* TfrmTelDevice::BuildEtcTab() {
   sizes->addWidget(base_picture, 1, 0, Qt::AlignHCenter | Qt::AlignTop);
   sizes->addWidget(full_picture, 1, 1, Qt::AlignHCenter | Qt::AlignTop);
 
+  // Not a setting of the recorder: the office profile's is_autostart, kept by the caller.
+  cbAutostart = Named(new QCheckBox(QStringLiteral("로그인 시 자동 실행"), tab), "cbAutostart");
+
   auto* layout = new QVBoxLayout(tab);
   layout->addWidget(group);
   layout->addLayout(sizes, 1);
+  layout->addWidget(cbAutostart);
   return tab;
 }
 
@@ -383,6 +390,7 @@ void TfrmTelDevice::FormShow() {
   for (int i = 0; i < 3; ++i) edFname[i]->setText(s.field_titles[static_cast<std::size_t>(i)].text());
   rbFormsize_full->setChecked(s.FORM_FULL_SIZE == 1);
   rbFormsize_base->setChecked(s.FORM_FULL_SIZE != 1);
+  cbAutostart->setChecked(is_autostart != 0);
 
   FillDeviceList(cbMiccombo, input_names_, input_.DeviceID());
   FillDeviceList(cbSpeekcombo, output_names_, output_.DeviceID());
@@ -541,6 +549,7 @@ void TfrmTelDevice::rsbOkClick() {
   s.SOUND_LIMIT_SENSITIVY = mmLebelscale->sensitivity();
   for (int i = 0; i < 3; ++i) s.field_titles[static_cast<std::size_t>(i)] = *cp949::FromQString(edFname[i]->text());
   s.FORM_FULL_SIZE = rbFormsize_base->isChecked() ? 0 : 1;
+  is_autostart = cbAutostart->isChecked() ? 1 : 0;
 
   result_ = 1;
   accept();
@@ -563,11 +572,38 @@ bool TfrmTelDevice::eventFilter(QObject* watched, QEvent* event) {
 
 // ---------------------------------------------------------------- for the main window
 
-bool RunTelDeviceDialog(QWidget* owner, Recorder& recorder, AppSettings& settings) {
+bool RunTelDeviceDialog(QWidget* owner, Recorder& recorder, AppSettings& settings, std::int32_t* is_autostart) {
   TfrmTelDevice dialog(*recorder.Input(), *recorder.Output(), LiveInputNames(), LiveOutputNames(), owner);
   dialog.settings = settings;
+  if (is_autostart) dialog.is_autostart = *is_autostart;
   dialog.exec();
   if (dialog.Result() != 1) return false;
   settings = dialog.settings;
+  if (is_autostart) *is_autostart = dialog.is_autostart;
   return true;
+}
+
+void TfrmTelDevice::NameControls() {
+  // What a screen reader reads for controls whose label is a sentence around them or a picture.
+  const std::pair<QWidget*, const char*> names[] = {
+      {cbMiccombo, "입력 장치"},
+      {mmVolume_mic, "마이크/입력 볼륨"},
+      {mmVolume_speek, "스피커/출력 볼륨"},
+      {cbSpeekcombo, "출력 장치"},
+      {sbDownpath, "저장 폴더 선택"},
+      {sbPlayer, "플레이어 선택"},
+      {rsbLeft, "감도 낮추기"},
+      {rsbRight, "감도 높이기"},
+      {mmsSound_base, "녹음 시작 기준음"},
+      {mmsSound_end_base, "녹음 종료 기준음"},
+      {cbStart_times, "녹음 시작까지 초"},
+      {cbEnd_times, "녹음 종료까지 초"},
+      {cbStop_time, "최대 녹음 시간 (분)"},
+  };
+  for (const auto& [widget, name] : names) widget->setAccessibleName(QString::fromUtf8(name));
+  rsbLeft->setToolTip(rsbLeft->accessibleName());
+  rsbRight->setToolTip(rsbRight->accessibleName());
+  const char* field_labels[3] = {"labGubun1", "Label3", "Label4"};
+  for (int i = 0; i < 3; ++i)
+    if (auto* label = findChild<QLabel*>(QString::fromLatin1(field_labels[i]))) label->setBuddy(edFname[i]);
 }

@@ -12,6 +12,7 @@
 
 #include <QDialog>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -47,6 +48,7 @@ class TfrmTelDevice : public QDialog {
                 QWidget* parent = nullptr);
 
   AppSettings settings;  // the working copy
+  std::int32_t is_autostart = 1;  // the office profile's, shown as cbAutostart
   // 0 when created, 1 once rsbOkClick stored the controls into the working copy.
   int Result() const { return result_; }
 
@@ -76,6 +78,7 @@ class TfrmTelDevice : public QDialog {
   QWidget* BuildAudioOutTab();
   QWidget* BuildSoundTab();
   QWidget* BuildEtcTab();
+  void NameControls();
   void ShowFormatInfo();
   static void FillDeviceList(QComboBox* list, const DeviceNames& names, int device_id);
   // Checks what the user typed; false after telling the user what is wrong.
@@ -126,8 +129,10 @@ class TfrmTelDevice : public QDialog {
   QLineEdit* edFname[3] = {};
   QRadioButton* rbFormsize_base = nullptr;
   QRadioButton* rbFormsize_full = nullptr;
+  QCheckBox* cbAutostart = nullptr;
 };
 
 // Runs the settings window modally on the recorder's live devices and the live device lists.
 // `settings` takes the working copy when the user confirmed (true); otherwise it is unchanged.
-bool RunTelDeviceDialog(QWidget* owner, Recorder& recorder, AppSettings& settings);
+// is_autostart (when given) is shown on the "기타" tab and set when the user confirms.
+bool RunTelDeviceDialog(QWidget* owner, Recorder& recorder, AppSettings& settings, std::int32_t* is_autostart = nullptr);

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
 namespace message_box {
@@ -22,6 +24,10 @@ void Warn(QWidget* parent, const QString& caption, const QString& text);
 void QueueAnswer(QMessageBox::StandardButton answer);
 // For tests: "caption|text" of every box asked or shown since the last call; clears the list.
 QStringList TakeShown();
+// For tests: with no answer queued, the box is built as it would be shown and handed to the
+// inspector, whose answer is returned (an empty inspector ends this).
+using BoxInspector = std::function<QMessageBox::StandardButton(QMessageBox& box)>;
+void SetInspector(BoxInspector inspector);
 // For tests: the number of answers still queued.
 int PendingAnswers();
 

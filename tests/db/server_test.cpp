@@ -1,6 +1,8 @@
 #include "config/app_settings.h"
 #include "config/ini_file.h"
 #include "db/credentials.h"
+#include "db/scheduled_backup.h"
+#include "support/db/backup_check.h"
 #include "db/data_module.h"
 #include "db/field_titles.h"
 #include "db/dataset.h"
@@ -9,7 +11,9 @@
 #include "support/db/firebird_test_server.h"
 #include "support/db/test_database.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -98,6 +102,51 @@ TEST_F(ServerTest, ConnectsByHostNameAndByAddress) {
   EXPECT_EQ(ScalarOf(dm.fdbTel, "SELECT MON$REMOTE_PROTOCOL FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = "
                                 "CURRENT_CONNECTION").AsString().substr(0, 4), "TCPv");
   EXPECT_FALSE(QFile::exists(tdb.folder().File("restruct.rbd")));
+}
+
+// The server makes the backup and streams it back: the file lands in our own folder on this machine.
+TEST_F(ServerTest, BackupOfAServerDatabaseRestoresToTheSameRows) {
+  PointAt(server_->AddressWithPort());
+  ScopedEnv user("ISC_USER", server_->user());
+  ScopedEnv password("ISC_PASSWORD", server_->password());
+  TDm dm;
+  ASSERT_TRUE(dm.fdbTel.Connected());
+  {
+    db::DataSet ds(dm.fdbTel);
+    ApplyTableStatements(ds, CallTableStatements(), "WHERE 1 = 0");
+    ds.Open();
+    for (int i = 0; i < 200; ++i) {
+      ds.Append();
+      ds.FieldByName("OID").SetAsString("S" + std::to_string(i));
+      ds.FieldByName("NAME").SetAsString(Cp(u"서버 손님"));
+      ds.FieldByName("MEMO1").SetAsString(std::string(static_cast<std::size_t>(i * 53 % 2000), 'x'));
+      ds.Post();
+    }
+  }
+  const CallRowsDigest before = DigestCallRows(dm.fdbTel);
+  ASSERT_EQ(before.count, 200);
+
+  QTemporaryDir backups;
+  const db::BackupOutcome outcome = db::MakeBackup(dm.database_location, backups.path(), 5);
+  ASSERT_TRUE(outcome.made) << outcome.error.toStdString();
+  EXPECT_TRUE(outcome.file.startsWith(backups.path()));
+
+  QString output;
+  const QString target = backups.filePath("restored.fdb");
+  ASSERT_TRUE(RestoreWithGbak(outcome.file, target, &output)) << output.toStdString();
+  db::Database copy;
+  copy.SetDatabaseName(QFile::encodeName(target).toStdString());
+  copy.Open();
+  EXPECT_EQ(DigestCallRows(copy), before);
+
+  // A wrong password: reported, and no half file left behind.
+  ScopedEnv wrong("ISC_PASSWORD", QStringLiteral("wrong-") + server_->password());
+  QTemporaryDir none;
+  const db::BackupOutcome refused = db::MakeBackup(dm.database_location, none.path(), 5);
+  EXPECT_FALSE(refused.made);
+  EXPECT_FALSE(refused.error.isEmpty());
+  EXPECT_FALSE(refused.error.contains(server_->password()));
+  EXPECT_TRUE(QDir(none.path()).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(ServerTest, AccountFromAnOwnerOnlyFile) {

@@ -400,3 +400,22 @@ TEST(RunTelDeviceDialogTest, OkTakesTheWorkingCopyAndCancelLeavesTheRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TelDeviceTest, TheAutostartBoxShowsAndStoresTheProfileSwitch) {
+  for (int start : {1, 0}) {
+    Open();
+    dialog->is_autostart = start;
+    dialog->FormShow();
+    auto* box = Find<QCheckBox>("cbAutostart");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QString::fromUtf8("로그인 시 자동 실행"));
+    EXPECT_EQ(box->isChecked(), start == 1);
+    box->setChecked(start == 0);
+    ClickOk();
+    EXPECT_EQ(dialog->is_autostart, start == 0 ? 1 : 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+# The Debian package: `cpack -G DEB` in the build folder (scripts/package.sh) makes
+# vespermallow_<version>_<arch>.deb with the programs in /usr/bin, the menu entry, icons, AppStream
+# metadata and the recorder's systemd units. Depends come from the programs' shared libraries
+# (dpkg-shlibdeps) plus what is loaded at run time without being linked.
+
+if(TARGET vespermallow)
+  install(TARGETS vespermallow RUNTIME DESTINATION bin)
+endif()
+if(TARGET vespermallow-recorder)
+  install(TARGETS vespermallow-recorder RUNTIME DESTINATION bin)
+endif()
+
+set(_dist "${PROJECT_SOURCE_DIR}/dist")
+install(FILES "${_dist}/vespermallow.desktop" DESTINATION share/applications)
+install(FILES "${_dist}/icons/vespermallow.svg" DESTINATION share/icons/hicolor/scalable/apps)
+foreach(size 16 24 32 48 64 128 256)
+  install(FILES "${_dist}/icons/vespermallow-${size}.png" DESTINATION share/icons/hicolor/${size}x${size}/apps
+          RENAME vespermallow.png)
+endforeach()
+configure_file("${_dist}/kr.co.vespermallow.Vespermallow.metainfo.xml"
+               "${PROJECT_BINARY_DIR}/dist/kr.co.vespermallow.Vespermallow.metainfo.xml" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/dist/kr.co.vespermallow.Vespermallow.metainfo.xml" DESTINATION share/metainfo)
+install(FILES "${_dist}/systemd/vespermallow-recorder.service" "${_dist}/systemd/vespermallow-recorder@.service"
+        DESTINATION lib/systemd/system)
+install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION share/doc/vespermallow)
+install(FILES "${PROJECT_SOURCE_DIR}/src/recorder/README.md" DESTINATION share/doc/vespermallow RENAME recorder.md)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vespermallow)
+set(CPACK_PACKAGE_VENDOR "Orvandel")
+set(CPACK_PACKAGE_CONTACT "Orvandel <support@vespermallow.co.kr>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "telephone call recorder for small offices (Korean)")
+set(CPACK_PACKAGE_DESCRIPTION "Records every telephone call from a line adapter on a sound input into a WAV
+file, by itself or by hand, and logs the calls in a Firebird database beside the office's customer list.
+Korean user interface; vespermallow-recorder records without a display (systemd units included).")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES TRUE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.vespermallow.co.kr")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded at run time, not linked: the embedded database engine, Qt's display plugin and Korean
+# texts, the Korean font; adduser for the recorder service's account.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "firebird3.0-server-core, qt6-qpa-plugins, qt6-translations-l10n, fonts-nanum, adduser")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libasound2-plugins, pulseaudio | pipewire-pulse, firebird3.0-utils")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${_dist}/debian/postinst")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+include(CPack)
