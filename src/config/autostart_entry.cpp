@@ -11,7 +11,7 @@ namespace {
 
 QString ConfigHome() {
   const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
-  // The specification ignores a relative value.
+  // A relative XDG_CONFIG_HOME is not valid for the XDG base directories and is ignored.
   if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) return xdg;
   return QDir::homePath() + QStringLiteral("/.config");
 }
