@@ -19,6 +19,19 @@ QDateTime ParseRowTime(const std::string& text) {
   return t.isValid() ? t : QDateTime::currentDateTime();
 }
 
+// The same insert serves a new take and a row written from the journal.
+void InsertCallRow(db::Query& insert, const PendingCallRow& row) {
+  insert.SetSQL("INSERT INTO VESPERMALLOW (OID, INOUT, STIME, ETIME, RECFILE, RECFILESIZE) "
+                "VALUES (:OID, :INOUT, :STIME, :ETIME, :RECFILE, :RECFILESIZE)");
+  insert.SetParam("OID", row.record_id);
+  insert.SetParam("INOUT", row.inout);
+  insert.SetParam("STIME", row.stime);
+  insert.SetParam("ETIME", row.etime);
+  insert.SetParam("RECFILE", row.recfile);
+  insert.SetParam("RECFILESIZE", static_cast<std::int64_t>(row.size));
+  insert.Exec();
+}
+
 }  // namespace
 
 DbCallRows::DbCallRows(db::DataSet* recent_list) : database_(recent_list->database()), dataset_(recent_list) {}
@@ -70,15 +83,7 @@ void DbCallRows::InsertNow(const PendingCallRow& row) {
     return;
   }
   db::Query insert(database_);
-  insert.SetSQL("INSERT INTO VESPERMALLOW (OID, INOUT, STIME, ETIME, RECFILE, RECFILESIZE) "
-                "VALUES (:OID, :INOUT, :STIME, :ETIME, :RECFILE, :RECFILESIZE)");
-  insert.SetParam("OID", row.record_id);
-  insert.SetParam("INOUT", row.inout);
-  insert.SetParam("STIME", row.stime);
-  insert.SetParam("ETIME", row.etime);
-  insert.SetParam("RECFILE", row.recfile);
-  insert.SetParam("RECFILESIZE", static_cast<std::int64_t>(row.size));
-  insert.Exec();
+  InsertCallRow(insert, row);
 }
 
 QString DbCallRows::InsertTakeRow(const QDateTime& when, const QString& take_path) {
@@ -176,15 +181,7 @@ void DbCallRows::WriteWaiting(PendingCallRow& row) {
     if (!there) {
       db::Query insert(database_, transaction);
       insert.SetAutoCommit(false);
-      insert.SetSQL("INSERT INTO VESPERMALLOW (OID, INOUT, STIME, ETIME, RECFILE, RECFILESIZE) "
-                    "VALUES (:OID, :INOUT, :STIME, :ETIME, :RECFILE, :RECFILESIZE)");
-      insert.SetParam("OID", row.record_id);
-      insert.SetParam("INOUT", row.inout);
-      insert.SetParam("STIME", row.stime);
-      insert.SetParam("ETIME", row.etime);
-      insert.SetParam("RECFILE", row.recfile);
-      insert.SetParam("RECFILESIZE", static_cast<std::int64_t>(row.size));
-      insert.Exec();
+      InsertCallRow(insert, row);
     }
     transaction.Commit();
     row.inserted = true;
