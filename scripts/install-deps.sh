@@ -10,7 +10,7 @@ PACKAGES="
   qt6-base-dev qt6-base-dev-tools libqt6network6 libqt6test6 qt6-qpa-plugins libgl-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
   portaudio19-dev libasound2-dev libasound2-plugins pulseaudio pulseaudio-utils
-  libsndfile1-dev libsamplerate0-dev libfftw3-dev libcurl4-openssl-dev
+  libsndfile1-dev libsamplerate0-dev libfftw3-dev libspandsp-dev libcurl4-openssl-dev
   sox espeak-ng xvfb xauth trayer fonts-nanum qt6-translations-l10n
   python3 python3-pyftpdlib python3-xlrd python3-fusepy libreoffice-calc
 "
