@@ -2,7 +2,7 @@
 
 #include "calllog/caller_name_check.h"
 #include "calllog/member_lookup.h"
-#include "calllog/phone_number.h"
+#include "config/phone_number.h"
 #include "config/app_path.h"
 #include "config/cp949.h"
 #include "db/data_module.h"

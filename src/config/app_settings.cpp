@@ -55,6 +55,8 @@ void LoadAppSettings(AppSettings& s) {
   s.sound_level_stoptimes = integer("sound_level_stoptimes", d.sound_level_stoptimes);
   s.main_history_select_limit =
       std::clamp(integer("main_history_select_limit", d.main_history_select_limit), 0, kMaxRecentListRows);
+  s.line_signal_reading = integer("line_signal_reading", d.line_signal_reading);
+  s.line_callerid_window = integer("line_callerid_window", d.line_callerid_window);
 }
 
 bool SaveAppSettings(AppSettings s) {
@@ -80,5 +82,7 @@ bool SaveAppSettings(AppSettings s) {
   ini.WriteFloat(kSection, "sound_level_endtimes", static_cast<double>(s.sound_level_endtimes));
   ini.WriteInteger(kSection, "sound_level_stoptimes", s.sound_level_stoptimes);
   ini.WriteInteger(kSection, "main_history_select_limit", s.main_history_select_limit);
+  ini.WriteInteger(kSection, "line_signal_reading", s.line_signal_reading);
+  ini.WriteInteger(kSection, "line_callerid_window", s.line_callerid_window);
   return SaveSettingsFile(ini);
 }

@@ -34,6 +34,10 @@ struct AppSettings {
   std::int32_t main_history_select_limit = 80;
   float sound_level_starttimes = 0.1f;
   float sound_level_endtimes = 7.0f;
+  // Reading caller ID and dialled digits from the line (1 on, 0 off), and how many seconds before
+  // a take a caller ID still belongs to it.
+  std::int32_t line_signal_reading = 1;
+  std::int32_t line_callerid_window = 30;
 };
 
 // Limits of hand-edited numbers, applied as they are read (the file itself is left as it is).

@@ -1,6 +1,6 @@
 #include "customers/member_list_window.h"
 
-#include "calllog/phone_number.h"
+#include "config/phone_number.h"
 #include "config/cp949.h"
 #include "customers/member_search.h"
 #include "db/db_error.h"

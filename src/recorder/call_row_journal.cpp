@@ -80,7 +80,10 @@ QByteArray FormatJournal(const std::vector<PendingCallRow>& rows) {
                                       Field(r.etime),
                                       Field(r.recfile),
                                       QFile::encodeName(r.path).toPercentEncoding(),
-                                      QByteArray::number(r.size)};
+                                      QByteArray::number(r.size),
+                                    r.caller_pending ? "1" : "0",
+                                    Field(r.telno),
+                                    Field(r.state)};
     text += fields.join('\t') + '\n';
   }
   return text;
@@ -92,7 +95,8 @@ std::vector<PendingCallRow> ParseJournal(const QByteArray& text) {
   if (lines.isEmpty() || lines.first() != kHeader) return rows;
   for (qsizetype i = 1; i < lines.size(); ++i) {
     const QList<QByteArray> f = lines[i].split('\t');
-    if (f.size() != 10) continue;  // a torn or foreign line is not a row
+    // Ten fields before the line's caller was kept; a torn or foreign line is not a row.
+    if (f.size() != 10 && f.size() != 13) continue;
     PendingCallRow r;
     r.key = QString::fromUtf8(QByteArray::fromPercentEncoding(f[0]));
     r.record_id = Bytes(f[1]);
@@ -104,6 +108,11 @@ std::vector<PendingCallRow> ParseJournal(const QByteArray& text) {
     r.recfile = Bytes(f[7]);
     r.path = QFile::decodeName(QByteArray::fromPercentEncoding(f[8]));
     r.size = f[9].toLongLong();
+    if (f.size() == 13) {
+      r.caller_pending = f[10] == "1";
+      r.telno = Bytes(f[11]);
+      r.state = Bytes(f[12]);
+    }
     if (!r.key.isEmpty()) rows.push_back(std::move(r));
   }
   return rows;

@@ -28,6 +28,11 @@ struct PendingCallRow {
   std::string recfile;    // the file name, as the row holds it
   QString path;           // the take's file, to complete the row of a take whose program ended
   long long size = 0;
+  // What the line told about the call (inout above, the number, the missed state): still to be
+  // written to the row, with the customer found by the number when it is.
+  bool caller_pending = false;
+  std::string telno;  // ASCII, as the row holds it
+  std::string state;  // CP949 bytes
 };
 
 class CallRowJournal {

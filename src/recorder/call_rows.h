@@ -6,6 +6,18 @@
 #include <QDateTime>
 #include <QString>
 
+#include <string>
+
+// What the line told about a call (caller ID or dialled digits), for its row.
+struct LineCaller {
+  bool outgoing = false;  // "발신"; otherwise "수신"
+  std::string telno;      // as stored (FormatPhoneNumber), ASCII; empty when the number was withheld
+  bool missed = false;    // nobody answered: the row's state becomes kMissedCallState
+};
+
+// The state of a call row that nobody answered.
+inline const QString kMissedCallState = QStringLiteral("부재중");
+
 class CallRowWriter {
  public:
   virtual ~CallRowWriter() = default;
@@ -22,4 +34,23 @@ class CallRowWriter {
   // name: other desks make the same names), with the end time and the audio size in bytes.
   // Failures are ignored by the caller (the row keeps its start values).
   virtual bool CompleteTakeRow(const QString& record_id, const QDateTime& end, long long size) = 0;
+
+  // Fills the take's row with what the line told: direction, TELNO, the missed state, and the
+  // customer found by the number (name, office, group). `record_id` as InsertTakeRow returned it;
+  // empty for the open take whose row is still waiting to be written. False when nothing was
+  // written now (the change may be kept to be written later).
+  virtual bool SetLineCaller(const QString& record_id, const LineCaller& caller) {
+    (void)record_id;
+    (void)caller;
+    return false;
+  }
+
+  // Adds the row of a call that no take holds (nobody answered and the rings did not start one):
+  // a new record id, start and end `when`, no file, filled as SetLineCaller does. Returns the
+  // record id, or an empty text when the row was not written now.
+  virtual QString InsertMissedCallRow(const QDateTime& when, const LineCaller& caller) {
+    (void)when;
+    (void)caller;
+    return {};
+  }
 };

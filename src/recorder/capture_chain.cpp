@@ -176,6 +176,13 @@ void CaptureChain::TakeBlock(const std::uint8_t* data, std::size_t bytes, bool a
   const long long seq = ++seq_;
   if (analyse) {
     detector_.Process(data, bytes, format_);
+    std::vector<LineSignal> line_signals;
+    if (line_signals_on_) {
+      if (!line_reader_ || !(line_reader_->Format() == format_)) line_reader_ = std::make_unique<LineSignalReader>(format_);
+      line_reader_->Feed(data, bytes, &line_signals);
+    } else {
+      line_reader_.reset();
+    }
     bool post = false;
     {
       std::lock_guard lock(analyses_mutex_);
@@ -183,6 +190,10 @@ void CaptureChain::TakeBlock(const std::uint8_t* data, std::size_t bytes, bool a
       a.seq = seq;
       a.level = detector_.Level();
       a.peaks = detector_.Peaks();
+      if (line_reader_) {
+        a.line_signals = std::move(line_signals);
+        a.voice_share = line_reader_->VoiceBandShare();
+      }
       if (!delivery_posted_) post = delivery_posted_ = true;
     }
     if (post) QMetaObject::invokeMethod(this, &CaptureChain::DeliverAnalyses, Qt::QueuedConnection);

@@ -8,6 +8,7 @@
 
 #include "recorder/audio_format.h"
 #include "recorder/byte_ring.h"
+#include "recorder/line_signal_reader.h"
 #include "recorder/peak_detector.h"
 #include "recorder/volume_stage.h"
 #include "recorder/wave_devices.h"
@@ -33,6 +34,10 @@ struct BlockAnalysis {
   long long seq = 0;  // number of the block since the chain was made
   int level = 0;
   std::array<int, PeakDetector::kNumPeaks> peaks{};
+  // With line signal reading on: what was read on the line in this block, and the share of its
+  // energy in the voice band.
+  std::vector<LineSignal> line_signals;
+  double voice_share = 0;
 };
 
 class CaptureChain : public QObject, public CaptureSink {
@@ -50,6 +55,9 @@ class CaptureChain : public QObject, public CaptureSink {
   void SetBlockHandler(std::function<void(const BlockAnalysis&)> handler) { handler_ = std::move(handler); }
 
   VolumeStage& Volume() { return volume_; }
+
+  // Reading DTMF and caller ID from every analysed block (on the writer thread); off by default.
+  void SetLineSignalsOn(bool on) { line_signals_on_ = on; }
 
   // Creates the take's file (never replacing one) and, when `head_from_seq` is given, writes the kept
   // sound from that block on at its head. From then on every block goes into the file.
@@ -117,6 +125,8 @@ class CaptureChain : public QObject, public CaptureSink {
   std::size_t kept_bytes_ = 0;
   std::size_t kept_limit_ = 0;
   PeakDetector detector_;
+  std::atomic<bool> line_signals_on_{false};
+  std::unique_ptr<LineSignalReader> line_reader_;
   WaveWriter writer_;
   std::vector<std::uint8_t> scratch_;
 

@@ -3,6 +3,7 @@
 #include "config/cp949.h"
 #include "config/date_time.h"
 #include "db/dataset.h"
+#include "db/member_find.h"
 #include "db/query.h"
 #include "db/record_id.h"
 #include "db/shared_statements.h"
@@ -11,6 +12,8 @@
 #include <QFileInfo>
 
 #include <exception>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -19,17 +22,74 @@ QDateTime ParseRowTime(const std::string& text) {
   return t.isValid() ? t : QDateTime::currentDateTime();
 }
 
-// The same insert serves a new take and a row written from the journal.
-void InsertCallRow(db::Query& insert, const PendingCallRow& row) {
-  insert.SetSQL("INSERT INTO VESPERMALLOW (OID, INOUT, STIME, ETIME, RECFILE, RECFILESIZE) "
-                "VALUES (:OID, :INOUT, :STIME, :ETIME, :RECFILE, :RECFILESIZE)");
-  insert.SetParam("OID", row.record_id);
-  insert.SetParam("INOUT", row.inout);
-  insert.SetParam("STIME", row.stime);
-  insert.SetParam("ETIME", row.etime);
-  insert.SetParam("RECFILE", row.recfile);
-  insert.SetParam("RECFILESIZE", static_cast<std::int64_t>(row.size));
+using Columns = std::vector<std::pair<std::string, std::string>>;
+
+// What the line told about the call: the direction, the number, the missed state, and the
+// customer found by the number as the call editor's lookup finds one.
+Columns CallerColumns(db::Database& database, const PendingCallRow& row) {
+  Columns values = {{"INOUT", row.inout}, {"TELNO", row.telno}};
+  if (!row.state.empty()) values.emplace_back("STATE", row.state);
+  const QString prefix = QString::fromLatin1(row.telno).trimmed();
+  if (!prefix.isEmpty()) {
+    if (const auto pick = FindMemberIn(database, prefix.toStdString(), {})) {
+      values.emplace_back("NAME", pick->NAME.str());
+      values.emplace_back("OFFICE", pick->OFFICE.str());
+      values.emplace_back("GROUP1", pick->GROUP1.str());
+    }
+  }
+  return values;
+}
+
+// The text columns of a new row; the line's values only when it told something.
+Columns InsertColumns(db::Database& database, const PendingCallRow& row) {
+  Columns values = {{"OID", row.record_id}, {"STIME", row.stime}, {"ETIME", row.etime}, {"RECFILE", row.recfile}};
+  if (!row.caller_pending) {
+    values.emplace_back("INOUT", row.inout);
+  } else {
+    for (auto& value : CallerColumns(database, row)) values.push_back(std::move(value));
+  }
+  return values;
+}
+
+// The same insert serves a new row and a row written from the journal. Column names are this
+// file's own; the values travel as parameters.
+void InsertCallRow(db::Query& insert, const Columns& values, long long size) {
+  std::string names;
+  std::string params;
+  for (const auto& [column, value] : values) {
+    names += column + ", ";
+    params += ":" + column + ", ";
+  }
+  insert.SetSQL("INSERT INTO VESPERMALLOW (" + names + "RECFILESIZE) VALUES (" + params + ":RECFILESIZE)");
+  for (const auto& [column, value] : values) insert.SetParam(column, value);
+  insert.SetParam("RECFILESIZE", static_cast<std::int64_t>(size));
   insert.Exec();
+}
+
+void UpdateCallRow(db::Query& update, const std::string& record_id, const Columns& values) {
+  std::string set;
+  for (const auto& [column, value] : values) set += (set.empty() ? "" : ", ") + column + " = :" + column;
+  update.SetSQL("UPDATE VESPERMALLOW SET " + set + " WHERE OID = :OID");
+  for (const auto& [column, value] : values) update.SetParam(column, value);
+  update.SetParam("OID", record_id);
+  update.Exec();
+}
+
+void SetCaller(PendingCallRow& row, const LineCaller& caller) {
+  row.caller_pending = true;
+  row.inout = cp949::FromQStringLossy(caller.outgoing ? QStringLiteral("발신") : QStringLiteral("수신"));
+  row.telno = caller.telno;
+  row.state = caller.missed ? cp949::FromQStringLossy(kMissedCallState) : std::string();
+}
+
+PendingCallRow NewRow(const QDateTime& when, const QString& take_path) {
+  PendingCallRow row;
+  row.inout = cp949::FromQStringLossy(QStringLiteral("수신"));
+  row.stime = FormatDateTime(when).toStdString();
+  row.etime = row.stime;
+  if (!take_path.isEmpty()) row.recfile = QFileInfo(take_path).fileName().toStdString();
+  row.path = take_path;
+  return row;
 }
 
 }  // namespace
@@ -63,15 +123,12 @@ QString DbCallRows::WrittenText(int rows) {
 bool DbCallRows::EnsureConnected() { return database_.Connected() || (Reconnect && Reconnect()); }
 
 void DbCallRows::InsertNow(const PendingCallRow& row) {
+  const Columns values = InsertColumns(database_, row);
   if (dataset_ && dataset_->Active()) {
     try {
       dataset_->First();
       dataset_->Insert();
-      dataset_->FieldByName("OID").SetAsString(row.record_id);
-      dataset_->FieldByName("INOUT").SetAsString(row.inout);
-      dataset_->FieldByName("STIME").SetAsString(row.stime);
-      dataset_->FieldByName("ETIME").SetAsString(row.etime);
-      dataset_->FieldByName("RECFILE").SetAsString(row.recfile);
+      for (const auto& [column, value] : values) dataset_->FieldByName(column).SetAsString(value);
       dataset_->Post();
     } catch (const std::exception&) {
       try {
@@ -83,17 +140,10 @@ void DbCallRows::InsertNow(const PendingCallRow& row) {
     return;
   }
   db::Query insert(database_);
-  InsertCallRow(insert, row);
+  InsertCallRow(insert, values, row.size);
 }
 
-QString DbCallRows::InsertTakeRow(const QDateTime& when, const QString& take_path) {
-  open_key_.clear();
-  PendingCallRow row;
-  row.inout = cp949::FromQStringLossy(QStringLiteral("수신"));
-  row.stime = FormatDateTime(when).toStdString();
-  row.etime = row.stime;
-  row.recfile = QFileInfo(take_path).fileName().toStdString();
-  row.path = take_path;
+QString DbCallRows::InsertOrKeep(PendingCallRow& row, const QDateTime& when) {
   if (EnsureConnected()) {
     try {
       row.record_id = NextRecordId(database_, when);
@@ -105,14 +155,15 @@ QString DbCallRows::InsertTakeRow(const QDateTime& when, const QString& take_pat
     }
   }
   if (!journal_ || !journal_->Put(row)) return {};
-  open_key_ = row.key;
+  if (row.open) open_key_ = row.key;  // a flush must not complete it as the take of an ended program
   // A server restarted while we were idle is usually back already.
   if (Reconnect && Reconnect()) FlushJournal();
-  const PendingCallRow* kept = journal_->Find(open_key_);
-  if (kept && kept->inserted) {
+  const PendingCallRow* kept = journal_->Find(row.key);
+  if (!kept) return {};  // written: an ended row leaves the journal then
+  if (row.open && kept->inserted) {
     // Written after all: from here on the take is completed by its id like any other.
     const QString id = QString::fromStdString(kept->record_id);
-    journal_->Remove(open_key_);
+    journal_->Remove(row.key);
     open_key_.clear();
     return id;
   }
@@ -120,10 +171,95 @@ QString DbCallRows::InsertTakeRow(const QDateTime& when, const QString& take_pat
   return {};
 }
 
+QString DbCallRows::InsertTakeRow(const QDateTime& when, const QString& take_path) {
+  open_key_.clear();
+  PendingCallRow row = NewRow(when, take_path);
+  open_path_ = take_path;
+  open_stime_ = row.stime;
+  open_id_ = InsertOrKeep(row, when);
+  return open_id_;
+}
+
+QString DbCallRows::InsertMissedCallRow(const QDateTime& when, const LineCaller& caller) {
+  PendingCallRow row = NewRow(when, QString());
+  row.open = false;
+  SetCaller(row, caller);
+  return InsertOrKeep(row, when);
+}
+
+const PendingCallRow* DbCallRows::KeptOpenRow() const {
+  return journal_ && !open_key_.isEmpty() ? journal_->Find(open_key_) : nullptr;
+}
+
+bool DbCallRows::SetLineCaller(const QString& record_id, const LineCaller& caller) {
+  const PendingCallRow* kept = KeptOpenRow();
+  if (!kept && !record_id.isEmpty() && EnsureConnected()) {
+    PendingCallRow change;
+    SetCaller(change, caller);
+    const Columns values = CallerColumns(database_, change);
+    const std::string id = record_id.toStdString();
+    // Through the list's dataset when the row is there and not being edited, so the list shows
+    // it at once; otherwise one UPDATE by the record id.
+    try {
+      if (dataset_ && dataset_->Active() && !dataset_->Editing() && dataset_->Locate("OID", db::Value(id))) {
+        dataset_->Edit();
+        for (const auto& [column, value] : values) dataset_->FieldByName(column).SetAsString(value);
+        dataset_->Post();
+        return true;
+      }
+    } catch (const std::exception&) {
+      try {
+        dataset_->Cancel();
+      } catch (const std::exception&) {
+      }
+    }
+    try {
+      db::Query update(database_);
+      UpdateCallRow(update, id, values);
+      return true;
+    } catch (const std::exception&) {
+      // Kept below.
+    }
+  }
+  if (!journal_) return false;
+  PendingCallRow row;
+  if (kept) {
+    row = *kept;
+  } else if (!record_id.isEmpty() && record_id == open_id_) {
+    // The open take's written row: the change waits with what completes it later.
+    row = NewRow(ParseRowTime(open_stime_), open_path_);
+    row.record_id = record_id.toStdString();
+    row.inserted = true;
+    row.open = true;
+  } else if (!record_id.isEmpty()) {
+    // A row of an ended take: only the change waits (an empty end time completes nothing).
+    row.record_id = record_id.toStdString();
+    row.inserted = true;
+    row.open = false;
+  } else {
+    return false;
+  }
+  SetCaller(row, caller);
+  if (!journal_->Put(row)) return false;
+  if (row.open) open_key_ = row.key;
+  if (EnsureConnected()) FlushJournal();
+  const PendingCallRow* left = journal_->Find(row.key);
+  if (left && left->caller_pending) {
+    AnnounceKept();
+    return false;
+  }
+  return true;
+}
+
 bool DbCallRows::CompleteTakeRow(const QString& record_id, const QDateTime& end, long long size) {
   const std::string etime = FormatDateTime(end).toStdString();
   PendingCallRow row;
-  if (!record_id.isEmpty()) {
+  const PendingCallRow* kept = KeptOpenRow();
+  open_id_.clear();
+  if (kept) {
+    // The row, or a change to it, waits: the end goes with it so they are written in order.
+    row = *kept;
+  } else if (!record_id.isEmpty()) {
     if (EnsureConnected() &&
         ExecUpdateWithParams(database_, "VESPERMALLOW", "WHERE oid = :OID ",
                              "SET etime = :ETIME, recfilesize = :RECFILESIZE ",
@@ -135,10 +271,8 @@ bool DbCallRows::CompleteTakeRow(const QString& record_id, const QDateTime& end,
     row.record_id = record_id.toStdString();
     row.inserted = true;  // the id came from a written row
   } else {
-    // No id: the take's row waits in the journal, or the take got none.
-    const PendingCallRow* kept = journal_ && !open_key_.isEmpty() ? journal_->Find(open_key_) : nullptr;
-    if (!kept) return false;
-    row = *kept;
+    // No id and nothing kept: the take got no row.
+    return false;
   }
   open_key_.clear();
   row.open = false;
@@ -181,16 +315,31 @@ void DbCallRows::WriteWaiting(PendingCallRow& row) {
     if (!there) {
       db::Query insert(database_, transaction);
       insert.SetAutoCommit(false);
-      InsertCallRow(insert, row);
+      InsertCallRow(insert, InsertColumns(database_, row), row.size);
     }
     transaction.Commit();
     row.inserted = true;
+    row.caller_pending = false;  // the insert held it
+    if (row.open) {
+      journal_->Put(row);
+      return;
+    }
+  }
+  if (row.caller_pending) {
+    // An update by the id: written twice it is the same row still.
+    db::Query update(database_);
+    UpdateCallRow(update, row.record_id, CallerColumns(database_, row));
+    row.caller_pending = false;
     if (row.open) {
       journal_->Put(row);
       return;
     }
   }
   if (row.open) return;
+  if (row.etime.empty()) {  // a change to a row whose take had ended
+    journal_->Remove(row.key);
+    return;
+  }
   db::Query update(database_);
   update.SetSQL("UPDATE VESPERMALLOW SET ETIME = :ETIME, RECFILESIZE = :RECFILESIZE WHERE OID = :OID");
   update.SetParam("ETIME", row.etime);
@@ -237,7 +386,7 @@ int DbCallRows::WaitingRows() const {
   if (!journal_) return 0;
   int waiting = 0;
   for (const PendingCallRow& row : journal_->Rows())
-    if (!row.open || !row.inserted) ++waiting;
+    if (!row.open || !row.inserted || row.caller_pending) ++waiting;
   return waiting;
 }
 

@@ -9,6 +9,10 @@
 // and at start). Exactly once: a waiting row gets its record id before it is written, and is
 // inserted only when no row has that id, so a write whose journal entry outlived it (a crash
 // between the two) is not doubled.
+//
+// What the line told about a call goes the same way: a missed call's row waits like a take's,
+// and the number, direction and state for a row that waits, or that cannot be updated now, wait
+// with it; the customer is looked up by the number when the row is written.
 
 #include "recorder/call_rows.h"
 #include "recorder/call_row_journal.h"
@@ -40,11 +44,13 @@ class DbCallRows : public CallRowWriter {
   bool IsOpen() const override;
   QString InsertTakeRow(const QDateTime& when, const QString& take_path) override;
   bool CompleteTakeRow(const QString& record_id, const QDateTime& end, long long size) override;
+  bool SetLineCaller(const QString& record_id, const LineCaller& caller) override;
+  QString InsertMissedCallRow(const QDateTime& when, const LineCaller& caller) override;
 
   // Writes the rows waiting in the journal, taking over those of programs that ended meanwhile;
   // returns how many were written. Does not open the connection itself.
   int FlushJournal();
-  // Rows of ended takes still waiting.
+  // Rows still waiting: of ended takes, not yet inserted, or with the line's caller not yet written.
   int WaitingRows() const;
 
   // Called after each inserted row (the recent list reloads itself when it has grown too long).
@@ -62,14 +68,24 @@ class DbCallRows : public CallRowWriter {
 
  private:
   bool EnsureConnected();
+  // Inserts a new row (through the recent list while it is open); throws when that fails.
   void InsertNow(const PendingCallRow& row);
+  // Inserts `row` (a new id from `when`) now, or keeps it in the journal; the record id when it
+  // was written and is still open.
+  QString InsertOrKeep(PendingCallRow& row, const QDateTime& when);
+  // The open take's row while it waits in the journal (or has a change waiting there).
+  const PendingCallRow* KeptOpenRow() const;
   void WriteWaiting(PendingCallRow& row);
   void CompleteFromFile(PendingCallRow& row);
 
   db::Database& database_;
   db::DataSet* dataset_ = nullptr;
   std::unique_ptr<CallRowJournal> journal_;
-  QString open_key_;  // the take in progress, when its row waits in the journal
+  QString open_key_;  // the take in progress, when its row (or a change to it) waits in the journal
+  // The take in progress when its row was written: a change that cannot be written is kept with these.
+  QString open_id_;
+  QString open_path_;
+  std::string open_stime_;
   bool announced_ = false;
   int written_since_kept_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "recorder/recorder.h"
 
 #include "config/cp949.h"
+#include "config/phone_number.h"
 #include "recorder/file_input.h"
 #include "recorder/portaudio_devices.h"
 #include "recorder/take_file_name.h"
@@ -178,6 +179,8 @@ void Recorder::OpenInput() {
   // Keep the start delay and a second more of the line, so an automatic take can begin its file
   // where the loud stretch began rather than after the device has been reopened.
   chain_->Prepare(input_->PWaveFormat(), static_cast<int>(DelayMs(settings_->sound_level_starttimes)) + 1000);
+  chain_->SetLineSignalsOn(settings_->line_signal_reading != 0);
+  line_calls_.SetCallerWindowMs(std::clamp<long long>(settings_->line_callerid_window, 0, 3600) * 1000);
   const std::optional<long long> head = head_from_seq_;
   head_from_seq_.reset();
   if (recording_connected_ && !take_path_.isEmpty() && !take_file_open_) {
@@ -228,6 +231,7 @@ void Recorder::StopCapture(bool auto_restart) {
 void Recorder::mmConnector_recordingTrigger(const BlockAnalysis& block) {
   ++block_count_;
   last_seq_ = block.seq;
+  ReadLineSignals(block);
   const int level = block.level;
   const AppSettings& s = *settings_;
   const LevelColour colour = level < s.sound_level_end_base ? LevelColour::kLime
@@ -319,7 +323,7 @@ bool Recorder::SplitTakeAtMaximumLength() {
   take_path_ = next;
   take_start_ = at;
   take_clock_start_ = Clock();
-  BeginTakeRow();
+  BeginTakeRow(true);
   return true;
 }
 
@@ -382,23 +386,81 @@ void Recorder::ResetLevelDisplay() {
 
 // ---------------------------------------------------------------- takes and rows
 
-void Recorder::BeginTakeRow() {
+void Recorder::BeginTakeRow(bool same_call) {
   ++takes_this_run_;
   emit takesCountChanged(QStringLiteral("recordfiles : %1").arg(takes_this_run_));
-  AddCallRow(take_path_);
+  AddCallRow(take_path_, same_call);
 }
 
-void Recorder::AddCallRow(const QString& path) {
+void Recorder::AddCallRow(const QString& path, bool same_call) {
   take_record_id_.clear();
-  if (!rows_ || !rows_->IsOpen()) {
-    emit takeStarted(path, QString());
-    return;
+  if (!same_call) take_caller_.reset();
+  if (rows_ && rows_->IsOpen()) {
+    ++row_counter_;
+    take_record_id_ = rows_->InsertTakeRow(take_start_, path);
+    // A file of a call split at the maximum length is the same call: its row gets the same caller.
+    if (same_call && take_caller_) rows_->SetLineCaller(take_record_id_, *take_caller_);
   }
-  ++row_counter_;
-  take_record_id_ = rows_->InsertTakeRow(take_start_, path);
+  if (!same_call) {
+    // A caller ID read before the take fills its row before an editor opens it.
+    line_calls_.TakeStarted(LineMs());
+    ApplyLineCalls();
+  }
   const QString id = take_record_id_;
   emit takeStarted(path, id);
   if (!id.isEmpty() && settings_->member_auto_edit) emit recordEditorRequested(id);
+}
+
+void Recorder::ReadLineSignals(const BlockAnalysis& block) {
+  const long long now = LineMs();
+  for (const LineSignal& signal : block.line_signals) line_calls_.Signal(signal, now);
+  // Speech is what the recorder hears as sound, mostly in the voice band (rings are not).
+  const bool voice = block.voice_share > 0.5 && block.level > settings_->sound_level_end_base;
+  line_calls_.Block(voice, BytesToMs(static_cast<long long>(kCaptureBlockBytes), input_->PWaveFormat()), now);
+  ApplyLineCalls();
+}
+
+long long Recorder::LineMs() {
+  // The clock is 32 bits of milliseconds; the tracker wants a reading that never wraps.
+  const std::uint32_t clock = Clock();
+  if (line_clock_started_) line_ms_ += static_cast<std::uint32_t>(clock - line_clock_seen_);
+  line_clock_started_ = true;
+  line_clock_seen_ = clock;
+  return line_ms_;
+}
+
+void Recorder::ApplyLineCalls() {
+  for (const LineCallTracker::Action& action : line_calls_.TakeActions()) {
+    const LineCallTracker::Caller& c = action.caller;
+    LineCaller caller;
+    caller.outgoing = c.outgoing;
+    caller.telno = c.number.empty() ? std::string() : FormatPhoneNumber(std::string_view(c.number));
+    QString shown = QString::fromLatin1(caller.telno).trimmed();
+    if (c.number.empty()) {
+      shown = c.absence == CallerId::Absence::kPrivate ? QStringLiteral("표시 제한") : QStringLiteral("알 수 없음");
+    }
+    switch (action.kind) {
+      case LineCallTracker::Action::Kind::kTakeCaller:
+        emit lineNumberRead((c.outgoing ? QStringLiteral("착신번호: ") : QStringLiteral("발신번호: ")) + shown);
+        take_caller_ = caller;
+        // An empty id is the open take's row still waiting to be written: the caller waits with it.
+        if (rows_) rows_->SetLineCaller(take_record_id_, caller);
+        break;
+      case LineCallTracker::Action::Kind::kTakeMissed:
+        // Decided as the take ends, before its row is completed (with a split, its last file's row).
+        caller.missed = true;
+        if (rows_) rows_->SetLineCaller(take_record_id_, caller);
+        break;
+      case LineCallTracker::Action::Kind::kMissedCall: {
+        caller.missed = true;
+        emit lineNumberRead(QStringLiteral("발신번호: ") + shown);
+        if (!rows_ || !rows_->IsOpen()) break;
+        const QDateTime when = Now().addMSecs(-(LineMs() - c.at_ms));
+        rows_->InsertMissedCallRow(when, caller);
+        break;
+      }
+    }
+  }
 }
 
 void Recorder::mmWaveinOpen() { UpdateTransportState(Sender::kInput, TransportEvent::kOpened); }
@@ -442,6 +504,9 @@ void Recorder::mmWaveinStop() {
 void Recorder::CompleteTake() {
   chain_->EndTake();
   take_file_open_ = false;
+  // The call is over: whether anybody answered goes to its row before the row is completed.
+  line_calls_.TakeEnded(LineMs());
+  ApplyLineCalls();
   // A take cut off by a lost device ends at its last sound.
   CompleteTakeRow(take_end_.value_or(Now()));
 }

@@ -9,6 +9,7 @@
 #include "recorder/call_rows.h"
 #include "recorder/capture_chain.h"
 #include "recorder/input_watchdog.h"
+#include "recorder/line_call_tracker.h"
 #include "recorder/ms_clock.h"
 #include "recorder/peak_detector.h"
 #include "recorder/volume_stage.h"
@@ -153,11 +154,18 @@ class Recorder : public QObject {
   void inputDeviceNotice(const QString& text, bool problem);
   void autoCheckedChanged(bool checked);
   void speakerVolumeShown(const QString& text);
+  // The last number read on the line, for the status bar ("발신번호: 010)1234-5678").
+  void lineNumberRead(const QString& text);
 
  private:
-  void AddCallRow(const QString& path);
-  // The take's file exists: count it and give it its row.
-  void BeginTakeRow();
+  void AddCallRow(const QString& path, bool same_call);
+  // The take's file exists: count it and give it its row. `same_call`: the next file of a call
+  // split at the maximum length.
+  void BeginTakeRow(bool same_call = false);
+  // Caller ID and dialled digits of the block, and what they make of the takes' rows.
+  void ReadLineSignals(const BlockAnalysis& block);
+  void ApplyLineCalls();
+  long long LineMs();
   // Completes the open take: its file, the player's file and slider, its row.
   void CompleteTake();
   // The take's file is complete: the player's file and slider, the row, takeEnded.
@@ -245,4 +253,9 @@ class Recorder : public QObject {
   int mic_volume_position_ = VolumeStage::kUnity;
   int speaker_volume_position_ = VolumeStage::kUnity;
   bool recording_indicator_ = false;
+  LineCallTracker line_calls_;
+  long long line_ms_ = 0;              // steady milliseconds for the tracker
+  std::uint32_t line_clock_seen_ = 0;  // the clock reading line_ms_ was last advanced to
+  bool line_clock_started_ = false;
+  std::optional<LineCaller> take_caller_;  // what the line told about the call being recorded
 };

@@ -1,4 +1,4 @@
-#include "calllog/phone_number.h"
+#include "config/phone_number.h"
 
 #include <gtest/gtest.h>
 

@@ -33,6 +33,8 @@ TEST(AppSettings, MissingFileGivesDefaults) {
   EXPECT_EQ(s.sound_level_end_base, 7);
   EXPECT_EQ(s.sound_level_stoptimes, 40);
   EXPECT_EQ(s.main_history_select_limit, 80);
+  EXPECT_EQ(s.line_signal_reading, 1);
+  EXPECT_EQ(s.line_callerid_window, 30);
   EXPECT_EQ(s.sound_level_starttimes, 0.1f);
   EXPECT_EQ(s.sound_level_endtimes, 7.0f);
   EXPECT_EQ(s.RECORD_WAVEIN_RECORD_PATH.str(), (app.path() + "DataVoice").toStdString());
@@ -50,7 +52,8 @@ TEST(AppSettings, FirstSaveWritesTheKeysInOrderAndReadsBack) {
       "RECORD_WAVE_PLAYER", "RECORD_WAVEOUT_DEVICEID", "RECORD_WAVEOUT_DEVICENAME",
       "RECORD_WAVEOUT_RECORD_FORMAT", "member_auto_edit", "sound_auto_recording", "sound_level_base",
       "sound_level_end_base", "wavein_volume", "waveout_volume", "sound_level_starttimes",
-      "sound_level_endtimes", "sound_level_stoptimes", "main_history_select_limit"};
+      "sound_level_endtimes", "sound_level_stoptimes", "main_history_select_limit", "line_signal_reading",
+      "line_callerid_window"};
   EXPECT_EQ(KeysInOrder(file), expected);
   EXPECT_TRUE(file.startsWith("[SECTION_BASE]\r\n"));
   EXPECT_TRUE(file.contains("sound_level_starttimes=0.100000001490116\r\n"));

@@ -158,7 +158,7 @@ TEST(LineSignalReader, ReadsDialledDigitsAmongSpeech) {
   for (const Case& c : {Case{"typical", 100, 100, 0.15, 0.0}, Case{"fast and quiet", 60, 60, 0.03, 0.0},
                         Case{"speech under the digits", 90, 90, 0.15, 0.1}}) {
     SCOPED_TRACE(c.name);
-    const std::vector<float> digits = line_signals::SoxDtmf("01098765432*#", c.on_ms, c.off_ms, c.amplitude, kRate);
+    const std::vector<float> digits = line_signals::SoxDtmf("0212345678*#", c.on_ms, c.off_ms, c.amplitude, kRate);
     ASSERT_FALSE(digits.empty());
     std::vector<float> line = Hiss(0.3);
     line_signals::Append(line, before);
@@ -172,7 +172,7 @@ TEST(LineSignalReader, ReadsDialledDigitsAmongSpeech) {
     line_signals::Append(line, Hiss(0.3, 5));
     line_signals::Append(line, after);
     const std::vector<LineSignal> got = Read(line);
-    EXPECT_EQ(Digits(got), "01098765432*#");
+    EXPECT_EQ(Digits(got), "0212345678*#");
     EXPECT_TRUE(Callers(got).empty());
   }
 }

@@ -2,7 +2,7 @@
 // going back a few minutes each) to the database of the application folder DIR, in one
 // transaction; with CUSTOMERS, as many customers too.
 
-#include "calllog/phone_number.h"
+#include "config/phone_number.h"
 #include "config/app_path.h"
 #include "config/cp949.h"
 #include "config/date_time.h"

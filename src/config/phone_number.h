@@ -1,7 +1,8 @@
 #pragma once
 // The stored form of a Korean phone number: area code right-aligned, ")", exchange group, "-",
 // four-digit line group, e.g. "010)1234-5678" or "  02)1234-5678". The call editor and the
-// customer list apply it when the user leaves a phone field; nothing else formats numbers.
+// customer list apply it when the user leaves a phone field, the recorder to numbers read from the
+// line; nothing else formats numbers.
 
 #include <QString>
 

@@ -1,0 +1,31 @@
+#include "db/member_find.h"
+
+#include "db/dataset.h"
+#include "db/db_error.h"
+#include "db/table_statements.h"
+
+#include <string>
+
+std::optional<MemberPick> FindMemberIn(db::Database& database, std::string_view phone_prefix, std::string_view name) {
+  if (phone_prefix.empty() && name.empty()) return std::nullopt;
+  std::string condition;
+  if (!name.empty()) condition = "WHERE NAME = :MNAME";
+  if (!phone_prefix.empty()) condition += std::string(condition.empty() ? "WHERE " : " AND ") + "TELNO LIKE :MTEL || '%'";
+  try {
+    db::DataSet ds(database);
+    ApplyTableStatements(ds, MemberTableStatements(), condition, "ORDER BY OID DESC");
+    if (!name.empty()) ds.SetParam("MNAME", db::Value(name));
+    if (!phone_prefix.empty()) ds.SetParam("MTEL", db::Value(phone_prefix));
+    ds.Open();
+    if (ds.IsEmpty()) return std::nullopt;
+    MemberPick pick;
+    pick.OID = ds.FieldByName("OID").AsString();
+    pick.TELNO = ds.FieldByName("TELNO").AsString();
+    pick.NAME = ds.FieldByName("NAME").AsString();
+    pick.OFFICE = ds.FieldByName("OFFICE").AsString();
+    pick.GROUP1 = ds.FieldByName("GROUP1").AsString();
+    return pick;
+  } catch (const db::DbError&) {
+    return std::nullopt;
+  }
+}

@@ -1,0 +1,68 @@
+#pragma once
+// Decides which call each take is, from the signals read on the line and the takes as they start
+// and end: a caller ID shortly before a take, or in its first seconds, makes it an incoming call
+// from that number; the first run of dialled digits at its start an outgoing call to that number
+// (digits later in the call are menu choices, not the number). A caller ID that no take follows,
+// or whose take holds no speech after it (only rings), is a missed call. Times are milliseconds
+// on any steady clock. No Qt; the Recorder applies the actions to the call rows.
+
+#include "recorder/line_signal_reader.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class LineCallTracker {
+ public:
+  struct Options {
+    long long caller_window_ms = 30000;  // a caller ID this long before a take belongs to it
+    long long take_head_ms = 15000;      // a caller ID or the first dialled digit this far into a take
+    long long digit_gap_ms = 4000;       // a pause this long ends a dialled number
+    long long answer_voice_ms = 1500;    // this much speech after the caller ID: somebody answered
+    std::size_t min_digits = 3;          // shorter runs of digits are not a number
+  };
+  struct Caller {
+    bool outgoing = false;
+    std::string number;  // digits, empty with an absence reason
+    CallerId::Absence absence = CallerId::Absence::kNone;
+    long long at_ms = 0;  // when it was read
+  };
+  struct Action {
+    enum class Kind {
+      kTakeCaller,  // the open take is this call
+      kTakeMissed,  // the take that just ended was not answered
+      kMissedCall,  // a call without a take, not answered
+    };
+    Kind kind;
+    Caller caller;
+  };
+
+  LineCallTracker() = default;
+  explicit LineCallTracker(const Options& options) : options_(options) {}
+  void SetCallerWindowMs(long long ms) { options_.caller_window_ms = ms; }
+
+  void Signal(const LineSignal& signal, long long now);
+  // One block of line: whether it held speech, and how long it was.
+  void Block(bool voice, long long block_ms, long long now);
+  void TakeStarted(long long now);
+  void TakeEnded(long long now);
+
+  // What became known since the last call, in order.
+  std::vector<Action> TakeActions();
+
+ private:
+  void CloseRun();
+  void AttachToTake(const Caller& caller);
+
+  Options options_;
+  std::vector<Action> actions_;
+  std::optional<Caller> pending_caller_;   // caller ID read while no take was open
+  std::optional<Caller> pending_dialled_;  // a number dialled while no take was open
+  bool take_open_ = false;
+  long long take_start_ = 0;
+  std::optional<Caller> take_caller_;
+  long long take_voice_ms_ = 0;  // speech in the take since its caller ID
+  bool take_number_done_ = false;  // the take's first run of digits is over
+  std::string run_;                // digits being dialled
+  long long run_last_ms_ = 0;
+};

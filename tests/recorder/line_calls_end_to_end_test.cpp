@@ -1,0 +1,207 @@
+// Caller ID and dialled digits end to end: a recorded line played through the live-line file input
+// on the real clock, the recorder's voice activation, and the call rows in a real embedded database
+// with a customer list.
+
+#include "config/cp949.h"
+#include "db/data_module.h"
+#include "db/query.h"
+#include "fake_devices.h"
+#include "recorder/db_call_rows.h"
+#include "recorder/file_input.h"
+#include "recorder/recorder.h"
+#include "recorder_fixture.h"
+#include "support/audio/test_sound_server.h"
+#include "support/db/test_database.h"
+#include "support/line_signals.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kRate = 11025;
+using line_signals::Append;
+using line_signals::Tone;
+
+struct Row {
+  std::string inout, state, telno, name, office, group, recfile;
+};
+
+std::vector<Row> Rows(db::Database& database) {
+  db::Query q(database);
+  q.SetSQL("SELECT INOUT, STATE, TELNO, NAME, OFFICE, GROUP1, RECFILE FROM VESPERMALLOW ORDER BY OID");
+  q.Exec();
+  std::vector<Row> rows;
+  for (; !q.Eof(); q.Next()) {
+    rows.push_back({q.FieldAt(0).AsString(), q.FieldAt(1).AsString(), q.FieldAt(2).AsString(), q.FieldAt(3).AsString(),
+                    q.FieldAt(4).AsString(), q.FieldAt(5).AsString(), q.FieldAt(6).AsString()});
+  }
+  return rows;
+}
+
+std::string Cp(const char* utf8) { return cp949::FromQStringLossy(QString::fromUtf8(utf8)); }
+
+std::vector<float> Ring() {
+  std::vector<float> r = Tone(1.0, 25, 0.9, kRate);
+  for (float& v : r) v = std::clamp(v, -0.7f, 0.7f);
+  return r;
+}
+
+std::vector<float> Speech(const QString& text) {
+  QTemporaryDir tmp;
+  const QString path = tmp.filePath(QStringLiteral("speech.wav"));
+  if (!test_sounds::SilenceSpeechSilence(path, 0.1, text, 0.1, nullptr, nullptr)) return {};
+  int rate = 0;
+  return line_signals::ReadWav(path.toStdString(), &rate);
+}
+
+class LineCallsEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
+    dm = std::make_unique<TDm>();
+    ASSERT_TRUE(dm->fdbTel.Connected());
+    db::Query q(dm->fdbTel);
+    q.SetSQL("INSERT INTO MEMBER (OID, NAME, OFFICE, GROUP1, TELNO) VALUES (:OID, :NAME, :OFFICE, :G, :T)");
+    q.SetParam("OID", std::string("20261216100000000001"));
+    q.SetParam("NAME", Cp("홍길동"));
+    q.SetParam("OFFICE", Cp("한빛상사"));
+    q.SetParam("G", Cp("거래처"));
+    q.SetParam("T", std::string("010)1234-5678"));
+    q.Exec();
+    rows = std::make_unique<DbCallRows>(dm->fdbTel);
+    ASSERT_TRUE(rows->Open());
+  }
+
+  // Plays `line` through the recorder (Auto on, a three-second end delay) until the file has
+  // been played and no take is open.
+  void Play(const std::vector<float>& line, const std::function<void(AppSettings&)>& adjust = {}) {
+    const std::string path = tdb.folder().File(QStringLiteral("line.wav")).toStdString();
+    ASSERT_TRUE(line_signals::WriteWav8(path, line_signals::ToUnsigned8(line), kRate));
+    AppSettings settings = DefaultAppSettings();
+    settings.sound_auto_recording = 1;
+    settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
+    settings.sound_level_endtimes = 3.0f;
+    if (adjust) adjust(settings);
+    auto input = std::make_unique<FileInput>(QString::fromStdString(path));
+    FileInput* file_input = input.get();
+    Recorder recorder(&settings, std::move(input), std::make_unique<ManualOutput>());
+    recorder.SetCallRows(rows.get());
+    bool finished = false;
+    QObject::connect(file_input, &FileInput::finished, [&] { finished = true; });
+    QObject::connect(&recorder, &Recorder::lineNumberRead, [&](const QString& text) { shown.push_back(text); });
+    recorder.ApplyAudioSettings();
+    ASSERT_TRUE(WaitUntil([&] { return finished && !recorder.Recording(); }, 60000));
+    recorder.Shutdown();
+  }
+
+  int Takes() { return static_cast<int>(QDir(tdb.folder().File(QStringLiteral("DataVoice"))).entryList(QDir::Files).size()); }
+
+  TestDatabase tdb;
+  std::unique_ptr<TDm> dm;
+  std::unique_ptr<DbCallRows> rows;
+  std::vector<QString> shown;
+};
+
+TEST_F(LineCallsEndToEnd, RingCallerIdRingThenACallIsOneIncomingTakeWithTheCustomer) {
+  std::vector<float> line = Tone(1.0, 0, 0, kRate);
+  Append(line, Ring());
+  Append(line, Tone(0.6, 0, 0, kRate));
+  Append(line, line_signals::FskBurst(
+                   line_signals::MultipleDataMessage({{0x01, "12161030"}, {0x02, "01012345678"}, {0x07, "HONG"}}),
+                   line_signals::Modem::kBell202, kRate, 0.2));
+  Append(line, Tone(0.8, 0, 0, kRate));
+  Append(line, Ring());
+  Append(line, Tone(1.5, 0, 0, kRate));
+  const std::vector<float> speech = Speech(QStringLiteral("Hello, this is the sales office. How can I help you today?"));
+  ASSERT_FALSE(speech.empty());
+  Append(line, speech);
+  Append(line, Tone(5.0, 0, 0, kRate));
+  Play(line);
+
+  EXPECT_EQ(Takes(), 1);
+  const std::vector<Row> all = Rows(dm->fdbTel);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].inout, Cp("수신"));
+  EXPECT_EQ(all[0].telno, "010)1234-5678");
+  EXPECT_EQ(all[0].name, Cp("홍길동"));
+  EXPECT_EQ(all[0].office, Cp("한빛상사"));
+  EXPECT_EQ(all[0].group, Cp("거래처"));
+  EXPECT_EQ(all[0].state, "");
+  EXPECT_FALSE(all[0].recfile.empty());
+  EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("발신번호: 010)1234-5678")});
+}
+
+TEST_F(LineCallsEndToEnd, DialledDigitsThenACallIsOneOutgoingTake) {
+  // Off the hook: the dial tone (350 + 440 Hz) starts the take, and stops at the first digit.
+  std::vector<float> line = Tone(1.0, 0, 0, kRate);
+  std::vector<float> dial_tone = Tone(1.5, 350, 0.15, kRate);
+  line_signals::MixIn(dial_tone, Tone(1.5, 440, 0.15, kRate), 0);
+  Append(line, dial_tone);
+  Append(line, line_signals::SoxDtmf("0212345678", 100, 100, 0.15, kRate));
+  Append(line, Tone(1.5, 0, 0, kRate));
+  const std::vector<float> speech = Speech(QStringLiteral("Good morning, accounts department, speaking."));
+  ASSERT_FALSE(speech.empty());
+  Append(line, speech);
+  Append(line, Tone(0.5, 0, 0, kRate));
+  Append(line, line_signals::SoxDtmf("3", 100, 100, 0.15, kRate));  // a menu choice, not the number
+  Append(line, Tone(5.0, 0, 0, kRate));
+  Play(line);
+
+  EXPECT_EQ(Takes(), 1);
+  const std::vector<Row> all = Rows(dm->fdbTel);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].inout, Cp("발신"));
+  EXPECT_EQ(all[0].telno, "  02)1234-5678");
+  EXPECT_EQ(all[0].name, "");
+  EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("착신번호: 02)1234-5678")});
+}
+
+TEST_F(LineCallsEndToEnd, CallerIdAndRingsWithNoAnswerIsOneMissedCall) {
+  std::vector<float> line = Tone(1.0, 0, 0, kRate);
+  Append(line, Ring());
+  Append(line, Tone(0.6, 0, 0, kRate));
+  Append(line, line_signals::FskBurst(line_signals::SingleDataMessage("12161030", "01012345678"),
+                                      line_signals::Modem::kBell202, kRate, 0.2));
+  Append(line, Tone(0.8, 0, 0, kRate));
+  for (int i = 0; i < 3; ++i) {
+    Append(line, Ring());
+    Append(line, Tone(2.0, 0, 0, kRate));
+  }
+  Append(line, Tone(3.0, 0, 0, kRate));
+  Play(line);
+
+  const std::vector<Row> all = Rows(dm->fdbTel);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].inout, Cp("수신"));
+  EXPECT_EQ(all[0].state, Cp("부재중"));
+  EXPECT_EQ(all[0].telno, "010)1234-5678");
+  EXPECT_EQ(all[0].name, Cp("홍길동"));
+}
+
+TEST_F(LineCallsEndToEnd, CallerIdWithRingsTooQuietForATakeIsOneMissedCallWithoutAFile) {
+  std::vector<float> line = Tone(0.5, 0, 0, kRate);
+  Append(line, line_signals::FskBurst(
+                   line_signals::MultipleDataMessage({{0x01, "12161030"}, {0x04, "P"}}),
+                   line_signals::Modem::kV23, kRate, 0.2));
+  Append(line, Tone(0.5, 0, 0, kRate));
+  Append(line, Ring());
+  Append(line, Tone(4.0, 0, 0, kRate));
+  Play(line, [](AppSettings& s) {
+    s.sound_level_base = 99;  // nothing on this line is loud enough to start a take
+    s.line_callerid_window = 2;
+  });
+
+  EXPECT_EQ(Takes(), 0);
+  const std::vector<Row> all = Rows(dm->fdbTel);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].inout, Cp("수신"));
+  EXPECT_EQ(all[0].state, Cp("부재중"));
+  EXPECT_EQ(all[0].telno, "");
+  EXPECT_EQ(all[0].recfile, "");
+  EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("발신번호: 표시 제한")});
+}
+
+}  // namespace
