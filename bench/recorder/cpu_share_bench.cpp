@@ -3,7 +3,7 @@
 // sound in real time: the recorder from its live-line file input, sox on its standard input fed by
 // this harness at the line's pace. CPU time is each child's own (user + system, from wait4).
 //
-//   recorder_cpu_share_bench [seconds]     (default 60)
+//   recorder_cpu_share_bench [seconds] [line-signals-off]     (default 60; the reader on)
 
 #include <fcntl.h>
 #include <signal.h>
@@ -51,10 +51,14 @@ pid_t Spawn(const std::vector<std::string>& args, int stdin_fd, const std::vecto
 
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+  const bool line_signals = !(argc > 2 && std::string(argv[2]) == "line-signals-off");
   char dir_template[] = "/tmp/vm-cpu-bench-XXXXXX";
   const std::string dir = mkdtemp(dir_template);
   const std::string app = dir + "/app/";
   Shell("mkdir -p " + app + "System " + app + "Database " + app + "DataVoice " + dir + "/sox");
+  if (!line_signals) {
+    std::ofstream(app + "System/vespermallow.ini") << "[SECTION_BASE]\r\nline_signal_reading=0\r\n";
+  }
   // A minute of line: 5 s of silence, a few seconds of speech, silence to the end.
   const std::string line = dir + "/line.wav";
   if (Shell("espeak-ng -w " + dir + "/speech.wav 'Hello, I am calling about the delivery of my order.' && "
@@ -104,7 +108,8 @@ int main(int argc, char** argv) {
 
   const double rec_cpu = CpuSeconds(rec_usage);
   const double sox_cpu = CpuSeconds(sox_usage);
-  std::printf("line: %d s of sound at 11025 Hz 8-bit mono\n", seconds);
+  std::printf("line: %d s of sound at 11025 Hz 8-bit mono; line signal reader %s\n", seconds,
+              line_signals ? "on" : "off");
   std::printf("vespermallow-recorder: %.3f s CPU in %.1f s = %.2f %% of one core (incl. start-up)\n", rec_cpu, rec_wall,
               100.0 * rec_cpu / rec_wall);
   std::printf("sox silence effect:    %.3f s CPU in %.1f s = %.2f %% of one core\n", sox_cpu, sox_wall,

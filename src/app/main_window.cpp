@@ -392,6 +392,16 @@ void TfrmVespermallow::BuildStatusBar() {
       bar_layout->addWidget(sbPanels_[i], 1);
     }
   }
+  // The last number read on the line; shown from the first one on, wide enough for any of them.
+  sbLineNumber_ = new QLabel(bar);
+  sbLineNumber_->setObjectName(QStringLiteral("sbLineNumber"));
+  sbLineNumber_->setAlignment(Qt::AlignCenter);
+  sbLineNumber_->setFrameShape(QFrame::Panel);
+  sbLineNumber_->setFrameShadow(QFrame::Sunken);
+  sbLineNumber_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  sbLineNumber_->setMinimumWidth(sbLineNumber_->fontMetrics().horizontalAdvance(QStringLiteral("착신번호: 0000)0000-00000")) + 12);
+  sbLineNumber_->hide();
+  bar_layout->insertWidget(2, sbLineNumber_);
   layout->addWidget(bar);
 }
 
@@ -500,6 +510,15 @@ void TfrmVespermallow::BindRecorder() {
     cbAuto->setChecked(checked);
   });
   connect(r, &Recorder::speakerVolumeShown, mmsSpeekvolume, &QWidget::setToolTip);
+  connect(r, &Recorder::takeRowFilled, this, [](const QString& oid) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* editor = qobject_cast<TfrmTelHistoryEdit*>(w); editor && editor->CallOid == oid) editor->RowChangedElsewhere();
+    }
+  });
+  connect(r, &Recorder::lineNumberRead, this, [this](const QString& text) {
+    sbLineNumber_->setText(text);
+    sbLineNumber_->show();
+  });
 
   connect(mmbRecord, &QAbstractButton::clicked, r, &Recorder::mmbRecordClick);
   connect(mmRecording2, &QAbstractButton::clicked, r, &Recorder::mmbRecordClick);

@@ -138,6 +138,7 @@ class TfrmVespermallow : public QWidget {
   QWidget* Panel2 = nullptr;
   QWidget* pnState = nullptr;
   QLabel* sbPanels_[3] = {};
+  QLabel* sbLineNumber_ = nullptr;
   SkinButton* mmbLogo = nullptr;
   QLabel* labAppname = nullptr;
   QLabel* labFilename = nullptr;

@@ -4,6 +4,7 @@
 #include "calllog/member_lookup.h"
 #include "config/phone_number.h"
 #include "config/app_path.h"
+#include "config/call_states.h"
 #include "config/cp949.h"
 #include "db/data_module.h"
 #include "db/db_error.h"
@@ -253,7 +254,11 @@ void TfrmTelHistoryEdit::FillLists() {
     combo->blockSignals(blocked);
   };
   fill(dbcbGroup1_, [](QStringList& l) { FillItemList(l, 1, QString("")); });
-  fill(dbcbState_, [](QStringList& l) { FillItemList(l, 2, QString("")); });
+  fill(dbcbState_, [](QStringList& l) {
+    FillItemList(l, 2, QString(""));
+    // The recorder marks missed calls with a state of its own: shown, and left for the user to change.
+    if (!l.isEmpty() && !l.contains(kMissedCallState)) l << kMissedCallState;
+  });
   fill(dbcbName_, [](QStringList& l) { FillDistinctList("MEMBER", "NAME", l, QString("")); });
   if (dbcbName_->isEditable()) dbcbName_->setEditText(QString());
 }
@@ -279,6 +284,11 @@ bool TfrmTelHistoryEdit::LoadCallRecord() {
   DBText1_->setText(fqrTel_->FieldByName("RECFILE").AsQString());
   UpdatePlayButton();
   return true;
+}
+
+void TfrmTelHistoryEdit::RowChangedElsewhere() {
+  if (!fqrTel_->Active() || fqrTel_->Editing()) return;
+  LoadCallRecord();
 }
 
 void TfrmTelHistoryEdit::UpdatePlayButton() {

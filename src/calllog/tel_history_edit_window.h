@@ -57,6 +57,9 @@ class TfrmTelHistoryEdit : public QWidget {
   // Opens the row of CallOid; false when the id is too short, the database unreachable, the query
   // fails or the row is gone.
   bool LoadCallRecord();
+  // The row was changed elsewhere (the recorder filled in the caller read on the line): it is read
+  // again, unless the user has begun changing it here.
+  void RowChangedElsewhere();
 
   // Handlers.
   void dbeTelnoExit();

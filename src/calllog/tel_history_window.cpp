@@ -3,6 +3,7 @@
 #include "calllog/call_grid.h"
 #include "calllog/call_view_fields.h"
 #include "calllog/tel_history_edit_window.h"
+#include "config/call_states.h"
 #include "config/cp949.h"
 #include "db/data_module.h"
 #include "db/db_error.h"
@@ -103,6 +104,8 @@ TfrmTelHistory::TfrmTelHistory(QWidget* owner)
   } catch (const db::DbError&) {
   }
   if (states.isEmpty()) states << QString("");
+  // Missed calls are marked by the recorder, whatever the pick list holds: they can always be found.
+  if (!states.contains(kMissedCallState)) states << kMissedCallState;
   cbState_->addItems(states);
 }
 

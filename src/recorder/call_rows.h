@@ -3,6 +3,8 @@
 // the end time and the size of the audio when it ends. The main window's implementation inserts
 // through the recent list's dataset; the headless recorder through a dataset of its own.
 
+#include "config/call_states.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -14,9 +16,6 @@ struct LineCaller {
   std::string telno;      // as stored (FormatPhoneNumber), ASCII; empty when the number was withheld
   bool missed = false;    // nobody answered: the row's state becomes kMissedCallState
 };
-
-// The state of a call row that nobody answered.
-inline const QString kMissedCallState = QStringLiteral("부재중");
 
 class CallRowWriter {
  public:

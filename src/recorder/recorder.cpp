@@ -444,12 +444,14 @@ void Recorder::ApplyLineCalls() {
         emit lineNumberRead((c.outgoing ? QStringLiteral("착신번호: ") : QStringLiteral("발신번호: ")) + shown);
         take_caller_ = caller;
         // An empty id is the open take's row still waiting to be written: the caller waits with it.
-        if (rows_) rows_->SetLineCaller(take_record_id_, caller);
+        if (rows_ && rows_->SetLineCaller(take_record_id_, caller) && !take_record_id_.isEmpty())
+          emit takeRowFilled(take_record_id_);
         break;
       case LineCallTracker::Action::Kind::kTakeMissed:
         // Decided as the take ends, before its row is completed (with a split, its last file's row).
         caller.missed = true;
-        if (rows_) rows_->SetLineCaller(take_record_id_, caller);
+        if (rows_ && rows_->SetLineCaller(take_record_id_, caller) && !take_record_id_.isEmpty())
+          emit takeRowFilled(take_record_id_);
         break;
       case LineCallTracker::Action::Kind::kMissedCall: {
         caller.missed = true;

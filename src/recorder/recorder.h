@@ -156,6 +156,8 @@ class Recorder : public QObject {
   void speakerVolumeShown(const QString& text);
   // The last number read on the line, for the status bar ("발신번호: 010)1234-5678").
   void lineNumberRead(const QString& text);
+  // The row `record_id` was filled with what the line told (caller, direction, missed state).
+  void takeRowFilled(const QString& record_id);
 
  private:
   void AddCallRow(const QString& path, bool same_call);

@@ -291,6 +291,8 @@ QWidget* TfrmTelDevice::BuildSoundTab() {
 
   cbAuto_recording = Named(new QCheckBox(QStringLiteral("수신음 확인시 자동 녹음"), tab), "cbAuto_recording");
   layout->addWidget(cbAuto_recording);
+  cbLine_signals = Named(new QCheckBox(QStringLiteral("전화선에서 발신번호와 다이얼 번호 읽기"), tab), "cbLine_signals");
+  layout->addWidget(cbLine_signals);
 
   // Maximum take length and save format, side by side.
   auto* stop_group = Named(new QGroupBox(QStringLiteral("최대 녹음 시간 (분)"), tab), "GroupBox6");
@@ -372,6 +374,7 @@ void TfrmTelDevice::FormShow() {
   labPlayer->setText(s.RECORD_WAVE_PLAYER.text());
   cbAuto_edit->setChecked(s.member_auto_edit != 0);
   cbAuto_recording->setChecked(s.sound_auto_recording != 0);
+  cbLine_signals->setChecked(s.line_signal_reading != 0);
   if (QAbstractButton* item = save_format_items_->button(s.RECORD_WAVEOUT_RECORD_FORMAT)) item->setChecked(true);
   cbStart_times->setEditText(time_texts::StartTimeText(s.sound_level_starttimes));
   cbEnd_times->setEditText(time_texts::EndTimeText(s.sound_level_endtimes));
@@ -539,6 +542,7 @@ void TfrmTelDevice::rsbOkClick() {
   s.RECORD_WAVE_PLAYER.SetText(labPlayer->text());
   s.member_auto_edit = cbAuto_edit->isChecked() ? 1 : 0;
   s.sound_auto_recording = cbAuto_recording->isChecked() ? 1 : 0;
+  s.line_signal_reading = cbLine_signals->isChecked() ? 1 : 0;
   s.sound_level_base = mmlSound_base->value();
   s.sound_level_end_base = mmlSound_end_base->value();
   s.wavein_volume = mmVolume_mic->value();

@@ -103,6 +103,7 @@ class TfrmTelDevice : public QDialog {
   SkinSlider* mmVolume_mic = nullptr;
   SkinSlider* mmVolume_speek = nullptr;
   QCheckBox* cbAuto_edit = nullptr;
+  QCheckBox* cbLine_signals = nullptr;
   // tsAudioout
   QComboBox* cbSpeekcombo = nullptr;
   // tsSound

@@ -11,6 +11,7 @@
 #include "recorder/fake_devices.h"
 #include "skin/skin_slider.h"
 #include "support/db/test_database.h"
+#include "support/line_signals.h"
 #include "support/wait_until.h"
 #include "uikit/message_box.h"
 
@@ -19,8 +20,10 @@
 #include <QDir>
 #include <QPointer>
 #include <QFile>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTableView>
 #include <QToolButton>
@@ -328,6 +331,48 @@ TEST_F(MainWindowTest, TheMainWindowOwnsItsEditorsAndTakesThemAlongWhenItEnds) {
   ASSERT_TRUE(WaitUntil([&] { return editor && editor->fqrTel().Active(); }));
   window.reset();  // the editor works on the list's dataset: it must not outlive the window
   EXPECT_TRUE(editor.isNull());
+}
+
+TEST_F(MainWindowTest, ACallerIdReadOnTheLineFillsTheTakeTheListTheEditorAndTheStatusBar) {
+  dm_->fdbTel.ExecuteImmediate(
+      "INSERT INTO MEMBER (OID, NAME, OFFICE, GROUP1, TELNO) VALUES ('20261216100000000001', '" + Cp("홍길동") +
+      "', '" + Cp("한빛상사") + "', '', '010)1234-5678')");
+  auto window = MakeWindow();
+  ShowAndWait(*window);
+  dm_->app_settings.member_auto_edit = 1;
+  dm_->app_settings.sound_level_base = 100;  // the burst alone starts no take
+  window->findChild<QCheckBox*>("cbAuto")->click();
+  ASSERT_TRUE(WaitUntil([&] { return input_->Started(); }));
+  QLabel* number = window->findChild<QLabel*>("sbLineNumber");
+  ASSERT_NE(number, nullptr);
+  EXPECT_FALSE(number->isVisible());
+
+  std::vector<float> line = line_signals::Tone(0.3, 0, 0, 11025);
+  line_signals::Append(line, line_signals::FskBurst(line_signals::SingleDataMessage("12161030", "01012345678"),
+                                                    line_signals::Modem::kBell202, 11025, 0.2));
+  line_signals::Append(line, line_signals::Tone(0.5, 0, 0, 11025));
+  input_->Push(line_signals::ToUnsigned8(line));
+  ASSERT_TRUE(WaitUntil([&] { return number->isVisible(); }));
+  EXPECT_EQ(number->text(), QStringLiteral("발신번호: 010)1234-5678"));
+
+  // The call is answered and recorded: its row and the editor opened for it have the caller.
+  window->findChild<QAbstractButton*>("mmbRecord")->click();
+  ASSERT_TRUE(window->recorder().Recording());
+  db::DataSet& list = window->recentList().fqrTel();
+  EXPECT_EQ(list.FieldByName("TELNO").AsString(), "010)1234-5678");
+  EXPECT_EQ(list.FieldByName("NAME").AsString(), Cp("홍길동"));
+  EXPECT_EQ(list.FieldByName("INOUT").AsString(), Cp("수신"));
+  QWidget* editor = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<TfrmTelHistoryEdit*>(w) && w->isVisible()) editor = w;
+    return editor != nullptr;
+  }));
+  EXPECT_EQ(editor->findChild<QComboBox*>("dbcbName")->currentText(), QStringLiteral("홍길동"));
+  EXPECT_EQ(editor->findChild<QLineEdit*>("dbeOffice")->text(), QStringLiteral("한빛상사"));
+  EXPECT_EQ(editor->findChild<QLineEdit*>("dbeTelno")->text(), QStringLiteral("010)1234-5678"));
+  editor->close();
+  window->findChild<QAbstractButton*>("mmbStop")->click();
 }
 
 }  // namespace

@@ -152,10 +152,18 @@ TEST_F(HistoryTest, FiltersByNameOfficePhoneDirectionAndState) {
   Open();
   SetRange(QDateTime(QDate(2026, 12, 1), QTime(0, 0)), QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
   cbState = Child<QComboBox>("cbState");
-  ASSERT_EQ(cbState->count(), 2);
+  ASSERT_EQ(cbState->count(), 3);
   EXPECT_EQ(cbState->itemText(0), QString());
   cbState->setCurrentIndex(1);
   EXPECT_EQ(ids(), V{id1});
+  // Missed calls (marked by the recorder) can be chosen even though the pick list lacks the state.
+  CallRow missed;
+  missed.state = "부재중";
+  missed.telno = "010)5555-6666";
+  const std::string id5 = AddCall(missed);
+  EXPECT_EQ(cbState->itemText(2), U("부재중"));
+  cbState->setCurrentIndex(2);
+  EXPECT_EQ(ids(), V{id5});
 }
 
 TEST_F(HistoryTest, GridColumnsTitlesAndCalculatedFields) {

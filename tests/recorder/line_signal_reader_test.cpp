@@ -115,7 +115,9 @@ TEST(LineSignalReader, ReadsFskCallerIdInEveryFormat) {
     const std::vector<CallerId> got = Callers(Read(RingBurstRing(c.message, c.modem)));
     ASSERT_EQ(got.size(), 1u);
     // A V.23 burst is close enough to Bell 202 for both receivers to read it; the first one wins.
-    if (c.modem == Modem::kBell202) EXPECT_EQ(got[0].source, CallerId::Source::kBell202);
+    if (c.modem == Modem::kBell202) {
+      EXPECT_EQ(got[0].source, CallerId::Source::kBell202);
+    }
     EXPECT_EQ(got[0].number, c.number);
     EXPECT_EQ(got[0].name, c.name_field);
     EXPECT_EQ(got[0].date_time, c.date_time);

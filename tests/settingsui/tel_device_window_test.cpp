@@ -302,6 +302,8 @@ TEST_F(TelDeviceTest, OkStoresTheOtherControls) {
   Find<SkinSlider>("mmVolume_speek")->setValue(0);
   Find<QCheckBox>("cbAuto_edit")->setChecked(true);
   Find<QCheckBox>("cbAuto_recording")->setChecked(true);
+  EXPECT_TRUE(Find<QCheckBox>("cbLine_signals")->isChecked());
+  Find<QCheckBox>("cbLine_signals")->setChecked(false);
   Find<QRadioButton>("rbSave_format0")->setChecked(true);
   Find<QRadioButton>("rbFormsize_full")->setChecked(true);
   ClickOk();
@@ -310,6 +312,7 @@ TEST_F(TelDeviceTest, OkStoresTheOtherControls) {
   EXPECT_EQ(s.waveout_volume, 0);
   EXPECT_EQ(s.member_auto_edit, 1);
   EXPECT_EQ(s.sound_auto_recording, 1);
+  EXPECT_EQ(s.line_signal_reading, 0);
   EXPECT_EQ(s.RECORD_WAVEOUT_RECORD_FORMAT, 0);
   EXPECT_EQ(s.FORM_FULL_SIZE, 1);
 }
