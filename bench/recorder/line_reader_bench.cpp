@@ -27,7 +27,7 @@ std::vector<std::uint8_t> Line(const char* kind) {
     const double t = static_cast<double>(i) / kRate;
     double v = 0;
     if (k == "loud") v = 0.2 * n(random);
-    if (k == "quiet") v = 0.006 * n(random);
+    if (k == "quiet") v = 0.003 * n(random);  // about -50 dBFS: within 8-bit sound's last steps
     if (k == "tones") v = 0.15 * std::sin(2 * M_PI * 1200 * t) + 0.15 * std::sin(2 * M_PI * (std::fmod(t, 2) < 1 ? 25 : 2200) * t);
     out[i] = static_cast<std::uint8_t>(std::clamp(128L + std::lround(v * 127), 0L, 255L));
   }
