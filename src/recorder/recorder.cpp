@@ -411,9 +411,21 @@ void Recorder::AddCallRow(const QString& path, bool same_call) {
   if (!id.isEmpty() && settings_->member_auto_edit) emit recordEditorRequested(id);
 }
 
+namespace {
+// A number read on the line as the status bar shows it: the stored layout, or why there is none.
+QString ShownNumber(const std::string& number, CallerId::Absence absence) {
+  if (number.empty()) return absence == CallerId::Absence::kPrivate ? QStringLiteral("표시 제한") : QStringLiteral("알 수 없음");
+  return QString::fromLatin1(FormatPhoneNumber(std::string_view(number))).trimmed();
+}
+}  // namespace
+
 void Recorder::ReadLineSignals(const BlockAnalysis& block) {
   const long long now = LineMs();
-  for (const LineSignal& signal : block.line_signals) line_calls_.Signal(signal, now);
+  for (const LineSignal& signal : block.line_signals) {
+    line_calls_.Signal(signal, now);
+    // A caller ID is shown as soon as it is read; a dialled number once it is complete (below).
+    if (signal.kind == LineSignal::Kind::kCallerId) emit lineNumberRead(QStringLiteral("발신번호: ") + ShownNumber(signal.caller.number, signal.caller.absence));
+  }
   // Speech is what the recorder hears as sound, mostly in the voice band (rings are not).
   const bool voice = block.voice_share > 0.5 && block.level > settings_->sound_level_end_base;
   line_calls_.Block(voice, BytesToMs(static_cast<long long>(kCaptureBlockBytes), input_->PWaveFormat()), now);
@@ -435,13 +447,9 @@ void Recorder::ApplyLineCalls() {
     LineCaller caller;
     caller.outgoing = c.outgoing;
     caller.telno = c.number.empty() ? std::string() : FormatPhoneNumber(std::string_view(c.number));
-    QString shown = QString::fromLatin1(caller.telno).trimmed();
-    if (c.number.empty()) {
-      shown = c.absence == CallerId::Absence::kPrivate ? QStringLiteral("표시 제한") : QStringLiteral("알 수 없음");
-    }
     switch (action.kind) {
       case LineCallTracker::Action::Kind::kTakeCaller:
-        emit lineNumberRead((c.outgoing ? QStringLiteral("착신번호: ") : QStringLiteral("발신번호: ")) + shown);
+        if (c.outgoing) emit lineNumberRead(QStringLiteral("착신번호: ") + ShownNumber(c.number, c.absence));
         take_caller_ = caller;
         // An empty id is the open take's row still waiting to be written: the caller waits with it.
         if (rows_ && rows_->SetLineCaller(take_record_id_, caller) && !take_record_id_.isEmpty())
@@ -455,7 +463,6 @@ void Recorder::ApplyLineCalls() {
         break;
       case LineCallTracker::Action::Kind::kMissedCall: {
         caller.missed = true;
-        emit lineNumberRead(QStringLiteral("발신번호: ") + shown);
         if (!rows_ || !rows_->IsOpen()) break;
         const QDateTime when = Now().addMSecs(-(LineMs() - c.at_ms));
         rows_->InsertMissedCallRow(when, caller);

@@ -355,8 +355,9 @@ TEST_F(MainWindowTest, ACallerIdReadOnTheLineFillsTheTakeTheListTheEditorAndTheS
   ASSERT_TRUE(WaitUntil([&] { return number->isVisible(); }));
   EXPECT_EQ(number->text(), QStringLiteral("발신번호: 010)1234-5678"));
 
-  // The call is answered and recorded: its row and the editor opened for it have the caller.
-  window->findChild<QAbstractButton*>("mmbRecord")->click();
+  // The call is answered and a take starts (the record button is disabled while listening): its row
+  // and the editor opened for it have the caller.
+  window->recorder().mmbRecordClick();
   ASSERT_TRUE(window->recorder().Recording());
   db::DataSet& list = window->recentList().fqrTel();
   EXPECT_EQ(list.FieldByName("TELNO").AsString(), "010)1234-5678");
