@@ -470,7 +470,7 @@ TEST_F(HistoryTest, TiedStartTimesComeBackInTheSameOrderUnderEveryFilter) {
   for (const Filter& f : filters) {
     Child<QLineEdit>("edName")->setText(QString::fromLatin1(f.name));
     Child<QLineEdit>("edTel")->setText(QString::fromLatin1(f.tel));
-    cbState->setCurrentIndex(f.state_index);
+    cbState->setCurrentIndex(f.state_index == 0 ? 0 : cbState->findText(QStringLiteral("B")));
     window_->bcmdSeekClick();
     db::DataSet& ds = window_->fqrTel();
     ASSERT_TRUE(ds.Active());

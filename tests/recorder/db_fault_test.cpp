@@ -3,6 +3,7 @@
 
 #include "config/app_path.h"
 #include "config/app_settings.h"
+#include "config/cp949.h"
 #include "config/date_time.h"
 #include "config/ini_file.h"
 #include "config/settings_file.h"
@@ -15,6 +16,7 @@
 #include "recorder/wave_file.h"
 #include "support/db/firebird_test_server.h"
 #include "support/db/test_database.h"
+#include "support/line_signals.h"
 #include "support/wait_until.h"
 
 #include <QDir>
@@ -281,6 +283,132 @@ TEST_F(DbFaults, ProgramRestartedWhileTheServerIsDown) {
   EXPECT_EQ(Rows()[2].oid, done.record_id);
   // Only the running program's own journal is left, and it goes with the program.
   EXPECT_EQ(QDir(journal_folder).entryList({QStringLiteral("*.rows")}, QDir::Files).size(), 1);
+}
+
+// The line's sound at the capture format, in whole blocks so that every sample is analysed.
+std::vector<std::uint8_t> LineBlocks(std::vector<float> line) {
+  constexpr int kRate = 11025;
+  line_signals::Append(line, line_signals::Tone(0.2, 0, 0, kRate));
+  std::vector<std::uint8_t> bytes = line_signals::ToUnsigned8(line);
+  bytes.resize((bytes.size() / kCaptureBlockBytes) * kCaptureBlockBytes);
+  return bytes;
+}
+
+std::vector<std::uint8_t> CallerIdBurst(const std::string& number) {
+  std::vector<float> line = line_signals::Tone(0.3, 0, 0, 11025);
+  line_signals::Append(line, line_signals::FskBurst(line_signals::SingleDataMessage("12161030", number),
+                                                    line_signals::Modem::kBell202, 11025, 0.2));
+  return LineBlocks(line);
+}
+
+// Caller IDs read while the server is away: the number of a take whose row was written before it
+// went, a call nobody answered and no take holds, and a take whose own row waits (rings only, so
+// missed). All are kept with the rows and written once when the server is back.
+TEST_F(DbFaults, CallersReadOnTheLineWhileTheServerIsAway) {
+  settings.line_callerid_window = 1;
+  Program program(&settings);
+  std::uint32_t clock = 1000;
+  program.recorder->SetClock([&] { return clock; });
+  QStringList shown;
+  QObject::connect(program.recorder.get(), &Recorder::lineNumberRead, [&](const QString& text) { shown << text; });
+  {
+    db::Query q(program.dm.fdbTel);
+    q.SetSQL("INSERT INTO MEMBER (OID, NAME, OFFICE, GROUP1, TELNO) VALUES ('20261216100000000001', :N, :O, :G, :T)");
+    q.SetParam("N", cp949::FromQStringLossy(QStringLiteral("홍길동")));
+    q.SetParam("O", cp949::FromQStringLossy(QStringLiteral("한빛상사")));
+    q.SetParam("G", cp949::FromQStringLossy(QStringLiteral("거래처")));
+    q.SetParam("T", std::string("010)1234-5678"));
+    q.Exec();
+  }
+  long long blocks = 0;
+  auto push = [&](const std::vector<std::uint8_t>& bytes) {
+    program.input->Push(bytes);
+    blocks += static_cast<long long>(bytes.size() / kCaptureBlockBytes);
+    ASSERT_TRUE(WaitUntil([&] { return program.recorder->blockCount() == blocks; }));
+  };
+
+  // An answered take, its row written; the server goes, then the caller ID comes.
+  program.now = program.now.addSecs(60);
+  program.recorder->mmbRecordClick();
+  const QString answered = program.recorder->CurrentTakePath();
+  push(LineBlocks(line_signals::Tone(0.5, 0, 0, 11025)));
+  ASSERT_EQ(Rows().size(), 1u);
+  server_->Halt();
+  push(CallerIdBurst("01012345678"));
+  push(LineBlocks(line_signals::Tone(2.5, 800, 0.5, 11025)));  // somebody speaks
+  program.now = program.now.addSecs(30);
+  const QDateTime answered_end = program.now;
+  program.recorder->mmbStopClick();
+
+  // Listening: a caller ID, and no take within the window.
+  program.now = program.now.addSecs(60);
+  program.recorder->StartCapture(false);
+  push(CallerIdBurst("01012345678"));
+  clock += 5000;
+  push(LineBlocks(line_signals::Tone(0.3, 0, 0, 11025)));
+  program.recorder->StopCapture(false);
+
+  // A take whose row cannot be written either, with a caller ID and rings only.
+  program.now = program.now.addSecs(60);
+  program.recorder->mmbRecordClick();
+  const QString unanswered = program.recorder->CurrentTakePath();
+  push(CallerIdBurst("0299998888"));
+  program.now = program.now.addSecs(20);
+  const QDateTime unanswered_end = program.now;
+  program.recorder->mmbStopClick();
+
+  EXPECT_EQ(shown, (QStringList{QStringLiteral("발신번호: 010)1234-5678"), QStringLiteral("발신번호: 010)1234-5678"),
+                                QStringLiteral("발신번호: 02)9999-8888")}));
+  EXPECT_EQ(program.rows.WaitingRows(), 3);
+  ASSERT_TRUE(server_->Resume()) << server_->error().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return program.rows.WaitingRows() == 0; }, 20000));
+  EXPECT_EQ(program.notices, (QStringList{DbCallRows::KeptText(), DbCallRows::WrittenText(3)}));
+  EXPECT_EQ(program.rows.FlushJournal(), 0);
+
+  struct Called {
+    std::string oid, inout, state, telno, name, office, group, recfile, etime;
+    long long size;
+  };
+  std::vector<Called> rows;
+  {
+    db::Query q(program.dm.fdbTel);
+    q.SetSQL("SELECT OID, INOUT, STATE, TELNO, NAME, OFFICE, GROUP1, RECFILE, ETIME, RECFILESIZE "
+             "FROM VESPERMALLOW ORDER BY STIME");
+    q.Exec();
+    for (; !q.Eof(); q.Next())
+      rows.push_back({q.FieldAt(0).AsString(), q.FieldAt(1).AsString(), q.FieldAt(2).AsString(), q.FieldAt(3).AsString(),
+                      q.FieldAt(4).AsString(), q.FieldAt(5).AsString(), q.FieldAt(6).AsString(), q.FieldAt(7).AsString(),
+                      q.FieldAt(8).AsString(), q.FieldAt(9).AsInteger()});
+  }
+  const std::string incoming = cp949::FromQStringLossy(QStringLiteral("수신"));
+  const std::string missed = cp949::FromQStringLossy(QStringLiteral("부재중"));
+  const std::string hong = cp949::FromQStringLossy(QStringLiteral("홍길동"));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(std::set<std::string>({rows[0].oid, rows[1].oid, rows[2].oid}).size(), 3u);
+  // The answered take: its number and customer, its end and size.
+  EXPECT_EQ(rows[0].inout, incoming);
+  EXPECT_EQ(rows[0].state, "");
+  EXPECT_EQ(rows[0].telno, "010)1234-5678");
+  EXPECT_EQ(rows[0].name, hong);
+  EXPECT_EQ(rows[0].office, cp949::FromQStringLossy(QStringLiteral("한빛상사")));
+  EXPECT_EQ(rows[0].group, cp949::FromQStringLossy(QStringLiteral("거래처")));
+  EXPECT_EQ(rows[0].recfile, QFileInfo(answered).fileName().toStdString());
+  EXPECT_EQ(rows[0].etime, FormatDateTime(answered_end).toStdString());
+  EXPECT_EQ(rows[0].size, WaveDataSize(answered));
+  // The call no take holds.
+  EXPECT_EQ(rows[1].inout, incoming);
+  EXPECT_EQ(rows[1].state, missed);
+  EXPECT_EQ(rows[1].telno, "010)1234-5678");
+  EXPECT_EQ(rows[1].name, hong);
+  EXPECT_EQ(rows[1].recfile, "");
+  // The take nobody answered, whose row waited whole.
+  EXPECT_EQ(rows[2].inout, incoming);
+  EXPECT_EQ(rows[2].state, missed);
+  EXPECT_EQ(rows[2].telno, "  02)9999-8888");
+  EXPECT_EQ(rows[2].name, "");
+  EXPECT_EQ(rows[2].recfile, QFileInfo(unanswered).fileName().toStdString());
+  EXPECT_EQ(rows[2].etime, FormatDateTime(unanswered_end).toStdString());
+  EXPECT_EQ(rows[2].size, WaveDataSize(unanswered));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "recorder/wave_file.h"
 #include "recorder_fixture.h"
+#include "support/line_signals.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -64,6 +65,39 @@ TEST_F(MaxTakeLength, ATakeAtTheMaximumGoesOnInANewFileWithItsOwnRow) {
     ASSERT_EQ(rows.completed.size(), 2u);
     EXPECT_EQ(rows.completed[1].file_name, QFileInfo(second).fileName());
   }
+}
+
+// A call split at the maximum is one call: each file's row gets the caller read at its start; that
+// nobody answered (rings only) is decided at its end and goes to the last file's row, before the
+// row is completed.
+TEST_F(MaxTakeLength, TheCallersNumberGoesOnEveryFilesRow) {
+  settings.sound_level_stoptimes = 1;
+  recorder->mmbRecordClick();
+  std::vector<float> line = line_signals::Tone(0.3, 0, 0, 11025);
+  line_signals::Append(line, line_signals::FskBurst(line_signals::SingleDataMessage("12161030", "01012345678"),
+                                                    line_signals::Modem::kBell202, 11025, 0.2));
+  line_signals::Append(line, line_signals::Tone(0.3, 0, 0, 11025));
+  std::vector<std::uint8_t> bytes = line_signals::ToUnsigned8(line);
+  bytes.resize(bytes.size() / kCaptureBlockBytes * kCaptureBlockBytes);
+  input->Push(bytes);
+  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == static_cast<long long>(bytes.size() / kCaptureBlockBytes); }));
+  ASSERT_EQ(rows.callers.size(), 1u);
+  EXPECT_EQ(rows.callers[0].record_id, QStringLiteral("id1"));
+  EXPECT_EQ(rows.callers[0].caller.telno, "010)1234-5678");
+
+  FeedLoud(now, *recorder, kMinute);
+  ASSERT_EQ(rows.inserted.size(), 2u);
+  ASSERT_EQ(rows.callers.size(), 2u);
+  EXPECT_EQ(rows.callers[1].record_id, QStringLiteral("id2"));
+  EXPECT_EQ(rows.callers[1].caller.telno, "010)1234-5678");
+  EXPECT_FALSE(rows.callers[1].caller.missed);
+
+  recorder->mmbStopClick();
+  ASSERT_EQ(rows.callers.size(), 3u);
+  EXPECT_EQ(rows.callers[2].record_id, QStringLiteral("id2"));
+  EXPECT_TRUE(rows.callers[2].caller.missed);
+  ASSERT_EQ(rows.completed.size(), 2u);
+  EXPECT_EQ(rows.completed[1].record_id, QStringLiteral("id2"));
 }
 
 TEST_F(MaxTakeLength, EachFileIsMeasuredFromItsOwnStartAcrossTheClockWrap) {

@@ -32,9 +32,14 @@ class ListRows : public CallRowWriter {
     QDateTime end;
     long long size;
   };
+  struct Caller {
+    QString record_id;
+    LineCaller caller;
+  };
   bool open = true;
   std::vector<Inserted> inserted;
   std::vector<Completed> completed;
+  std::vector<Caller> callers;
 
   bool IsOpen() const override { return open; }
   QString InsertTakeRow(const QDateTime& when, const QString& take_path) override {
@@ -47,6 +52,10 @@ class ListRows : public CallRowWriter {
     for (const Inserted& row : inserted)
       if (row.record_id == record_id) file_name = row.file_name;
     completed.push_back({record_id, file_name, end, size});
+    return true;
+  }
+  bool SetLineCaller(const QString& record_id, const LineCaller& caller) override {
+    callers.push_back({record_id, caller});
     return true;
   }
 };
