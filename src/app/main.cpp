@@ -4,8 +4,10 @@
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "config/app_error.h"
+#include "config/library_messages.h"
 #include "config/stop_signals.h"
 #include "db/data_module.h"
+#include "recorder/portaudio_library.h"
 #include "uikit/korean_translation.h"
 #include "uikit/message_box.h"
 #include "user_app_folder.h"
@@ -25,6 +27,7 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  library_messages::InstallQtMessageHandler();
   if (!HasDisplay()) {
     std::fputs("vespermallow: 화면(디스플레이)이 없어 창을 열 수 없습니다. "
                "화면 없이 녹음하려면 vespermallow-recorder 를 실행하세요.\n"
@@ -81,10 +84,15 @@ int main(int argc, char** argv) {
       QCoreApplication::exit(0);
     });
 
-    // For the start-up benchmark: one line on standard output once the window is up with its list.
+    // For the start-up benchmark and tests: a line on standard output once the window is up with
+    // its list, and one once the sound devices are set up.
     if (qEnvironmentVariableIsSet("VESPERMALLOW_REPORT_STARTUP")) {
       QObject::connect(&window, &TfrmVespermallow::firstShown, &app, [&window] {
         std::printf("shown rows=%d\n", window.recentList().model()->rowCount());
+        std::fflush(stdout);
+      });
+      QObject::connect(&window, &TfrmVespermallow::audioReady, &app, [] {
+        std::printf("sound ready\n");
         std::fflush(stdout);
       });
     }
@@ -95,5 +103,7 @@ int main(int argc, char** argv) {
   } catch (...) {
     message_box::Warn(nullptr, QStringLiteral("Vespermallow"), QString());
   }
+  // The window and its devices are gone: PortAudio ends here, after a first start still running.
+  PortAudioLibrary::End();
   return 0;
 }

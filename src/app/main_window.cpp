@@ -27,6 +27,8 @@
 #include "uikit/message_box.h"
 #include "update/internet_state.h"
 #include "update/startup_update.h"
+#include "recorder/portaudio_devices.h"
+#include "recorder/portaudio_library.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -595,6 +597,28 @@ void TfrmVespermallow::FormShow() {
 
   if (SyncAutostart) SyncAutostart(dm_.office_profile.is_autostart != 0);
 
+  // The sound system's first probe can take long (every card, plugin and sound server is tried):
+  // it runs on a thread of its own, and the devices are set up, and listening starts, when it is
+  // over. Until then the window answers as usual; only what needs a device waits (Record and the
+  // settings, whose device lists come from the probe).
+  if (UsesSoundSystem() && !PortAudioLibrary::Ready()) {
+    Recorder::Buttons waiting;
+    waiting.config = false;
+    waiting.record = false;
+    ShowTransport(waiting);
+    PortAudioLibrary::WhenReady(this, [this] { ApplyAudioSettings(); });
+  } else {
+    ApplyAudioSettings();
+  }
+  emit firstShown();
+}
+
+bool TfrmVespermallow::UsesSoundSystem() const {
+  return qobject_cast<PortAudioInput*>(recorder_->Input()) || qobject_cast<PortAudioOutput*>(recorder_->Output());
+}
+
+void TfrmVespermallow::ApplyAudioSettings() {
+  if (closed_) return;
   recorder_->ApplyAudioSettings();
   {
     const QSignalBlocker mic(mmsMicvolume);
@@ -606,7 +630,9 @@ void TfrmVespermallow::FormShow() {
     const QSignalBlocker block(cbAuto);
     cbAuto->setChecked(recorder_->AutoChecked());
   }
-  emit firstShown();
+  ShowTransport(recorder_->TransportButtons());
+  audio_ready_ = true;
+  emit audioReady();
 }
 
 void TfrmVespermallow::closeEvent(QCloseEvent* event) {

@@ -90,6 +90,8 @@ class TfrmVespermallow : public QWidget {
   // A short message for the user in red above the recent list (no box to press); empty hides it.
   void ShowNotice(const QString& text);
   QString NoticeText() const;
+  // The devices are set up (after the sound system's probe when real devices are used).
+  bool AudioReady() const { return audio_ready_; }
 
   // The recorder's playback, for every window that plays a listed recording.
   PlaybackHooks Playback();
@@ -101,6 +103,8 @@ class TfrmVespermallow : public QWidget {
   void formClosed();
   // The steps of the first show are done (the recent list is loaded).
   void firstShown();
+  // The devices were set up from the settings, and listening started when Auto is on.
+  void audioReady();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -115,6 +119,9 @@ class TfrmVespermallow : public QWidget {
   void BuildTray();
   void BindRecorder();
   void FormShow();
+  bool UsesSoundSystem() const;
+  // The devices, volumes and Auto from the settings; listening starts when Auto is on.
+  void ApplyAudioSettings();
   void ShowLevel(int level, Recorder::LevelColour colour);
   void ShowTransport(const Recorder::Buttons& buttons);
   void ShowClockDigits(const QString& digits);
@@ -178,6 +185,7 @@ class TfrmVespermallow : public QWidget {
   bool dragging_ = false;
   QPoint drag_origin_;
   bool first_show_done_ = false;
+  bool audio_ready_ = false;
   bool closed_ = false;
   bool destroyed_ = false;
 };

@@ -5,12 +5,14 @@
 
 #include "config/app_path.h"
 #include "config/app_settings.h"
+#include "config/library_messages.h"
 #include "config/stop_signals.h"
 #include "db/daily_backup.h"
 #include "db/data_module.h"
 #include "recorder/db_call_rows.h"
 #include "recorder/file_input.h"
 #include "recorder/portaudio_devices.h"
+#include "recorder/portaudio_library.h"
 #include "recorder/recorder.h"
 #include "user_app_folder.h"
 
@@ -52,6 +54,7 @@ class NoOutput : public WaveOutput {
 }  // namespace
 
 int main(int argc, char** argv) {
+  library_messages::InstallQtMessageHandler();
   // Before any thread exists; a take in progress is then ended on the main thread.
   if (!TakeStopSignals()) return 1;
 
@@ -91,6 +94,8 @@ int main(int argc, char** argv) {
   const UserAppFolder app_folder = PrepareUserAppFolder();
   if (!app_folder.error.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(app_folder.error));
 
+  // PortAudio's first start (its probe of the sound system) runs while the database opens.
+  if (file.isEmpty()) PortAudioLibrary::StartProbe();
   TDm dm;  // loads the settings and opens the database
   AppSettings settings = dm.app_settings;
   settings.sound_auto_recording = 1;  // this program always listens; the stored choice is not changed
@@ -143,8 +148,9 @@ int main(int argc, char** argv) {
   });
   QTimer done_check;
   if (file_input) {
-    // With a file: end once it has been played and no take is running or about to start.
-    done_check.setInterval(250);
+    // With a file: end once it has been played and no take is running or about to start. (Once
+    // a second: the check need not wake the listening program more often.)
+    done_check.setInterval(1000);
     QObject::connect(&done_check, &QTimer::timeout, [&] {
       if (file_input->AtEnd() && !recorder.TakeInProgress() &&
           recorder.autoAction() != Recorder::AutoAction::kRecord) {

@@ -1,6 +1,7 @@
 #include "recorder/portaudio_devices.h"
 
 #include "config/cp949.h"
+#include "recorder/portaudio_library.h"
 
 #include <portaudio.h>
 
@@ -11,21 +12,6 @@
 #include <vector>
 
 namespace {
-
-// One PortAudio for the whole process, used under one lock: the devices may be looked for again
-// (the library started again) from a thread of the recorder while the window lists them.
-std::mutex& PaMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-int pa_users = 0;         // PortAudioLibrary objects alive
-bool pa_started = false;  // Pa_Initialize succeeded and was not undone
-int pa_open_streams = 0;  // streams this process has open
-
-bool StartLibraryLocked() {
-  if (!pa_started) pa_started = Pa_Initialize() == paNoError;
-  return pa_started;
-}
 
 // PortAudio index of the n-th device of a kind, -1 for the default, or paNoDevice. Lock held.
 PaDeviceIndex PaIndex(int id, bool input) {
@@ -71,10 +57,9 @@ InputChoice ChooseInput(int id, const QString& name) {
 }
 
 QStringList Names(bool input) {
-  PortAudioLibrary library;
-  std::lock_guard lock(PaMutex());
+  PortAudioLibrary::Lock pa;
   QStringList names;
-  if (!StartLibraryLocked()) return names;
+  if (!pa.ok()) return names;
   const PaDeviceIndex count = Pa_GetDeviceCount();
   for (PaDeviceIndex i = 0; i < count; ++i) {
     const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
@@ -86,9 +71,8 @@ QStringList Names(bool input) {
 }
 
 QString DeviceName(int id, bool input) {
-  PortAudioLibrary library;
-  std::lock_guard lock(PaMutex());
-  if (!StartLibraryLocked()) return {};
+  PortAudioLibrary::Lock pa;
+  if (!pa.ok()) return {};
   const PaDeviceIndex i = PaIndex(id, input);
   const PaDeviceInfo* info = i == paNoDevice ? nullptr : Pa_GetDeviceInfo(i);
   return info ? QString::fromLocal8Bit(info->name) : QString();
@@ -109,16 +93,15 @@ unsigned long CaptureFrames(const AudioFormat& f) {
   return kCaptureBlockBytes / static_cast<unsigned long>(f.BytesPerFrame());
 }
 
-void CloseStreamLocked(PaStream* stream) {
+void CloseStream(PortAudioLibrary::Lock& pa, PaStream* stream) {
   Pa_CloseStream(stream);
-  --pa_open_streams;
+  pa.StreamClosed();
 }
 
 // Opens the chosen input device as the probe of a lost device does: the library started again
 // first when nothing else is open, so that devices plugged in meanwhile are seen; then the device
 // must deliver sound within two seconds.
 bool ProbeInput(int id, const QString& name, AudioFormat format) {
-  PortAudioLibrary library;
   PortAudioLibrary::Rescan();
   struct Seen {
     std::mutex mutex;
@@ -127,8 +110,8 @@ bool ProbeInput(int id, const QString& name, AudioFormat format) {
   } seen;
   PaStream* stream = nullptr;
   {
-    std::lock_guard lock(PaMutex());
-    if (!StartLibraryLocked()) return false;
+    PortAudioLibrary::Lock pa;
+    if (!pa.ok()) return false;
     const InputChoice choice = ChooseInput(id, name);
     if (choice.index == paNoDevice) return false;
     const PaStreamParameters params = CaptureParameters(choice.index, format);
@@ -146,9 +129,9 @@ bool ProbeInput(int id, const QString& name, AudioFormat format) {
                       &seen) != paNoError) {
       return false;
     }
-    ++pa_open_streams;
+    pa.StreamOpened();
     if (Pa_StartStream(stream) != paNoError) {
-      CloseStreamLocked(stream);
+      CloseStream(pa, stream);
       return false;
     }
   }
@@ -157,9 +140,9 @@ bool ProbeInput(int id, const QString& name, AudioFormat format) {
     std::unique_lock l(seen.mutex);
     delivered = seen.wake.wait_for(l, std::chrono::seconds(2), [&] { return seen.delivered; });
   }
-  std::lock_guard lock(PaMutex());
+  PortAudioLibrary::Lock pa;
   Pa_AbortStream(stream);
-  CloseStreamLocked(stream);
+  CloseStream(pa, stream);
   return delivered;
 }
 
@@ -170,37 +153,15 @@ QStringList InputNames() { return Names(true); }
 QStringList OutputNames() { return Names(false); }
 }  // namespace audio_devices
 
-PortAudioLibrary::PortAudioLibrary() {
-  std::lock_guard lock(PaMutex());
-  ++pa_users;
-  ok_ = StartLibraryLocked();
-}
-
-PortAudioLibrary::~PortAudioLibrary() {
-  std::lock_guard lock(PaMutex());
-  if (--pa_users == 0 && pa_started) {
-    Pa_Terminate();
-    pa_started = false;
-  }
-}
-
-bool PortAudioLibrary::Rescan() {
-  std::lock_guard lock(PaMutex());
-  if (pa_open_streams > 0 || pa_users == 0) return false;
-  if (pa_started) Pa_Terminate();
-  pa_started = false;
-  return StartLibraryLocked();
-}
-
 // ---- input
 
 PortAudioInput::PortAudioInput(QObject* parent) : WaveInput(parent) {}
 
 PortAudioInput::~PortAudioInput() {
   if (stream_) {
-    std::lock_guard lock(PaMutex());
+    PortAudioLibrary::Lock pa;
     Pa_AbortStream(static_cast<PaStream*>(stream_));
-    CloseStreamLocked(static_cast<PaStream*>(stream_));
+    CloseStream(pa, static_cast<PaStream*>(stream_));
   }
 }
 
@@ -221,8 +182,8 @@ std::function<bool()> PortAudioInput::MakeProbe() const {
 }
 
 void PortAudioInput::DoOpen() {
-  std::lock_guard lock(PaMutex());
-  if (!StartLibraryLocked()) throw DeviceError(QStringLiteral("소리 장치를 초기화할 수 없습니다."));
+  PortAudioLibrary::Lock pa;
+  if (!pa.ok()) throw DeviceError(QStringLiteral("소리 장치를 초기화할 수 없습니다."));
   const InputChoice choice = ChooseInput(DeviceID(), name_);
   if (choice.index == paNoDevice) throw DeviceError(QStringLiteral("입력 장치를 찾을 수 없습니다."));
   const AudioFormat& f = PWaveFormat();
@@ -233,7 +194,7 @@ void PortAudioInput::DoOpen() {
   if (e != paNoError) {
     throw DeviceError(QStringLiteral("입력 장치를 열 수 없습니다: %1").arg(PaText(e)));
   }
-  ++pa_open_streams;
+  pa.StreamOpened();
   Pa_SetStreamFinishedCallback(stream, &PortAudioInput::Finished);
   stream_ = stream;
   // Not ProductName(): it may look the device up, under the lock held here.
@@ -244,25 +205,25 @@ void PortAudioInput::DoOpen() {
 
 void PortAudioInput::DoStart() {
   ended_ = false;
-  std::lock_guard lock(PaMutex());
+  PortAudioLibrary::Lock pa;
   const PaError e = Pa_StartStream(static_cast<PaStream*>(stream_));
   if (e != paNoError) throw DeviceError(QStringLiteral("입력 장치를 시작할 수 없습니다: %1").arg(PaText(e)));
 }
 
 void PortAudioInput::DoHalt() {
   // Pa_StopStream returns after the last callback has run.
-  std::lock_guard lock(PaMutex());
+  PortAudioLibrary::Lock pa;
   if (stream_) Pa_StopStream(static_cast<PaStream*>(stream_));
 }
 
 void PortAudioInput::DoAbort() {
-  std::lock_guard lock(PaMutex());
+  PortAudioLibrary::Lock pa;
   if (stream_) Pa_AbortStream(static_cast<PaStream*>(stream_));
 }
 
 void PortAudioInput::DoClose() {
-  std::lock_guard lock(PaMutex());
-  if (stream_) CloseStreamLocked(static_cast<PaStream*>(stream_));
+  PortAudioLibrary::Lock pa;
+  if (stream_) CloseStream(pa, static_cast<PaStream*>(stream_));
   stream_ = nullptr;
 }
 
@@ -288,8 +249,8 @@ PortAudioOutput::PortAudioOutput(QObject* parent) : WaveOutput(parent) {}
 PortAudioOutput::~PortAudioOutput() {
   JoinPlayer();
   if (stream_) {
-    std::lock_guard lock(PaMutex());
-    CloseStreamLocked(static_cast<PaStream*>(stream_));
+    PortAudioLibrary::Lock pa;
+    CloseStream(pa, static_cast<PaStream*>(stream_));
   }
 }
 
@@ -320,8 +281,8 @@ void PortAudioOutput::SetPositionMs(long long ms) {
 long long PortAudioOutput::Position() const { return position_ms_.load(); }
 
 void PortAudioOutput::DoOpen() {
-  std::lock_guard pa_lock(PaMutex());
-  if (!StartLibraryLocked()) throw DeviceError(QStringLiteral("소리 장치를 초기화할 수 없습니다."));
+  PortAudioLibrary::Lock pa;
+  if (!pa.ok()) throw DeviceError(QStringLiteral("소리 장치를 초기화할 수 없습니다."));
   PaDeviceIndex index = PaIndex(DeviceID(), false);
   // A chosen output that has gone: the default output plays instead.
   if (index == paNoDevice && DeviceID() >= 0) index = Pa_GetDefaultOutputDevice();
@@ -343,7 +304,7 @@ void PortAudioOutput::DoOpen() {
     reader_.Close();
     throw DeviceError(QStringLiteral("출력 장치를 열 수 없습니다: %1").arg(PaText(e)));
   }
-  ++pa_open_streams;
+  pa.StreamOpened();
   stream_ = stream;
 }
 
@@ -427,8 +388,8 @@ void PortAudioOutput::DoReset() {
 void PortAudioOutput::DoClose() {
   JoinPlayer();
   if (stream_) {
-    std::lock_guard pa_lock(PaMutex());
-    CloseStreamLocked(static_cast<PaStream*>(stream_));
+    PortAudioLibrary::Lock pa;
+    CloseStream(pa, static_cast<PaStream*>(stream_));
   }
   stream_ = nullptr;
   std::lock_guard lock(reader_mutex_);

@@ -1,6 +1,8 @@
 #pragma once
 // Wave devices over PortAudio. Device numbers count only the devices of their kind (input devices
 // have input channels), in PortAudio's order; -1 is PortAudio's default device of that kind.
+// Making a device costs nothing; what asks PortAudio (names, opening) waits for the library's
+// first start (recorder/portaudio_library.h).
 
 #include "recorder/wave_devices.h"
 #include "recorder/wave_file.h"
@@ -9,7 +11,6 @@
 #include <QStringList>
 
 #include <atomic>
-#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -17,25 +18,6 @@ namespace audio_devices {
 QStringList InputNames();
 QStringList OutputNames();
 }  // namespace audio_devices
-
-// Keeps the PortAudio library initialised while alive. The library is shared by the whole process
-// and used under one lock, so the devices can be looked for again from any thread.
-class PortAudioLibrary {
- public:
-  PortAudioLibrary();
-  ~PortAudioLibrary();
-  PortAudioLibrary(const PortAudioLibrary&) = delete;
-  PortAudioLibrary& operator=(const PortAudioLibrary&) = delete;
-  bool ok() const { return ok_; }
-
-  // PortAudio lists the devices once, when it is initialised: a device plugged in (or a sound
-  // server started) later is seen only after the library is started again. That is done here when
-  // no stream of this process is open (starting again would close them); false otherwise.
-  static bool Rescan();
-
- private:
-  bool ok_ = false;
-};
 
 // The device is chosen by number and name: the device of that name wherever it is in today's
 // list, else the device of that number when no name was given, else (a device that has gone) the
@@ -66,7 +48,6 @@ class PortAudioInput : public WaveInput {
   static int Callback(const void* input, void* output, unsigned long frames, const struct PaStreamCallbackTimeInfo* time_info,
                       unsigned long flags, void* self);
   static void Finished(void* self);
-  PortAudioLibrary library_;
   void* stream_ = nullptr;
   QString name_;           // the chosen device's name; empty: by number only
   QString fallback_from_;  // the chosen device, when the default device stands in for it
@@ -98,7 +79,6 @@ class PortAudioOutput : public WaveOutput {
   bool PlayLoop();  // true when the file was played to its end
   void JoinPlayer();
 
-  PortAudioLibrary library_;
   QString file_name_;
   WaveReader reader_;
   mutable std::mutex reader_mutex_;

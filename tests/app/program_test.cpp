@@ -1,10 +1,12 @@
-// The real program, started as a process: one copy per user, the 1134 and 1234 messages, SIGTERM.
+// The real program, started as a process: one copy per user, the 1134 and 1234 messages, SIGTERM,
+// and what it prints when started from a terminal.
 
 #include "app/single_instance.h"
 #include "config/ini_file.h"
 #include "support/db/test_database.h"
 #include "support/wait_until.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -37,6 +39,27 @@ class ProgramTest : public ::testing::Test {
   }
 
   static QString Program() { return qEnvironmentVariable("VESPERMALLOW_BINARY_DIR") + "/src/app/vespermallow"; }
+  static QString Recorder() {
+    return qEnvironmentVariable("VESPERMALLOW_BINARY_DIR") + "/src/recorder/vespermallow-recorder";
+  }
+
+  // A terminal's environment on a machine without sound devices or a sound server and without
+  // XDG_RUNTIME_DIR: ALSA finds no card, the JACK and PulseAudio clients no server, Qt no runtime
+  // folder. (Qt's fallback folder is made under TMPDIR, here one of the test's own.)
+  QProcessEnvironment NoSoundNoRuntimeFolder() {
+    QProcessEnvironment env = env_;
+    env.remove("XDG_RUNTIME_DIR");
+    env.remove("PULSE_SERVER");
+    env.remove("JACK_DEFAULT_SERVER");
+    env.remove("VESPERMALLOW_LIBRARY_MESSAGES");
+    env.insert("TMPDIR", quiet_tmp_.path());
+    env.insert("HOME", quiet_tmp_.path());
+    env.insert("PULSE_CLIENTCONFIG", quiet_tmp_.filePath("client.conf"));  // no autospawned server
+    QFile conf(quiet_tmp_.filePath("client.conf"));
+    EXPECT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write("autospawn = no\n");
+    return env;
+  }
 
   // Waits until the running copy answers on its socket (the window is up).
   bool WaitUntilListening() {
@@ -49,6 +72,7 @@ class ProgramTest : public ::testing::Test {
 
   TestDatabase tdb_;
   QTemporaryDir runtime_;
+  QTemporaryDir quiet_tmp_;
   QProcessEnvironment env_;
 };
 
@@ -79,6 +103,44 @@ TEST_F(ProgramTest, SigtermEndsTheProgramPromptlyWithItsCloseSteps) {
   EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p->exitCode(), 0);
   EXPECT_TRUE(Settings().Value("SECTION_BASE", "wavein_volume").has_value());
+}
+
+// The sound libraries' and Qt's own diagnostics stay out of the terminal: the program prints
+// nothing but its own lines (here the two the start-up report asks for), also once the sound
+// system has been probed.
+TEST_F(ProgramTest, StartsFromATerminalWithoutPrintingTheLibrariesDiagnostics) {
+  QProcess p;
+  QProcessEnvironment env = NoSoundNoRuntimeFolder();
+  env.insert("VESPERMALLOW_REPORT_STARTUP", "1");
+  p.setProcessEnvironment(env);
+  p.start(Program(), {});
+  ASSERT_TRUE(p.waitForStarted(5000));
+  QByteArray out;
+  ASSERT_TRUE(WaitUntil([&] {
+    out += p.readAllStandardOutput();
+    return out.contains("sound ready\n");
+  }, 60000)) << out.toStdString() << p.readAllStandardError().toStdString();
+  ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+  ASSERT_TRUE(p.waitForFinished(15000));
+  out += p.readAllStandardOutput();
+  const QByteArray err = p.readAllStandardError();
+  const QList<QByteArray> lines = out.trimmed().split('\n');
+  ASSERT_EQ(lines.size(), 2) << out.toStdString();
+  EXPECT_TRUE(lines[0].startsWith("shown rows=")) << out.toStdString();
+  EXPECT_EQ(lines[1], "sound ready");
+  EXPECT_EQ(err.toStdString(), "");
+}
+
+// vespermallow-recorder in the same place: only its own line, in Korean, that there is no input.
+TEST_F(ProgramTest, TheRecorderWithoutASoundDevicePrintsOnlyItsOwnLine) {
+  QProcess p;
+  p.setProcessEnvironment(NoSoundNoRuntimeFolder());
+  p.start(Recorder(), {});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 1);
+  EXPECT_EQ(p.readAllStandardOutput().toStdString(), "");
+  EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()).toStdString(),
+            QStringLiteral("사용할 수 있는 입력 장치가 없습니다.\n").toStdString());
 }
 
 }  // namespace
