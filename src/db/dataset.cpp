@@ -12,6 +12,7 @@
 #include <charconv>
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace db {
 
@@ -116,6 +117,11 @@ struct DataSet::Impl : public StatementOwner {
 
   // The transaction the select's cursor (and so its blob ids) lives in.
   Transaction* CursorTransaction() const { return snapshot ? snapshot.get() : read; }
+
+  // DisableControls: depth, first row fetched meanwhile (-1: none), a move not reported yet.
+  int controls_disabled = 0;
+  int held_fetch_first = -1;
+  bool scroll_held = false;
 
   int RowCount() const { return window ? window->Count() : static_cast<int>(rows.size()); }
   std::string& RowAt(int local) const { return window ? window->At(local) : rows[static_cast<std::size_t>(local)]; }
@@ -307,7 +313,12 @@ struct DataSet::Impl : public StatementOwner {
       window->Push(std::move(row));
     } else
       rows.push_back(std::move(row));
-    if (!uni) emit q->rowsFetched(RowCount() - 1, RowCount() - 1);
+    if (!uni) {
+      if (controls_disabled == 0)
+        emit q->rowsFetched(RowCount() - 1, RowCount() - 1);
+      else if (held_fetch_first < 0)
+        held_fetch_first = RowCount() - 1;
+    }
     return true;
   }
 
@@ -365,6 +376,10 @@ struct DataSet::Impl : public StatementOwner {
   }
 
   void Scrolled() {
+    if (controls_disabled > 0) {
+      scroll_held = true;
+      return;
+    }
     if (q->AfterScroll) q->AfterScroll(*q);
     emit q->currentRowChanged(current < 0 ? -1 : base + current);
   }
@@ -699,6 +714,19 @@ void DataSet::Close() {
 bool DataSet::Active() const { return d_->active; }
 DataSetState DataSet::State() const { return d_->state; }
 bool DataSet::Modified() const { return d_->modified && IsEditing(d_->state); }
+
+void DataSet::DisableControls() { ++d_->controls_disabled; }
+
+void DataSet::EnableControls() {
+  Impl& d = *d_;
+  if (d.controls_disabled == 0 || --d.controls_disabled > 0) return;
+  const int first = d.held_fetch_first;
+  d.held_fetch_first = -1;
+  if (first >= 0 && d.active && first < d.RowCount()) emit rowsFetched(first, d.RowCount() - 1);
+  if (std::exchange(d.scroll_held, false) && d.active) d.Scrolled();
+}
+
+bool DataSet::ControlsDisabled() const { return d_->controls_disabled > 0; }
 
 void DataSet::First() {
   Impl& d = *d_;

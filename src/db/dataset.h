@@ -29,6 +29,11 @@
 // changes made since. Such a dataset cannot insert rows, and its Locate looks through the rows in
 // memory before the others (with a value found more than once it may stop at a later one).
 //
+// DisableControls / EnableControls (or a db::ControlsDisabled in a scope) let a walk over the rows
+// (an export) go unheard: while disabled, no currentRowChanged, no rowsFetched and no AfterScroll
+// leave the dataset; the last enable reports the rows fetched meanwhile and the current row once.
+// A grid over the dataset then neither follows nor repaints every step of the walk.
+//
 // Events are plain callbacks the owning window sets (ds.OnNewRecord = [&](db::DataSet&) {...});
 // one that raises aborts the operation it belongs to (a raising BeforePost leaves the row in edit).
 // Observers (the table model) connect to the Qt signals instead.
@@ -207,6 +212,11 @@ class DataSet : public QObject {
   // Moves to the first row whose column equals the value (exact bytes, or ignoring ASCII case).
   bool Locate(std::string_view field, const Value& value, bool case_insensitive = false);
 
+  // Walks unheard by the grid (see the top of this file); calls nest.
+  void DisableControls();
+  void EnableControls();
+  bool ControlsDisabled() const;
+
   // Events (see the top of this file).
   Handler OnNewRecord;
   Handler BeforeInsert;
@@ -236,6 +246,18 @@ class DataSet : public QObject {
   void BeginInsert(bool append);
   struct Impl;
   std::unique_ptr<Impl> d_;
+};
+
+// Disables a dataset's controls for the life of the scope.
+class ControlsDisabled {
+ public:
+  explicit ControlsDisabled(DataSet& data) : data_(data) { data_.DisableControls(); }
+  ~ControlsDisabled() { data_.EnableControls(); }
+  ControlsDisabled(const ControlsDisabled&) = delete;
+  ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+ private:
+  DataSet& data_;
 };
 
 }  // namespace db

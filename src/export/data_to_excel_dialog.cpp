@@ -279,7 +279,16 @@ void TfrmDataToExcel::bcmdOkClick() {
   if (!data_) {
     result.error = QStringLiteral("저장할 자료가 없습니다.");
   } else {
+    // The grid over the dataset neither follows nor repaints (nor announces to a screen reader)
+    // every row of the walk; afterwards it is back on the row it was on.
+    const int row = data_->RecNo();
+    db::ControlsDisabled quiet(*data_);
     result = worksheet ? WriteWorksheet(output_path_) : WriteHtmlTable(output_path_);
+    try {
+      if (row >= 0 && data_->Active()) data_->MoveTo(row);
+    } catch (const db::DbError&) {
+      // The export's own outcome stands; the grid keeps the row the walk ended on.
+    }
   }
   exporting_ = false;
   for (QWidget* control : controls) control->setEnabled(true);

@@ -312,6 +312,33 @@ TEST_F(DataToExcelDialog, ARefusedWorksheetLeavesThePreviousFileAsItWas) {
   EXPECT_EQ(file.readAll(), "previous export");
 }
 
+// The grid over the exported dataset does not follow the walk (each step would move its current
+// row, scroll, repaint and, with a screen reader running, be announced): it hears of the rows
+// fetched once, and stays on the row it was on.
+TEST_F(DataToExcelDialog, TheGridNeitherFollowsNorHearsEveryRowOfTheWalk) {
+  AddNumberedCalls(fdb_, 500);
+  ds_->Reopen();
+  view_.show();
+  ASSERT_TRUE(ds_->MoveTo(5));
+  int moves = 0, inserts = 0, scrolls = 0;
+  QObject::connect(model_.get(), &DataSetTableModel::currentRowChanged, [&] { ++moves; });
+  QObject::connect(model_.get(), &QAbstractItemModel::rowsInserted, [&] { ++inserts; });
+  ds_->AfterScroll = [&](db::DataSet&) { ++scrolls; };
+  for (const char* mode : {"rgModeHtml", "rgModeExcel"}) {
+    SCOPED_TRACE(mode);
+    moves = inserts = scrolls = 0;
+    dialog_.show();
+    Click(mode);
+    Click("bcmdOk");
+    EXPECT_EQ(opened_.size(), mode == std::string("rgModeHtml") ? 1 : 2);
+    EXPECT_LE(moves, 1);
+    EXPECT_LE(scrolls, 1);
+    EXPECT_LE(inserts, 1);
+    EXPECT_EQ(ds_->RecNo(), 5);
+    EXPECT_EQ(model_->rowCount(), 503);
+  }
+}
+
 // The entry the history browser calls: a modal dialog with the caller's options, nothing
 // written when the user cancels.
 TEST_F(DataToExcelDialog, ExportGridToExcelShowsTheCallersOptionsAndCancelWritesNothing) {
