@@ -140,8 +140,10 @@ void CaptureChain::WorkerLoop() {
     bool quit;
     {
       std::unique_lock lock(mutex_);
-      // The device's thread notifies without the lock, so a wake-up can be missed: poll as well.
-      wake_.wait_for(lock, std::chrono::milliseconds(100), [this] {
+      // The device's thread notifies without the lock, so a wake-up can be missed; the device's
+      // next block wakes us again, and commands notify under the lock. The timeout only backs
+      // that up: a short one would wake a listening recorder many times a second for nothing.
+      wake_.wait_for(lock, std::chrono::seconds(1), [this] {
         return quit_ || !commands_.empty() || (ring_ && ring_->Available() >= kCaptureBlockBytes);
       });
       commands.swap(commands_);

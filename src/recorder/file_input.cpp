@@ -142,7 +142,8 @@ void FileInput::Run() {
       QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
     }
     const long long ms_to_next = std::max(1LL, BytesToMs(next_byte_ + block - line, PWaveFormat()));
-    wake_.wait_for(lock, std::chrono::milliseconds(std::min(ms_to_next, 50LL)));
+    // Until the next block is due: a halt wakes us sooner.
+    wake_.wait_for(lock, std::chrono::milliseconds(ms_to_next));
   }
 }
 
