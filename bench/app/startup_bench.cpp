@@ -1,7 +1,10 @@
 // bench_app_startup APP_FOLDER [RUNS] [LISTEN_SECONDS SILENCE_WAV]
 // Time from starting the program until its window is shown with the recent list loaded, against a
-// minimal Qt window program, alternating runs in the same session; then, when given, the
-// program's resident memory after listening to a WAV file for LISTEN_SECONDS.
+// minimal Qt window program, alternating runs in the same session, with the resident memory of
+// both when shown; then, when given, the program's resident memory while it listens to a WAV file
+// for LISTEN_SECONDS (sampled every minute; the growth per hour from the tenth second on).
+// VESPERMALLOW_BENCH_BASELINE=PROGRAM times another build of the program in the same runs (an
+// earlier one, to compare before and after a change side by side).
 
 #include "app/single_instance.h"
 
@@ -27,8 +30,11 @@ QProcessEnvironment Environment(const QString& app_folder, const QString& runtim
   return env;
 }
 
-// Milliseconds until the program prints its "shown" line; -1 on failure.
-double TimeToShown(const QString& program, const QProcessEnvironment& env, QString* line) {
+long ResidentKb(qint64 pid);
+
+// Milliseconds until the program prints its "shown" line; -1 on failure. `rss_kb`: its resident
+// memory right then.
+double TimeToShown(const QString& program, const QProcessEnvironment& env, QString* line, long* rss_kb = nullptr) {
   QProcess p;
   p.setProcessEnvironment(env);
   p.setProcessChannelMode(QProcess::SeparateChannels);
@@ -41,6 +47,10 @@ double TimeToShown(const QString& program, const QProcessEnvironment& env, QStri
     if (p.canReadLine()) {
       ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
       *line = QString::fromLocal8Bit(p.readLine()).trimmed();
+      if (rss_kb) {
+        QThread::msleep(300);  // the first paint and what follows it
+        *rss_kb = ResidentKb(p.processId());
+      }
       break;
     }
   }
@@ -74,16 +84,32 @@ int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
   QTemporaryDir runtime;
   const QProcessEnvironment env = Environment(folder, runtime.path());
-  std::vector<double> program_ms, minimal_ms;
+  const QString baseline = qEnvironmentVariable("VESPERMALLOW_BENCH_BASELINE");
+  std::vector<double> program_ms, minimal_ms, baseline_ms, program_rss, minimal_rss, baseline_rss;
   QString line;
+  long rss = 0;
   for (int i = 0; i < runs; ++i) {
-    program_ms.push_back(TimeToShown(QStringLiteral(VM_PROGRAM), env, &line));
-    std::printf("program run %d: %.1f ms (%s)\n", i + 1, program_ms.back(), qPrintable(line));
-    minimal_ms.push_back(TimeToShown(QStringLiteral(VM_MINIMAL), env, &line));
-    std::printf("minimal run %d: %.1f ms\n", i + 1, minimal_ms.back());
+    program_ms.push_back(TimeToShown(QStringLiteral(VM_PROGRAM), env, &line, &rss));
+    program_rss.push_back(static_cast<double>(rss));
+    std::printf("program run %d: %.1f ms (%s), %ld KiB\n", i + 1, program_ms.back(), qPrintable(line), rss);
+    minimal_ms.push_back(TimeToShown(QStringLiteral(VM_MINIMAL), env, &line, &rss));
+    minimal_rss.push_back(static_cast<double>(rss));
+    std::printf("minimal run %d: %.1f ms, %ld KiB\n", i + 1, minimal_ms.back(), rss);
+    if (!baseline.isEmpty()) {
+      baseline_ms.push_back(TimeToShown(baseline, env, &line, &rss));
+      baseline_rss.push_back(static_cast<double>(rss));
+      std::printf("baseline run %d: %.1f ms (%s), %ld KiB\n", i + 1, baseline_ms.back(), qPrintable(line), rss);
+    }
   }
   const double p = Median(program_ms), m = Median(minimal_ms);
   std::printf("median: program %.1f ms, minimal Qt window %.1f ms, ratio %.2f\n", p, m, m > 0 ? p / m : 0);
+  std::printf("median resident memory when shown: program %.0f KiB, minimal Qt window %.0f KiB, ratio %.2f\n",
+              Median(program_rss), Median(minimal_rss), Median(program_rss) / std::max(1.0, Median(minimal_rss)));
+  if (!baseline.isEmpty()) {
+    const double b = Median(baseline_ms);
+    std::printf("median: baseline %.1f ms, ratio to the minimal window %.2f; %.0f KiB when shown\n", b,
+                m > 0 ? b / m : 0, Median(baseline_rss));
+  }
 
   if (argc > 4) {
     const int seconds = std::atoi(argv[3]);
@@ -93,10 +119,23 @@ int main(int argc, char** argv) {
     program.setProcessEnvironment(listen);
     program.start(QStringLiteral(VM_PROGRAM), {});
     program.waitForReadyRead(60000);
+    QElapsedTimer listening;
+    listening.start();
     const long at_start = ResidentKb(program.processId());
-    QThread::sleep(static_cast<unsigned long>(seconds));
-    const long after = ResidentKb(program.processId());
-    std::printf("resident memory: %ld KiB when shown, %ld KiB after %d s of listening\n", at_start, after, seconds);
+    QThread::sleep(10);
+    const long settled = ResidentKb(program.processId());
+    std::printf("resident memory: %ld KiB when shown, %ld KiB at 10 s\n", at_start, settled);
+    long after = settled;
+    for (int at = 60; at <= seconds; at += 60) {
+      const qint64 wait_ms = at * 1000LL - listening.elapsed();
+      if (wait_ms > 0) QThread::msleep(static_cast<unsigned long>(wait_ms));
+      after = ResidentKb(program.processId());
+      std::printf("  %4d s: %ld KiB\n", at, after);
+      std::fflush(stdout);
+    }
+    const double hours = (static_cast<double>(listening.elapsed()) / 1000.0 - 10) / 3600.0;
+    std::printf("resident memory: %ld KiB after %d s of listening; growth from 10 s on %+ld KiB, %+.0f KiB per hour\n",
+                after, seconds, after - settled, hours > 0 ? static_cast<double>(after - settled) / hours : 0.0);
     program.kill();
     program.waitForFinished(10000);
   }

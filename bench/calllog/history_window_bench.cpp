@@ -9,6 +9,7 @@
 // (unidirectional, nothing kept) and by isql-fb (output thrown away).
 
 #include "app_folder_setup.h"
+#include "call_fill.h"
 #include "calllog/call_grid.h"
 #include "calllog/tel_history_window.h"
 #include "config/app_path.h"
@@ -38,31 +39,6 @@ long RssKb() {
   for (const QByteArray& line : status.readAll().split('\n'))
     if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
   return 0;
-}
-
-void FillCalls(const std::string& path, int rows) {
-  db::Database fdb;
-  fdb.SetDatabaseName(path);
-  fdb.Open();
-  // One row per second from 2020-01-01, made by the server itself.
-  // One row per second from 2020-01-01, made by the server itself (a dialect-1 date casts to text
-  // in another form, so the stamps are assembled from their parts).
-  const std::string stamp =
-      "EXTRACT(YEAR FROM X) || '-' || LPAD(EXTRACT(MONTH FROM X), 2, '0') || '-' || LPAD(EXTRACT(DAY FROM X), 2, '0') "
-      "|| ' ' || LPAD(EXTRACT(HOUR FROM X), 2, '0') || ':' || LPAD(EXTRACT(MINUTE FROM X), 2, '0') || ':' || "
-      "LPAD(CAST(EXTRACT(SECOND FROM X) AS INTEGER), 2, '0')";
-  fdb.ExecuteImmediate(
-      "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE X TIMESTAMP; DECLARE S VARCHAR(30); DECLARE E VARCHAR(30); "
-      "BEGIN WHILE (I < " + std::to_string(rows) + ") DO BEGIN "
-      "X = DATEADD(I SECOND TO TIMESTAMP '2020-01-01 00:00:00'); S = " + stamp + "; "
-      "X = DATEADD(65 + MOD(I, 3600) SECOND TO X); E = " + stamp + "; "
-      "INSERT INTO VESPERMALLOW (OID, INOUT, STATE, TELNO, STIME, ETIME, TIMES, RECFILE, RECFILESIZE, NAME, OFFICE, "
-      "GROUP1, BIGO1, BIGO2, BIGO3) VALUES ('200101:000000:' || LPAD(CAST(MOD(:I, 1000000) AS VARCHAR(8)), 6, '0'), "
-      "IIF(MOD(:I, 3) = 0, 'OUT', 'IN'), 'DONE', '010)' || LPAD(CAST(MOD(:I, 10000) AS VARCHAR(8)), 4, '0') || '-5678', "
-      "SUBSTRING(:S FROM 1 FOR 19), SUBSTRING(:E FROM 1 FOR 19), '', 'rec' || CAST(:I AS VARCHAR(12)) || '.wav', "
-      "MOD(:I, 100000) * 13, 'caller ' || CAST(MOD(:I, 5000) AS VARCHAR(8)), "
-      "'office ' || CAST(MOD(:I, 300) AS VARCHAR(8)), 'group', 'free one', '', 'free three'); I = I + 1; END END");
-  fdb.Close();
 }
 
 double IsqlWalkMs(const std::string& path) {

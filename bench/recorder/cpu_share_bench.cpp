@@ -1,10 +1,13 @@
-// CPU share of vespermallow-recorder listening to a minute of a line, against sox doing
-// voice-activated recording (its "silence" effect) on the same sound in the same run. Both get the
-// sound in real time: the recorder from its live-line file input, sox on its standard input fed by
-// this harness at the line's pace. CPU time is each child's own (user + system, from wait4).
+// CPU share of vespermallow-recorder listening to a line, against sox doing voice-activated
+// recording (its "silence" effect) on the same sound, both running side by side in the same run.
+// Both get the sound in real time: the recorder from its live-line file input, sox on its standard
+// input fed by this harness at the line's pace. Start-up is reported apart: the steady state is the
+// CPU time each process used between the end of the warm-up and shortly before the line's end
+// (read from /proc), per hour of line; the whole run is each child's own total (from wait4).
 //
-//   recorder_cpu_share_bench [seconds] [line-signals-off]     (default 60; the reader on)
+//   recorder_cpu_share_bench [seconds [warm-up seconds [line-signals-off]]]   (default 60 and 10; the line reader on)
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -16,15 +19,63 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 double CpuSeconds(const rusage& r) {
   return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
          static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+// User + system CPU seconds of a running process so far (all its threads); -1 when gone.
+double ProcCpuSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  for (int i = 3; fields >> field; ++i) {  // field 3 is the state, 14 utime, 15 stime
+    if (i == 14) utime = std::atoll(field.c_str());
+    if (i == 15) {
+      stime = std::atoll(field.c_str());
+      break;
+    }
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+long ResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+// Voluntary + involuntary context switches of all its threads: how often the process wakes.
+long long ContextSwitches(pid_t pid) {
+  long long total = 0;
+  const std::string task = "/proc/" + std::to_string(pid) + "/task/";
+  DIR* dir = opendir(task.c_str());
+  if (!dir) return 0;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream status(task + entry->d_name + "/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        total += std::atoll(line.c_str() + line.find(':') + 1);
+  }
+  closedir(dir);
+  return total;
 }
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
@@ -47,11 +98,17 @@ pid_t Spawn(const std::vector<std::string>& args, int stdin_fd, const std::vecto
   return pid;
 }
 
+struct Sample {
+  double rec = 0, sox = 0;
+  long long rec_switches = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
-  const bool line_signals = !(argc > 2 && std::string(argv[2]) == "line-signals-off");
+  const int warm_up = argc > 2 ? std::atoi(argv[2]) : 10;
+  const bool line_signals = !(argc > 3 && std::string(argv[3]) == "line-signals-off");
   char dir_template[] = "/tmp/vm-cpu-bench-XXXXXX";
   const std::string dir = mkdtemp(dir_template);
   const std::string app = dir + "/app/";
@@ -59,7 +116,7 @@ int main(int argc, char** argv) {
   if (!line_signals) {
     std::ofstream(app + "System/vespermallow.ini") << "[SECTION_BASE]\r\nline_signal_reading=0\r\n";
   }
-  // A minute of line: 5 s of silence, a few seconds of speech, silence to the end.
+  // The line: 5 s of silence, a few seconds of speech, silence to the end.
   const std::string line = dir + "/line.wav";
   if (Shell("espeak-ng -w " + dir + "/speech.wav 'Hello, I am calling about the delivery of my order.' && "
             "sox -n -r 11025 -c 1 -b 8 -e unsigned-integer " + dir + "/lead.wav trim 0 5 && "
@@ -70,51 +127,74 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "could not make the input with espeak-ng and sox\n");
     return 1;
   }
+  std::ifstream raw_file(dir + "/line.raw", std::ios::binary);
+  const std::vector<char> raw((std::istreambuf_iterator<char>(raw_file)), std::istreambuf_iterator<char>());
 
-  // vespermallow-recorder, next to this harness in the build tree.
+  // vespermallow-recorder, next to this harness in the build tree, and sox, started together.
   std::string self = argv[0];
   const std::string build = self.substr(0, self.rfind("/bench/"));
   const std::string recorder = build + "/src/recorder/vespermallow-recorder";
-  const auto t0 = std::chrono::steady_clock::now();
-  const pid_t rec = Spawn({recorder, "--input-file", line}, -1, {"VESPERMALLOW_HOME=" + app});
-  rusage rec_usage{};
-  int status = 0;
-  wait4(rec, &status, 0, &rec_usage);
-  const double rec_wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-
-  // sox on a pipe fed at the line's pace, 2048 bytes per block as the recorder's device delivers.
-  std::ifstream raw_file(dir + "/line.raw", std::ios::binary);
-  const std::vector<char> raw((std::istreambuf_iterator<char>(raw_file)), std::istreambuf_iterator<char>());
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return 1;
+  signal(SIGPIPE, SIG_IGN);
+  const auto t0 = Clock::now();
+  const pid_t rec = Spawn({recorder, "--input-file", line}, -1, {"VESPERMALLOW_HOME=" + app});
   const pid_t sox = Spawn({"sox", "-t", "raw", "-r", "11025", "-e", "unsigned-integer", "-b", "8", "-c", "1", "-",
                            dir + "/sox/take.wav", "silence", "1", "0.1", "1%", "1", "7.0", "1%", ":", "newfile", ":",
                            "restart"},
                           pipe_fds[0], {}, pipe_fds[1]);
   close(pipe_fds[0]);
-  signal(SIGPIPE, SIG_IGN);
-  const auto t1 = std::chrono::steady_clock::now();
+
+  // Feeds sox at the line's pace, 2048 bytes per block as the recorder's device delivers, and
+  // samples both processes at the end of the warm-up and two seconds before the line ends.
   const double block_s = 2048.0 / 11025.0;
+  const double steady_end = seconds - 2.0;
+  Sample from, to;
+  long rss_from = 0, rss_to = 0;
+  bool took_from = false, took_to = false;
+  double from_at = 0, to_at = 0;
   for (std::size_t at = 0, n = 0; at < raw.size(); at += 2048, ++n) {
-    std::this_thread::sleep_until(t1 + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+    std::this_thread::sleep_until(t0 + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(block_s * static_cast<double>(n + 1))));
+    const double now = std::chrono::duration<double>(Clock::now() - t0).count();
+    if (!took_from && now >= warm_up) {
+      took_from = true;
+      from_at = now;
+      from = {ProcCpuSeconds(rec), ProcCpuSeconds(sox), ContextSwitches(rec)};
+      rss_from = ResidentKb(rec);
+    }
+    if (!took_to && now >= steady_end) {
+      took_to = true;
+      to_at = now;
+      to = {ProcCpuSeconds(rec), ProcCpuSeconds(sox), ContextSwitches(rec)};
+      rss_to = ResidentKb(rec);
+    }
     const std::size_t len = std::min<std::size_t>(2048, raw.size() - at);
     if (write(pipe_fds[1], raw.data() + at, len) < 0) break;
   }
   close(pipe_fds[1]);
-  rusage sox_usage{};
+  rusage rec_usage{}, sox_usage{};
+  int status = 0;
   wait4(sox, &status, 0, &sox_usage);
-  const double sox_wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+  wait4(rec, &status, 0, &rec_usage);
+  const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
 
   const double rec_cpu = CpuSeconds(rec_usage);
   const double sox_cpu = CpuSeconds(sox_usage);
-  std::printf("line: %d s of sound at 11025 Hz 8-bit mono; line signal reader %s\n", seconds,
+  std::printf("line: %d s of sound at 11025 Hz 8-bit mono, both side by side; line signal reader %s\n", seconds,
               line_signals ? "on" : "off");
-  std::printf("vespermallow-recorder: %.3f s CPU in %.1f s = %.2f %% of one core (incl. start-up)\n", rec_cpu, rec_wall,
-              100.0 * rec_cpu / rec_wall);
-  std::printf("sox silence effect:    %.3f s CPU in %.1f s = %.2f %% of one core\n", sox_cpu, sox_wall,
-              100.0 * sox_cpu / sox_wall);
-  std::printf("ratio recorder / sox:  %.2f\n", sox_cpu > 0 ? rec_cpu / sox_cpu : 0.0);
+  std::printf("whole run (start-up included): recorder %.3f s CPU, sox %.3f s CPU in %.1f s, ratio %.2f\n", rec_cpu,
+              sox_cpu, wall, sox_cpu > 0 ? rec_cpu / sox_cpu : 0.0);
+  if (took_from && took_to && to_at > from_at) {
+    const double span = to_at - from_at;
+    const double r = to.rec - from.rec, s = to.sox - from.sox;
+    std::printf("steady %.0f s (from %.0f s): recorder %.3f s CPU = %.1f s per hour of line (%.3f %% of a core), "
+                "%.1f wake-ups/s; sox %.3f s CPU = %.1f s per hour (%.3f %%); ratio %.2f\n",
+                span, from_at, r, r * 3600 / span, 100 * r / span,
+                static_cast<double>(to.rec_switches - from.rec_switches) / span, s, s * 3600 / span, 100 * s / span,
+                s > 0 ? r / s : 0.0);
+    std::printf("recorder resident memory: %ld KiB at %.0f s, %ld KiB at %.0f s\n", rss_from, from_at, rss_to, to_at);
+  }
   Shell("rm -rf " + dir);
   return 0;
 }
