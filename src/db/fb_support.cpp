@@ -1,5 +1,7 @@
 #include "db/fb_support.h"
 
+#include "db/icu_lookup.h"
+
 #include <ibase.h>
 
 #include <dirent.h>
@@ -77,6 +79,7 @@ void ChooseLockFolder() {
 IMaster* Master() {
   static IMaster* master = [] {
     ChooseLockFolder();
+    icu_lookup::Prepare();
     return fb_get_master_interface();
   }();
   return master;
