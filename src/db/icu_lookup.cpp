@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -16,6 +17,7 @@ namespace {
 
 std::once_flag g_listed;
 std::set<std::string>* g_installed = nullptr;  // file names of ICU libraries, never freed
+std::atomic<int> g_refused{0};
 
 bool IsIcuLibraryName(const char* file) {
   return std::strncmp(file, "libicu", 6) == 0 && std::strchr(file, '/') == nullptr && std::strstr(file, ".so.");
@@ -68,6 +70,8 @@ void List() {
 
 void Prepare() { std::call_once(g_listed, List); }
 
+int RefusedGuesses() { return g_refused.load(); }
+
 }  // namespace db::icu_lookup
 
 extern "C" void* dlopen(const char* file, int mode) {
@@ -76,7 +80,10 @@ extern "C" void* dlopen(const char* file, int mode) {
   if (file && db::icu_lookup::IsIcuLibraryName(file)) {
     db::icu_lookup::Prepare();
     const std::set<std::string>* installed = db::icu_lookup::g_installed;
-    if (installed && !installed->count(file)) return next(("/nonexistent/" + std::string(file)).c_str(), mode);
+    if (installed && !installed->count(file)) {
+      db::icu_lookup::g_refused.fetch_add(1);
+      return next(("/nonexistent/" + std::string(file)).c_str(), mode);
+    }
   }
   return next(file, mode);
 }

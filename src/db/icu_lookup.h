@@ -16,4 +16,7 @@ namespace db::icu_lookup {
 // Lists the ICU libraries of the library folders, before the engine starts (once per process).
 void Prepare();
 
+// ICU library names refused so far (for tests).
+int RefusedGuesses();
+
 }  // namespace db::icu_lookup

@@ -141,8 +141,9 @@ void FileInput::Run() {
     if (line >= size && !finished_sent_.exchange(true)) {
       QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
     }
-    const long long ms_to_next = std::max(1LL, BytesToMs(next_byte_ + block - line, PWaveFormat()));
-    // Until the next block is due: a halt wakes us sooner.
+    // Until the next block is due (rounded up, or we wake just before it and wait again); a
+    // halt wakes us sooner.
+    const long long ms_to_next = BytesToMs(next_byte_ + block - line, PWaveFormat()) + 1;
     wake_.wait_for(lock, std::chrono::milliseconds(ms_to_next));
   }
 }
