@@ -43,6 +43,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -586,14 +587,18 @@ void TfrmVespermallow::FormShow() {
   FitStatusPanels();
 
   // The readme, the update check (on a thread of its own, so the window never waits for the
-  // server), the notice, and the date stamp of the check.
-  update_question_ = std::make_unique<MessageBoxUpdateQuestion>(this);
-  startup_update_ = new StartupUpdate(dm_.office_profile, dm_.web_links, *update_question_, this);
-  startup_update_->SetOnlineProbe(IsOnline);
-  connect(startup_update_, &StartupUpdate::finished, this, [this](const StartupUpdateOutcome& outcome) {
-    if (outcome.acted.terminate) emit terminateRequested();
+  // server), the notice, and the date stamp of the check: once the window is up (asking whether
+  // the machine is online loads a network plugin, and the stamp writes the profile).
+  QTimer::singleShot(0, this, [this] {
+    if (closed_) return;
+    update_question_ = std::make_unique<MessageBoxUpdateQuestion>(this);
+    startup_update_ = new StartupUpdate(dm_.office_profile, dm_.web_links, *update_question_, this);
+    startup_update_->SetOnlineProbe(IsOnline);
+    connect(startup_update_, &StartupUpdate::finished, this, [this](const StartupUpdateOutcome& outcome) {
+      if (outcome.acted.terminate) emit terminateRequested();
+    });
+    startup_update_->Start();
   });
-  startup_update_->Start();
 
   if (SyncAutostart) SyncAutostart(dm_.office_profile.is_autostart != 0);
 
