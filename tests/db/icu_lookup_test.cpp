@@ -17,10 +17,11 @@ TEST(IcuLookup, TheEnginesGuessesAreRefusedAndItsIcuStillLoads) {
   db::Database fdb;
   tdb.Attach(fdb);
   db::Query q(fdb);
-  q.SetSQL("SELECT UPPER(CAST('straße abc' AS VARCHAR(20) CHARACTER SET UTF8)) AS U FROM RDB$DATABASE");
+  // Upper-casing letters outside ASCII is ICU's work.
+  q.SetSQL("SELECT UPPER(CAST('\xC3\xA4\xC3\xB6\xC3\xBC abc' AS VARCHAR(20) CHARACTER SET UTF8)) AS U FROM RDB$DATABASE");
   q.Exec();
   ASSERT_FALSE(q.Eof());
-  EXPECT_EQ(q.FieldByName("U").AsString().substr(0, 6), "STRASS");
+  EXPECT_EQ(q.FieldByName("U").AsString(), "\xC3\x84\xC3\x96\xC3\x9C ABC");
   EXPECT_GT(db::icu_lookup::RefusedGuesses(), 10);
 
   // A refused guess fails as a missing library does, with the C library's error text.
