@@ -8,7 +8,9 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -131,16 +133,29 @@ TEST_F(ProgramTest, StartsFromATerminalWithoutPrintingTheLibrariesDiagnostics) {
   EXPECT_EQ(err.toStdString(), "");
 }
 
-// vespermallow-recorder in the same place: only its own line, in Korean, that there is no input.
-TEST_F(ProgramTest, TheRecorderWithoutASoundDevicePrintsOnlyItsOwnLine) {
+// vespermallow-recorder in the same place: it keeps looking for an input (PortAudio started again
+// for each look) and says so in its own dated lines, in Korean, and nothing else.
+TEST_F(ProgramTest, TheRecorderWithoutASoundDevicePrintsOnlyItsOwnLines) {
   QProcess p;
   p.setProcessEnvironment(NoSoundNoRuntimeFolder());
   p.start(Recorder(), {});
-  ASSERT_TRUE(p.waitForFinished(60000));
-  EXPECT_EQ(p.exitCode(), 1);
+  ASSERT_TRUE(p.waitForStarted(5000));
+  QByteArray err;
+  const QByteArray lost = QStringLiteral("입력 장치에서 소리가 들어오지 않습니다").toUtf8();
+  ASSERT_TRUE(WaitUntil([&] {
+    err += p.readAllStandardError();
+    return err.contains(lost);
+  }, 60000)) << err.toStdString();
+  QThread::sleep(4);  // the looks after 1 and 2 s
+  ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+  ASSERT_TRUE(p.waitForFinished(15000));
+  EXPECT_EQ(p.exitCode(), 0);
   EXPECT_EQ(p.readAllStandardOutput().toStdString(), "");
-  EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()).toStdString(),
-            QStringLiteral("사용할 수 있는 입력 장치가 없습니다.\n").toStdString());
+  err += p.readAllStandardError();
+  const QRegularExpression own(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ") +
+                               QRegularExpression::escape(QString::fromUtf8(lost)));
+  for (const QString& line : QString::fromUtf8(err).trimmed().split('\n'))
+    EXPECT_TRUE(own.match(line).hasMatch()) << line.toStdString();
 }
 
 }  // namespace
