@@ -52,6 +52,8 @@ class DeviceWindowTest : public ::testing::Test {
                      [this](const QString&, const QDateTime&, const QDateTime&, long long) { ++takes_; });
     window_->show();
     ASSERT_TRUE(WaitUntil([&] { return window_->FirstShowDone(); }));
+    // Record and the settings wait for PortAudio's first start, which runs on a thread of its own.
+    ASSERT_TRUE(WaitUntil([&] { return window_->AudioReady(); }, 30000));
   }
   void TearDown() override {
     window_.reset();
