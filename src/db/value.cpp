@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace db {
 namespace {
@@ -10,6 +11,16 @@ std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
+}
+
+// Rounded toward zero; beyond the 64-bit range the nearest end of it; NaN as 0.
+std::int64_t TruncatedToInteger(double d) {
+  if (std::isnan(d)) return 0;
+  // 2^63 is exact as a double; every double below it (and at or above -2^63) converts.
+  constexpr double kLimit = 9223372036854775808.0;
+  if (d >= kLimit) return std::numeric_limits<std::int64_t>::max();
+  if (d < -kLimit) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(d);
 }
 }  // namespace
 
@@ -31,14 +42,13 @@ std::int64_t Value::AsInteger() const {
   switch (kind_) {
     case Kind::Null: return 0;
     case Kind::Integer: return integer_;
-    case Kind::Float: return std::isfinite(float_) ? static_cast<std::int64_t>(float_) : 0;
+    case Kind::Float: return TruncatedToInteger(float_);
     case Kind::Text: {
       const std::string_view t = Trimmed(text_);
       std::int64_t number = 0;
       auto result = std::from_chars(t.data(), t.data() + t.size(), number);
       if (result.ec == std::errc() && result.ptr == t.data() + t.size()) return number;
-      const double d = Value(std::string(t)).AsFloat();
-      return std::isfinite(d) ? static_cast<std::int64_t>(d) : 0;
+      return TruncatedToInteger(Value(std::string(t)).AsFloat());
     }
   }
   return 0;

@@ -28,7 +28,7 @@ class Value {
   bool IsNull() const { return kind_ == Kind::Null; }
 
   std::string AsString() const;   // integers in decimal, floats in the shortest exact form
-  std::int64_t AsInteger() const; // floats rounded toward zero
+  std::int64_t AsInteger() const; // floats rounded toward zero, beyond the range the nearest end
   double AsFloat() const;
 
   friend bool operator==(const Value& a, const Value& b);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST(Value, NullReadsAsEmptyAndZero) {
   const db::Value v;
   EXPECT_TRUE(v.IsNull());
@@ -19,4 +21,16 @@ TEST(Value, ConversionsBetweenKinds) {
   EXPECT_EQ(db::Value(0.5).AsString(), "0.5");
   EXPECT_EQ(db::Value(-3.9).AsInteger(), -3);
   EXPECT_FALSE(db::Value("") == db::Value());
+}
+
+TEST(Value, NumbersBeyondTheIntegerRangeReadAsItsEnds) {
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+  EXPECT_EQ(db::Value("1e300").AsInteger(), kMax);
+  EXPECT_EQ(db::Value(1e300).AsInteger(), kMax);
+  EXPECT_EQ(db::Value(9223372036854775808.0).AsInteger(), kMax);
+  EXPECT_EQ(db::Value(-1e300).AsInteger(), kMin);
+  EXPECT_EQ(db::Value(-9223372036854775808.0).AsInteger(), kMin);
+  EXPECT_EQ(db::Value(9007199254740992.0).AsInteger(), 9007199254740992);
+  EXPECT_EQ(db::Value("nan").AsInteger(), 0);
 }
