@@ -1,10 +1,11 @@
 #pragma once
 // The export as an HTML table that spreadsheet programs open: a head declaring the Korean code
 // page (CP949, as "ks_c_5601-1987"), a title row, a row of field names, optionally a row of column titles, then one row per
-// record. Lines end with a line feed only; texts go in unescaped, as CP949 bytes.
+// record, written with the pieces of html_cells.h.
 
 #include "db/dataset.h"
 #include "export/export_columns.h"
+#include "export/html_cells.h"
 
 #include <QString>
 
@@ -14,13 +15,6 @@
 #include <vector>
 
 class QIODevice;
-
-// The cell writers write exactly these bytes; each returns false when the device refused them.
-bool WriteHtmlLine(QIODevice& out, std::string_view text);         // text, line feed
-bool WriteHtmlTextCell(QIODevice& out, std::string_view text);     // <td>text</td>, line feed
-bool WriteHtmlIntegerCell(QIODevice& out, std::int64_t value);     // <td align='Right'>-12</td>
-bool WriteHtmlFloatCell(QIODevice& out, float value);              // <td align='Right'>3.500000</td>
-bool WriteHtmlMemoCell(QIODevice& out, std::string_view text);     // <td>text</td>, line feed
 
 struct HtmlTableOptions {
   std::string title;  // CP949; cut to 79 bytes at a character boundary

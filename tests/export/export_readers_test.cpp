@@ -38,13 +38,14 @@ TEST_F(ExportReaders, LibreOfficeReadsTheHtmlTable) {
   ASSERT_TRUE(WriteHtmlTable(path, *ds_, CallColumns(), options).ok);
   // As a spreadsheet, not as a web page in the word processor.
   const Grid cells = LibreOfficeCells(path, dir_.path(), "HTML (StarCalc)");
-  // HTML folds the memo's line break into a blank, as a browser does.
+  // HTML folds the memo's line break into a blank, as a browser does; markup typed into a field
+  // is text in its cell, as in the worksheet.
   ExpectSameGrid(cells, {{U("RECORDING INFO 똠"), "", "", ""},
                          {"NAME", "TELNO", "VIEWSIZEKB", "MEMO1"},
                          {U("이름"), U("전화번호"), U("크기(KB)"), U("메모")},
                          {"", "02)555-0001", "0", ""},
                          {U("똠방각하"), "010)1234-5678", "4", U("첫 줄 둘째 줄 똠")},
-                         {"A&B", "031)777-7777", "-2", ""}});
+                         {"<b>A&B</b>", "031)777-7777", "-2", ""}});
 }
 
 class ExportedWorksheet : public ExportReaders {

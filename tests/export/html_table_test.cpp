@@ -75,12 +75,12 @@ TEST_F(HtmlTable, RowsWithNullsMemosAndTheCalculatedSize) {
       "<tr bgcolor='yellow'>\n"
       "<td align='Center'>NAME</td>\n<td align='Center'>TELNO</td>\n<td align='Center'>VIEWSIZEKB</td>\n";
   // Without the memo option the memo column has neither heading nor cells; nulls read as
-  // empty text and 0; texts go in unescaped; the integer cell has no line feed of its own.
+  // empty text and 0; '&', '<', '>' in texts are written as references; the integer cell has no line feed of its own.
   EXPECT_EQ(Export(false, false),
             Cp(std::string(kHead) + names + "</tr>\n" +
                "<tr>\n<td></td>\n<td>02)555-0001</td>\n<td align='Right'>0</td></tr>\n"
                "<tr>\n<td>똠방각하</td>\n<td>010)1234-5678</td>\n<td align='Right'>4</td></tr>\n"
-               "<tr>\n<td><b>A&B</b></td>\n<td>031)777-7777</td>\n<td align='Right'>-2</td></tr>\n" + kTail));
+               "<tr>\n<td>&lt;b&gt;A&amp;B&lt;/b&gt;</td>\n<td>031)777-7777</td>\n<td align='Right'>-2</td></tr>\n" + kTail));
   EXPECT_EQ(progress_.back(), std::make_pair(qint64{3}, qint64{3}));
   EXPECT_TRUE(ds_->Eof());  // the walk leaves the dataset at its end
 
@@ -90,7 +90,7 @@ TEST_F(HtmlTable, RowsWithNullsMemosAndTheCalculatedSize) {
                "<tr>\n<td></td>\n<td>02)555-0001</td>\n<td align='Right'>0</td><td></td>\n</tr>\n"
                "<tr>\n<td>똠방각하</td>\n<td>010)1234-5678</td>\n<td align='Right'>4</td>"
                "<td>첫 줄\n둘째 줄 똠</td>\n</tr>\n"
-               "<tr>\n<td><b>A&B</b></td>\n<td>031)777-7777</td>\n<td align='Right'>-2</td><td></td>\n</tr>\n" +
+               "<tr>\n<td>&lt;b&gt;A&amp;B&lt;/b&gt;</td>\n<td>031)777-7777</td>\n<td align='Right'>-2</td><td></td>\n</tr>\n" +
                kTail));
 }
 
@@ -123,7 +123,7 @@ TEST_F(HtmlTable, ALongTitleIsCutAtACharacter) {
   EXPECT_TRUE(file.readAll().contains(QByteArray("<title>") + QByteArray(78, 'a') + "</title>"));
 }
 
-TEST(HtmlCells, NumbersAsTheirDigits) {
+TEST(HtmlCells, NumbersAsTheirDigitsTextsEscaped) {
   struct Case {
     std::function<bool(QIODevice&)> write;
     const char* bytes;
@@ -134,6 +134,7 @@ TEST(HtmlCells, NumbersAsTheirDigits) {
       {[](QIODevice& d) { return WriteHtmlFloatCell(d, -0.1f); }, "<td align='Right'>-0.100000</td>"},
       {[](QIODevice& d) { return WriteHtmlFloatCell(d, 1234567.0f); }, "<td align='Right'>1234567.000000</td>"},
       {[](QIODevice& d) { return WriteHtmlTextCell(d, ""); }, "<td></td>\n"},
+      {[](QIODevice& d) { return WriteHtmlMemoCell(d, "x</td></tr>\"&"); }, "<td>x&lt;/td&gt;&lt;/tr&gt;&quot;&amp;</td>\n"},
       {[](QIODevice& d) { return WriteHtmlLine(d, "<tr>"); }, "<tr>\n"},
   };
   for (const Case& c : cases) {
