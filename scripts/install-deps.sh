@@ -12,6 +12,7 @@ PACKAGES="
   portaudio19-dev libasound2-dev libasound2-plugins pulseaudio pulseaudio-utils
   libsndfile1-dev libsamplerate0-dev libfftw3-dev libspandsp-dev libcurl4-openssl-dev
   sox espeak-ng xvfb xauth trayer fonts-nanum qt6-translations-l10n
+  clang libclang-rt-14-dev
   python3 python3-pyftpdlib python3-xlrd python3-fusepy libreoffice-calc
 "
 missing=""
