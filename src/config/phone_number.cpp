@@ -57,10 +57,17 @@ std::string LayoutPhoneDigits(std::string_view digits, int area_width) {
 
 std::string FormatPhoneNumber(std::string_view text) {
   std::string digits;
+  std::size_t blanks_from = 0;  // where the run of blanks ending at the current one began
   for (std::size_t i = 0; i < text.size() && digits.size() < kMaxDigits; ++i) {
     const char c = text[i];
     if (c == '.' || c == ',') break;
-    if (c == ' ' && i >= kFirstEndingBlank && text[i - 1] == ' ') break;
+    if (c == ' ') {
+      if (i == 0 || text[i - 1] != ' ') blanks_from = i;
+      // Only a run that begins at a blank this far on ends the number: the run inside a laid-out
+      // number (the six-digit Seoul form "  02)     1234" has one from position 5 to 9) does not,
+      // so a formatted number formats to itself.
+      if (i >= kFirstEndingBlank && blanks_from + 1 >= kFirstEndingBlank && blanks_from < i) break;
+    }
     if (c >= '0' && c <= '9') digits += c;
   }
   return LayoutPhoneDigits(digits, StartsWith(digits, "01") ? 3 : 4);

@@ -47,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         PhoneCase{"\xC1\xFD 02-1234-5678", "  02)1234-5678"},           // 집 02-...: Korean skipped
         PhoneCase{"02-1234-5678  \xC3\xD1\xB9\xAB 3", "  02)1234-5678"},  // remark after a double blank
         PhoneCase{"02  1234-5678", "  02)1234-5678"},   // a double blank before position 9 is skipped
+        PhoneCase{"02-1234-5678        9", "  02)1234-5678"},  // however long the blanks after it
         PhoneCase{"02123456789", "  02)12345-6789"},     // Seoul with 11 digits: middle of five
         PhoneCase{"021234567890", "  02)123456-7890"},
         PhoneCase{"011234", " 01)     1234"}, PhoneCase{"021234", "  02)     1234"},
@@ -56,12 +57,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FormatPhoneNumber, FormattedNumbersFormatToThemselves) {
   for (const char* digits : {"0212345678", "021234567", "0311234567", "03112345678", "050512345678",
                              "01012345678", "0101234567", "12345678", "1234567", "12345", "011234",
-                             "02123456789", "031123456", "0311234"}) {
+                             "02123456789", "031123456", "0311234", "021234"}) {
     const std::string once = FormatPhoneNumber(digits);
     EXPECT_EQ(FormatPhoneNumber(once), once) << digits;
   }
-  // The one exception: the run of blanks in the six-digit Seoul form reaches position 9.
-  EXPECT_EQ(FormatPhoneNumber(FormatPhoneNumber("021234")), "02");
+  // The six-digit Seoul form's run of blanks reaches position 9 but begins before it: the number
+  // keeps its digits.
+  EXPECT_EQ(FormatPhoneNumber("  02)     1234"), "  02)     1234");
 }
 
 TEST(FormatPhoneNumber, WidgetTextGivesTheSameResultAsStoredBytes) {
