@@ -32,10 +32,12 @@ void CheckCp949(std::string_view bytes) {
   const std::string lossy = cp949::FromQStringLossy(typed);
   FUZZ_CHECK(cp949::ToQString(lossy).size() <= typed.size(), "one '?' at most per character lost");
 
+  // A fixed field ends at a NUL, like the terminated fields it stands for.
+  const QString until_nul = typed.left(typed.indexOf(QChar(0)));
   FixedText<42> field;
-  field.SetText(typed);
+  field.SetText(until_nul);
   FUZZ_CHECK(field.size() <= 41, "a field never overruns its capacity");
-  if (stored.size() <= 41) FUZZ_CHECK(field.text() == typed, "a text that fits reads back exactly");
+  if (cp949::ToSettingText(until_nul).size() <= 41) FUZZ_CHECK(field.text() == until_nul, "a text that fits reads back exactly");
 }
 
 void CheckCut(std::string_view bytes, std::size_t limit) {
@@ -48,7 +50,8 @@ void CheckCut(std::string_view bytes, std::size_t limit) {
   FUZZ_CHECK(pos == cut.size(), "no character is split");
   if (cut.size() < bytes.size() && bytes[cut.size()] != '\0') {
     const std::size_t next = cp949::IsLeadByte(static_cast<unsigned char>(bytes[cut.size()])) ? 2 : 1;
-    FUZZ_CHECK(cut.size() + next > limit || cut.size() + next > bytes.size(), "nothing that fits is dropped");
+    const bool half = next == 2 && cut.size() + 1 < bytes.size() && bytes[cut.size() + 1] == '\0';
+    FUZZ_CHECK(cut.size() + next > limit || cut.size() + next > bytes.size() || half, "nothing that fits is dropped");
   }
 }
 

@@ -207,6 +207,7 @@ std::string_view CutToBytes(std::string_view bytes, std::size_t max_bytes) {
   while (pos < bytes.size() && bytes[pos] != '\0') {
     const std::size_t width = IsLeadByte(static_cast<unsigned char>(bytes[pos])) ? 2 : 1;
     if (pos + width > max_bytes || pos + width > bytes.size()) break;
+    if (width == 2 && bytes[pos + 1] == '\0') break;  // a NUL is never a trail byte: it ends the text
     pos += width;
   }
   return bytes.substr(0, pos);

@@ -38,6 +38,8 @@ TEST(Cp949, CutsAtCharacterBoundaryFromTheStart) {
   // A trail byte that looks like a lead byte is judged from the start, not by itself.
   EXPECT_EQ(cp949::CutToBytes(kHangul + kHangul, 3), "\xC7\xD1");
   EXPECT_EQ(cp949::CutToBytes(std::string("ab\0cd", 5), 10), "ab");
+  // A lead byte whose next byte is a NUL is half a character: the text ends before it.
+  EXPECT_EQ(cp949::CutToBytes(std::string("ab\xC7\0cd", 6), 10), "ab");
 }
 
 TEST(FixedText, NeverHoldsMoreThanItsCapacityLessTheTerminator) {
