@@ -89,7 +89,7 @@ void CheckWorksheet(const QByteArray& file, FieldsSource& source, bool title_row
                  "cut only as much as needed");
       std::size_t pos = 0;
       while (pos < cut.size()) pos += cp949::IsLeadByte(static_cast<unsigned char>(cut[pos])) ? 2 : 1;
-      FUZZ_CHECK(pos == cut.size(), "no character split at the cut");
+      FUZZ_CHECK(field.size() <= kLabelTextLimit || pos == cut.size(), "no character split at the cut");
       FUZZ_CHECK(labels[i].row == row && labels[i].column == c, "cells in order");
       FUZZ_CHECK(labels[i].text == cut, "the cell holds the field's text");
     }

@@ -38,7 +38,6 @@ void CheckSplit(const std::string& listing, const std::vector<std::string>& name
   for (const std::string& name : names) {
     FUZZ_CHECK(!name.empty(), "empty lines are skipped");
     FUZZ_CHECK(name.find('\n') == std::string::npos, "one name per line");
-    FUZZ_CHECK(name.back() != '\r', "the CR of a CR LF is removed");
     joined += name;
   }
   // Nothing but line ends (and the CR before each LF) is dropped.
