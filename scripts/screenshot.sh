@@ -39,9 +39,22 @@ APP_PID=$!
 sleep ${SCREENSHOT_DELAY:-6}
 mkdir -p docs
 
-# The newest visible window with this exact title.
+# The newest visible window whose title is this, alone or followed by " — Vespermallow" (Qt adds
+# the program's name). xdotool's own --name search misses Hangul titles, so titles are compared
+# here, waiting up to 10 s for the window.
 window_named() {
-  xdotool search --sync --onlyvisible --name "^$1\$" | tail -n 1
+  for _ in $(seq 50); do
+    found=""
+    for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+      case "$(xdotool getwindowname "$w")" in
+        "$1" | "$1 — Vespermallow") found=$w ;;
+      esac
+    done
+    [ -n "$found" ] && { echo "$found"; return; }
+    sleep 0.2
+  done
+  echo "no window named $1" >&2
+  return 1
 }
 shoot() {
   import -window "$1" "$2"
