@@ -68,13 +68,32 @@ QVariant CallGridModel::headerData(int section, Qt::Orientation orientation, int
   return DataSetTableModel::headerData(section, orientation, role);
 }
 
+namespace {
+
+// The widest value of a column whose values all have one form (times, phone numbers), or empty.
+QString FixedFormSample(const std::string& field) {
+  if (field == "STIME" || field == "ETIME") return QStringLiteral("0000-00-00 00:00:00");
+  if (field == "TELNO") return QStringLiteral("0000)0000-0000");
+  return {};
+}
+
+}  // namespace
+
 void ApplyCallGridColumns(QTableView* view, CallGridModel* model, const std::vector<CallGridColumn>& columns,
                           const AppSettings* settings) {
   QStringList titles;
   for (const CallGridColumn& c : columns) titles << c.title;
   model->SetTitles(settings ? ApplyFieldTitles(columns, *settings) : titles);
-  for (int i = 0; i < static_cast<int>(columns.size()) && i < model->columnCount(); ++i)
-    if (columns[static_cast<std::size_t>(i)].width > 0) view->setColumnWidth(i, columns[static_cast<std::size_t>(i)].width);
+  // The widths suit a small font; with a larger one a time or a phone number would be cut, so such
+  // a column is at least as wide as its values in the grid's own font.
+  constexpr int kCellPadding = 12;
+  for (int i = 0; i < static_cast<int>(columns.size()) && i < model->columnCount(); ++i) {
+    const CallGridColumn& c = columns[static_cast<std::size_t>(i)];
+    if (c.width <= 0) continue;
+    const QString sample = FixedFormSample(c.field);
+    const int fitted = sample.isEmpty() ? 0 : view->fontMetrics().horizontalAdvance(sample) + kCellPadding;
+    view->setColumnWidth(i, std::max(c.width, fitted));
+  }
 }
 
 QStringList ApplyFieldTitles(const std::vector<CallGridColumn>& columns, const AppSettings& settings) {

@@ -504,6 +504,20 @@ TEST_F(HistoryTest, TheRowNumbersFitTheirColumn) {
   EXPECT_GE(header->width(), text + 6);
 }
 
+TEST_F(HistoryTest, TimesAndPhoneNumbersAreNotCutInTheGrid) {
+  Open();
+  window_->show();
+  QTableView* grid = window_->rdgTel();
+  const QFontMetrics metrics = grid->fontMetrics();
+  const std::pair<const char*, QString> widest[] = {{"STIME", QStringLiteral("2026-12-16 23:59:59")},
+                                                    {"TELNO", QStringLiteral("0505)1234-5678")}};
+  for (const auto& [field, text] : widest) {
+    const int column = window_->model()->ColumnOfField(field);
+    ASSERT_GE(column, 0) << field;
+    EXPECT_GE(grid->columnWidth(column), metrics.horizontalAdvance(text) + 6) << field;
+  }
+}
+
 TEST_F(HistoryTest, ClosingDeletesTheWindowAndStoresItsPlacement) {
   Open();
   window_->show();
