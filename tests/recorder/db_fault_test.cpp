@@ -48,7 +48,9 @@ class DbFaults : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(started_) << server_->error().toStdString();
     ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
-    if (!server_->Running()) ASSERT_TRUE(server_->Resume()) << server_->error().toStdString();
+    if (!server_->Running()) {
+      ASSERT_TRUE(server_->Resume()) << server_->error().toStdString();
+    }
     qputenv("ISC_USER", server_->user().toUtf8());
     qputenv("ISC_PASSWORD", server_->password().toUtf8());
     IniFile ini(MainSettingsPath());
