@@ -1,21 +1,28 @@
 // vespermallow-recorder through the faults of an office: a long line of many calls is played into
 // the test sound server's capture source in real time, while the capture source is unplugged and
-// plugged in again at random moments. Afterwards the take files and the call rows are checked
-// against the calls of the line:
+// plugged in again at random moments, and the Firebird server holding the call table is stopped
+// and started again at other random moments (a restart, a network drop). Afterwards the take files
+// and the call rows are checked against the calls of the line:
 //
 //   calls in the recording, take files made, rows complete, rows missing, rows doubled,
 //   seconds of call sound in no file (apart from what was played while the source was unplugged)
 //
-//   recorder_fault_bench [--calls N] [--seed S] [--unplug-every SECONDS]   (100 calls, seed 1, 40 s)
+//   recorder_fault_bench [--calls N] [--seed S] [--unplug-every SECONDS] [--halt-every SECONDS]
+//   (100 calls, seed 1, unplugged every 40 s, server stopped every 60 s; 0 turns a fault off)
 //
 // A file's place in the line is found from the time it was last written (its end) and then made
 // exact by matching its loudness, 10 ms at a time, against the line's.
 
 #include "config/app_settings.h"
+#include "config/ini_file.h"
+#include "config/settings_file.h"
 #include "db/data_module.h"
+#include "db/database.h"
 #include "db/query.h"
+#include "recorder/call_row_journal.h"
 #include "recorder/wave_file.h"
 #include "support/audio/test_sound_server.h"
+#include "support/db/firebird_test_server.h"
 #include "support/db/test_database.h"
 
 #include <QCoreApplication>
@@ -191,6 +198,19 @@ class LineFeeder {
   qint64 started_at_ms_ = 0;
 };
 
+// RECFILE -> (has an end time, size) of every call row.
+using RowsByFile = std::map<std::string, std::vector<std::pair<bool, long long>>>;
+
+RowsByFile ReadRows(db::Database& database) {
+  RowsByFile rows;
+  db::Transaction read(database, db::Transaction::Kind::Read);
+  db::Query q(database, read);
+  q.SetSQL("SELECT RECFILE, ETIME, RECFILESIZE FROM VESPERMALLOW");
+  q.Exec();
+  for (; !q.Eof(); q.Next()) rows[q.FieldAt(0).AsString()].push_back({!q.FieldAt(1).IsNull(), q.FieldAt(2).AsInteger()});
+  return rows;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,11 +218,13 @@ int main(int argc, char** argv) {
   int calls = 100;
   unsigned seed = 1;
   double unplug_every = 40.0;
+  double halt_every = 60.0;
   for (int i = 1; i + 1 < argc; i += 2) {
     const QString key = QString::fromLocal8Bit(argv[i]);
     if (key == QStringLiteral("--calls")) calls = std::atoi(argv[i + 1]);
     if (key == QStringLiteral("--seed")) seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
     if (key == QStringLiteral("--unplug-every")) unplug_every = std::atof(argv[i + 1]);
+    if (key == QStringLiteral("--halt-every")) halt_every = std::atof(argv[i + 1]);
   }
   std::mt19937 random(seed);
 
@@ -230,6 +252,24 @@ int main(int argc, char** argv) {
     s.sound_level_stoptimes = 0;
     SaveAppSettings(s);
   }
+  // With server stops the call table lives on the tests' Firebird server; the recorder inherits
+  // the account through ISC_USER / ISC_PASSWORD.
+  FirebirdTestServer db_server;
+  const QString database_path = tdb.folder().path() + QStringLiteral("Database/vespermallowdb.fdb");
+  if (halt_every > 0) {
+    if (!db_server.Start()) {
+      std::fprintf(stderr, "Firebird server: %s\n", qPrintable(db_server.error()));
+      return 1;
+    }
+    qputenv("ISC_USER", db_server.user().toUtf8());
+    qputenv("ISC_PASSWORD", db_server.password().toUtf8());
+    IniFile ini(MainSettingsPath());
+    ini.WriteInteger("DATABASE_PATH", "clientserver_mode", 1);
+    ini.WriteString("DATABASE_PATH", "database_server_domain", db_server.AddressWithPort().toStdString());
+    ini.WriteString("DATABASE_PATH", "databasecs_address_path",
+                    QFile::encodeName(tdb.folder().path() + QStringLiteral("Database")).toStdString());
+    if (!ini.Save()) return 1;
+  }
   TestSoundServer server;
   QString why;
   if (!server.Start(&why)) {
@@ -254,11 +294,32 @@ int main(int argc, char** argv) {
   feeder.Begin();
   QElapsedTimer clock;
   clock.start();
-  double fault_at = 8.0 + next_fault(random);
+  double fault_at = unplug_every > 0 ? 8.0 + next_fault(random) : 1e18;
   double plug_at = -1;
   int unplugs = 0;
+  // Server stops: exponential gaps (at least 10 s apart), each 3 to 20 s long.
+  std::exponential_distribution<double> next_halt(halt_every > 0 ? 1.0 / halt_every : 1.0);
+  std::uniform_real_distribution<double> halted_for(3.0, 20.0);
+  double halt_at = halt_every > 0 ? 10.0 + next_halt(random) : 1e18;
+  double resume_at = -1;
+  double halted_since = -1;
+  double last_resume = -1;
+  int halts = 0;
+  double halted_seconds = 0;
   while (feeder.Pump()) {
     const double t = static_cast<double>(clock.elapsed()) / 1000.0;
+    if (resume_at < 0 && t >= halt_at) {
+      db_server.Halt();
+      halted_since = t;
+      resume_at = t + halted_for(random);
+      ++halts;
+    } else if (resume_at >= 0 && t >= resume_at) {
+      if (!db_server.Resume()) std::fprintf(stderr, "server resume failed: %s\n", qPrintable(db_server.error()));
+      halted_seconds += t - halted_since;
+      last_resume = t;
+      resume_at = -1;
+      halt_at = t + 10.0 + next_halt(random);
+    }
     if (plug_at < 0 && t >= fault_at) {
       feeder.Disconnect();
       if (!server.UnplugCaptureSource()) std::fprintf(stderr, "unplug failed\n");
@@ -280,29 +341,55 @@ int main(int argc, char** argv) {
     server.PlugCaptureSource();
     unplugged.back().to = feeder.Position();
   }
+  if (resume_at >= 0) {
+    const double t = static_cast<double>(clock.elapsed()) / 1000.0;
+    if (!db_server.Resume()) std::fprintf(stderr, "server resume failed: %s\n", qPrintable(db_server.error()));
+    halted_seconds += t - halted_since;
+    last_resume = t;
+  }
   QThread::msleep(4000);  // the last take's quiet stretch
+  // Rows kept while the server was away are written at the recorder's next reconnect attempt;
+  // its pauses grow to 30 s.
+  if (last_resume >= 0) {
+    const double since = static_cast<double>(clock.elapsed()) / 1000.0 - last_resume;
+    if (since < 35) QThread::msleep(static_cast<unsigned long>((35 - since) * 1000));
+  }
   feeder.Disconnect();
   recorder.terminate();
   recorder.waitForFinished(15000);
   const QStringList err_lines = QString::fromUtf8(recorder.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
-  int loss_lines = 0, back_lines = 0;
+  int loss_lines = 0, back_lines = 0, db_lost_lines = 0, db_back_lines = 0;
   for (const QString& l : err_lines) {
     if (l.contains(QStringLiteral("들어오지 않습니다"))) ++loss_lines;
-    if (l.contains(QStringLiteral("다시 연결되었습니다"))) ++back_lines;
+    if (l.contains(QStringLiteral("데이터베이스에 연결할 수 없습니다"))) {
+      ++db_lost_lines;
+    } else if (l.contains(QStringLiteral("데이터베이스에 다시 연결되"))) {
+      ++db_back_lines;
+    } else if (l.contains(QStringLiteral("다시 연결되었습니다"))) {
+      ++back_lines;
+    }
+  }
+  // Rows still waiting in the ended recorder's journal (taking them over counts them).
+  int journal_left = 0;
+  if (QDir(tdb.folder().File(QStringLiteral("Journal"))).exists()) {
+    CallRowJournal leftover(tdb.folder().File(QStringLiteral("Journal")));
+    journal_left = leftover.Adopt();
   }
 
   // Files and rows.
   const QString voice = tdb.folder().File(QStringLiteral("DataVoice"));
   const QStringList files = QDir(voice).entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name);
-  std::map<std::string, std::vector<std::pair<bool, long long>>> rows;  // file -> (has end, size)
-  {
+  RowsByFile rows;
+  if (halt_every > 0) {
+    db::Database other;
+    other.SetDatabaseName((db_server.AddressWithPort() + QLatin1Char(':') + database_path).toStdString());
+    other.SetUserName(db_server.user().toStdString());
+    other.SetPassword(db_server.password().toStdString());
+    other.Open();
+    rows = ReadRows(other);
+  } else {
     TDm dm;
-    db::Query q(dm.fdbTel);
-    q.SetSQL("SELECT RECFILE, ETIME, RECFILESIZE FROM VESPERMALLOW");
-    q.Exec();
-    for (; !q.Eof(); q.Next()) {
-      rows[q.FieldAt(0).AsString()].push_back({!q.FieldAt(1).IsNull(), q.FieldAt(2).AsInteger()});
-    }
+    rows = ReadRows(dm.fdbTel);
   }
   int complete = 0, missing = 0, doubled = 0;
   for (const QString& f : files) {
@@ -354,6 +441,9 @@ int main(int argc, char** argv) {
   std::printf("capture source unplugged               %d times, %.1f s in all\n", unplugs,
               [&] { double s = 0; for (const Span& u : away) s += static_cast<double>(u.to - u.from) / kRate; return s; }());
   std::printf("recorder lines: lost / back            %d / %d\n", loss_lines, back_lines);
+  std::printf("database server stopped                %d times, %.1f s in all\n", halts, halted_seconds);
+  std::printf("recorder lines: database lost / back   %d / %d\n", db_lost_lines, db_back_lines);
+  std::printf("rows still waiting in the journal       %d\n", journal_left);
   std::printf("take files made                        %lld\n", static_cast<long long>(files.size()));
   std::printf("rows complete                          %d\n", complete);
   std::printf("rows missing                           %d\n", missing);
