@@ -31,9 +31,17 @@ class InputWatchdog {
   // When the last block was seen, on the clock given above.
   std::uint32_t LastSeenAt() const { return last_seen_at_; }
 
-  // The pause before attempt `n` (from 0) to open a lost device: 1 s, doubling, at most 10 s, so
-  // that calls after the device is back are missed for a few seconds at most.
-  static int RetryDelayMs(int n) { return n >= 4 ? 10000 : std::min(10000, 1000 << std::max(0, n)); }
+  // The pause before attempt `n` (from 0) to open a lost device. The first comes at once: a stall
+  // while the sound server moves the stream is over by then. Then every second for the first
+  // quarter of a minute (an adapter plugged back in is heard within a second or two), growing to
+  // every 10 s for a device that stays away, since each attempt restarts the sound library.
+  static int RetryDelayMs(int n) {
+    if (n <= 0) return 250;
+    if (n <= 15) return 1000;
+    if (n <= 30) return 2000;
+    if (n <= 42) return 5000;
+    return 10000;
+  }
 
  private:
   std::uint32_t last_seen_at_ = 0;

@@ -116,9 +116,10 @@ TEST_F(DeviceLoss, WithoutAutoAFailedOpenIsAMessageBoxAndNothingIsRetried) {
   EXPECT_FALSE(recorder->InputLost());
 }
 
-TEST(InputWatchdogTest, PausesGrowToTenSeconds) {
-  const int expected[] = {1000, 2000, 4000, 8000, 10000, 10000, 10000, 10000};
-  for (int n = 0; n < 8; ++n) EXPECT_EQ(InputWatchdog::RetryDelayMs(n), expected[n]) << n;
+TEST(InputWatchdogTest, FirstAttemptAtOnceThenPausesGrowToTenSeconds) {
+  const std::pair<int, int> expected[] = {{0, 250},   {1, 1000},  {15, 1000},  {16, 2000},
+                                          {30, 2000}, {31, 5000}, {42, 5000},  {43, 10000}, {1000, 10000}};
+  for (const auto& [n, ms] : expected) EXPECT_EQ(InputWatchdog::RetryDelayMs(n), ms) << n;
   InputWatchdog w;
   w.Arm(100, 7);
   EXPECT_FALSE(w.Silent(1849, 7));
