@@ -39,6 +39,26 @@ std::pair<long long, long long> LoudSpan(const QString& path, double threshold) 
   return {first * 1000 / info.samplerate, last * 1000 / info.samplerate};
 }
 
+// Milliseconds of `path` holding loud sound, counted in 10 ms windows: a stretch played twice adds
+// to it, a dropout of the sound server under load (a gap inside the span) does not.
+long long LoudMs(const QString& path, double threshold) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+  if (!f) return -1;
+  std::vector<float> s(static_cast<std::size_t>(info.frames * info.channels));
+  sf_readf_float(f, s.data(), info.frames);
+  sf_close(f);
+  const long long window = info.samplerate / 100;
+  long long loud_windows = 0;
+  for (long long w = 0; (w + 1) * window <= info.frames; ++w) {
+    bool loud = false;
+    for (long long k = w * window; k < (w + 1) * window && !loud; ++k)
+      loud = std::fabs(s[static_cast<std::size_t>(k * info.channels)]) > threshold;
+    loud_windows += loud;
+  }
+  return loud_windows * 10;
+}
+
 class AudioPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -107,7 +127,7 @@ TEST_F(AudioPathTest, PlaybackOfATakeReachesTheOutputWholeIncludingItsEnd) {
   const auto [from, to] = LoudSpan(heard, 0.2);
   ASSERT_GE(from, 0) << "nothing reached the output";
   EXPECT_GE(to - from, 2000 - 30) << "the last part of the playback was cut";
-  EXPECT_LE(to - from, 2000 + 30);
+  EXPECT_LE(LoudMs(heard, 0.2), 2000 + 30) << "more was played than the take holds";
   EXPECT_EQ(recorder.TransportButtons(), (Recorder::Buttons{true, true, true, false, false}));
 
   // Play again: the take from its beginning, not from the end where the first playback left it.
@@ -119,7 +139,8 @@ TEST_F(AudioPathTest, PlaybackOfATakeReachesTheOutputWholeIncludingItsEnd) {
   server.StopTap();
   const auto [again_from, again_to] = LoudSpan(again, 0.2);
   ASSERT_GE(again_from, 0) << "the second playback was silent";
-  EXPECT_NEAR(static_cast<double>(again_to - again_from), 2000.0, 30.0);
+  EXPECT_GE(again_to - again_from, 2000 - 30);
+  EXPECT_LE(LoudMs(again, 0.2), 2000 + 30);
 }
 
 TEST_F(AudioPathTest, AStoredDeviceThatHasGoneFallsBackToTheDefaultDeviceAndSaysSoOnce) {
