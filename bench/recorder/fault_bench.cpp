@@ -8,7 +8,9 @@
 //   seconds of call sound in no file (apart from what was played while the source was unplugged)
 //
 //   recorder_fault_bench [--calls N] [--seed S] [--unplug-every SECONDS] [--halt-every SECONDS]
-//   (100 calls, seed 1, unplugged every 40 s, server stopped every 60 s; 0 turns a fault off)
+//   [--detail]
+//   (100 calls, seed 1, unplugged every 40 s, server stopped every 60 s; 0 turns a fault off;
+//   --detail lists every stretch of call sound lost outside unplugged time, with the faults)
 //
 // A file's place in the line is found from the time it was last written (its end) and then made
 // exact by matching its loudness, 10 ms at a time, against the line's.
@@ -219,6 +221,9 @@ int main(int argc, char** argv) {
   unsigned seed = 1;
   double unplug_every = 40.0;
   double halt_every = 60.0;
+  bool detail = false;
+  for (int i = 1; i < argc; ++i)
+    if (QString::fromLocal8Bit(argv[i]) == QStringLiteral("--detail")) detail = true;
   for (int i = 1; i + 1 < argc; i += 2) {
     const QString key = QString::fromLocal8Bit(argv[i]);
     if (key == QStringLiteral("--calls")) calls = std::atoi(argv[i + 1]);
@@ -289,6 +294,7 @@ int main(int argc, char** argv) {
   std::exponential_distribution<double> next_fault(1.0 / unplug_every);
   std::uniform_real_distribution<double> unplugged_for(2.0, 8.0);
   std::vector<Span> unplugged;
+  std::vector<Span> halted;  // line samples while the database server was down
   LineFeeder feeder(line);
   feeder.StampStart();
   feeder.Begin();
@@ -310,12 +316,14 @@ int main(int argc, char** argv) {
     const double t = static_cast<double>(clock.elapsed()) / 1000.0;
     if (resume_at < 0 && t >= halt_at) {
       db_server.Halt();
+      halted.push_back({feeder.Position(), -1});
       halted_since = t;
       resume_at = t + halted_for(random);
       ++halts;
     } else if (resume_at >= 0 && t >= resume_at) {
       if (!db_server.Resume()) std::fprintf(stderr, "server resume failed: %s\n", qPrintable(db_server.error()));
       halted_seconds += t - halted_since;
+      halted.back().to = feeder.Position();
       last_resume = t;
       resume_at = -1;
       halt_at = t + 10.0 + next_halt(random);
@@ -345,6 +353,7 @@ int main(int argc, char** argv) {
     const double t = static_cast<double>(clock.elapsed()) / 1000.0;
     if (!db_server.Resume()) std::fprintf(stderr, "server resume failed: %s\n", qPrintable(db_server.error()));
     halted_seconds += t - halted_since;
+    halted.back().to = feeder.Position();
     last_resume = t;
   }
   QThread::msleep(4000);  // the last take's quiet stretch
@@ -434,6 +443,42 @@ int main(int argc, char** argv) {
     const long long not_explained = Uncovered(c, Merged(cover_or_away));
     lost += not_explained;
     lost_unplugged += not_in_files - not_explained;
+    if (detail && not_explained > kRate / 5) {
+      // The stretches of this call in no file and not unplugged, each with the nearest fault.
+      const std::vector<Span> cover = Merged(cover_or_away);
+      long long at = c.from;
+      std::vector<Span> gaps;
+      for (const Span& k : cover) {
+        if (k.to <= at) continue;
+        if (k.from >= c.to) break;
+        if (k.from > at) gaps.push_back({at, k.from});
+        at = std::max(at, k.to);
+      }
+      if (at < c.to) gaps.push_back({at, c.to});
+      for (const Span& g : gaps) {
+        const auto seconds = [](long long samples) { return static_cast<double>(samples) / kRate; };
+        double since_plug = -1, since_resume = -1;
+        for (const Span& u : away)
+          if (u.to <= g.from) since_plug = seconds(g.from - u.to);
+        for (const Span& h : halted)
+          if (h.to >= 0 && h.to <= g.from) since_resume = seconds(g.from - h.to);
+        bool in_halt = false;
+        for (const Span& h : halted) in_halt |= h.from <= g.from && (h.to < 0 || g.from < h.to);
+        std::printf("lost %7.2f s .. %7.2f s (%.2f s) of call at %.2f s; %.2f s after a plug-in, %.2f s after a server "
+                    "start%s\n",
+                    seconds(g.from), seconds(g.to), seconds(g.to - g.from), seconds(c.from), since_plug, since_resume,
+                    in_halt ? ", server down" : "");
+      }
+    }
+  }
+  if (detail) {
+    for (const Span& u : away)
+      std::printf("unplugged %7.2f s .. %7.2f s\n", static_cast<double>(u.from) / kRate, static_cast<double>(u.to) / kRate);
+    for (const Span& h : halted)
+      std::printf("server down %7.2f s .. %7.2f s\n", static_cast<double>(h.from) / kRate, static_cast<double>(h.to) / kRate);
+    for (const QString& l : err_lines) std::printf("recorder: %s\n", qPrintable(l));
+    std::printf("line sample 0 was due at %s\n",
+                qPrintable(QDateTime::fromMSecsSinceEpoch(feeder.StartedAtMs()).toString(QStringLiteral("hh:mm:ss.zzz"))));
   }
 
   std::printf("calls in the recording                 %d (%.0f s of speech, line %.0f s)\n", calls,
