@@ -197,7 +197,12 @@ TEST_F(HistoryTest, GridColumnsTitlesAndCalculatedFields) {
   for (int i = 0; i < 11; ++i) {
     EXPECT_EQ(m->ColumnOfField(fields[i]), i);
     EXPECT_EQ(m->headerData(i, Qt::Horizontal).toString(), U(titles[i])) << fields[i];
-    EXPECT_EQ(window_->rdgTel()->columnWidth(i), widths[i]) << fields[i];
+    // Time and phone columns may be wider, to hold their values in the font in use (tested below).
+    if (i == 1 || i == 2) {
+      EXPECT_GE(window_->rdgTel()->columnWidth(i), widths[i]) << fields[i];
+    } else {
+      EXPECT_EQ(window_->rdgTel()->columnWidth(i), widths[i]) << fields[i];
+    }
   }
   EXPECT_EQ(Cell(0, "VIEWTIMES"), QStringLiteral("05:03"));
   EXPECT_EQ(Cell(0, "VIEWSIZEKB"), QStringLiteral("0"));

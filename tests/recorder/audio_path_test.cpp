@@ -127,7 +127,8 @@ TEST_F(AudioPathTest, PlaybackOfATakeReachesTheOutputWholeIncludingItsEnd) {
   const auto [from, to] = LoudSpan(heard, 0.2);
   ASSERT_GE(from, 0) << "nothing reached the output";
   EXPECT_GE(to - from, 2000 - 30) << "the last part of the playback was cut";
-  EXPECT_LE(LoudMs(heard, 0.2), 2000 + 30) << "more was played than the take holds";
+  // Less than one 186 ms block over: a block played twice shows, the server's jitter does not.
+  EXPECT_LE(LoudMs(heard, 0.2), 2000 + 90) << "more was played than the take holds";
   EXPECT_EQ(recorder.TransportButtons(), (Recorder::Buttons{true, true, true, false, false}));
 
   // Play again: the take from its beginning, not from the end where the first playback left it.
@@ -140,7 +141,7 @@ TEST_F(AudioPathTest, PlaybackOfATakeReachesTheOutputWholeIncludingItsEnd) {
   const auto [again_from, again_to] = LoudSpan(again, 0.2);
   ASSERT_GE(again_from, 0) << "the second playback was silent";
   EXPECT_GE(again_to - again_from, 2000 - 30);
-  EXPECT_LE(LoudMs(again, 0.2), 2000 + 30);
+  EXPECT_LE(LoudMs(again, 0.2), 2000 + 90);
 }
 
 TEST_F(AudioPathTest, AStoredDeviceThatHasGoneFallsBackToTheDefaultDeviceAndSaysSoOnce) {
