@@ -55,7 +55,7 @@ void CaptureChain::Prepare(const AudioFormat& format, int history_ms) {
 }
 
 bool CaptureChain::BeginTake(const QString& path, RecordEncoding encoding, std::optional<long long> head_from_seq,
-                             QString* error) {
+                             QString* error, bool device_running) {
   QString why;
   const bool ok = Run(
       [&] {
@@ -69,7 +69,7 @@ bool CaptureChain::BeginTake(const QString& path, RecordEncoding encoding, std::
         }
         return true;
       },
-      true);
+      !device_running);
   if (!ok && error) *error = why;
   if (ok) StartOverrunWatch(path);
   return ok;
@@ -91,13 +91,13 @@ bool CaptureChain::SplitTake(const QString& path, RecordEncoding encoding, QStri
   return ok;
 }
 
-bool CaptureChain::EndTake() {
+bool CaptureChain::EndTake(bool device_running) {
   return Run(
       [this] {
         take_open_ = false;
         return writer_.Close();
       },
-      true);
+      !device_running);
 }
 
 void CaptureChain::StartOverrunWatch(const QString& path) {

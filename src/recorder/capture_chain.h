@@ -60,16 +60,19 @@ class CaptureChain : public QObject, public CaptureSink {
   void SetLineSignalsOn(bool on) { line_signals_on_ = on; }
 
   // Creates the take's file (never replacing one) and, when `head_from_seq` is given, writes the kept
-  // sound from that block on at its head. From then on every block goes into the file.
+  // sound from that block on at its head. From then on every block goes into the file. With
+  // `device_running` the device goes on delivering meanwhile: the kept sound and the blocks cut
+  // after it follow each other without a gap.
   bool BeginTake(const QString& path, RecordEncoding encoding, std::optional<long long> head_from_seq,
-                 QString* error);
+                 QString* error, bool device_running = false);
   // Goes on in a new file at `path` while the device runs: every block cut before goes into the
   // old file, which is completed, and every later block (and the part block now waiting) into the
   // new one, so the files played one after the other hold the line without a gap. When the new
   // file cannot be created the take goes on in the old one and the reason is in `error`.
   bool SplitTake(const QString& path, RecordEncoding encoding, QString* error);
-  // Writes what is left and completes the file. The input device must have halted.
-  bool EndTake();
+  // Writes what is left and completes the file. The input device must have halted, unless
+  // `device_running`: then the blocks cut so far end the file and the line goes on being listened to.
+  bool EndTake(bool device_running = false);
   bool TakeOpen() const { return take_open_; }
 
   // The number the next block cut from the line will carry.

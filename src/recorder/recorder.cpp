@@ -176,9 +176,9 @@ void Recorder::StartCapture(bool recording) {
 }
 
 void Recorder::OpenInput() {
-  // Keep the start delay and a second more of the line, so an automatic take can begin its file
-  // where the loud stretch began rather than after the device has been reopened.
-  chain_->Prepare(input_->PWaveFormat(), static_cast<int>(DelayMs(settings_->sound_level_starttimes)) + 1000);
+  // Keep the start delay and three seconds more of the line, so an automatic take can begin its
+  // file where the loud stretch began even when this thread was busy for a while.
+  chain_->Prepare(input_->PWaveFormat(), static_cast<int>(DelayMs(settings_->sound_level_starttimes)) + 3000);
   chain_->SetLineSignalsOn(settings_->line_signal_reading != 0);
   line_calls_.SetCallerWindowMs(std::clamp<long long>(settings_->line_callerid_window, 0, 3600) * 1000);
   const std::optional<long long> head = head_from_seq_;
@@ -271,7 +271,7 @@ void Recorder::CheckVoiceActivation(int level) {
     if (recording_connected_) {
       if (level < s.sound_level_end_base) {
         const std::uint32_t elapsed = Clock() - level_mark_;
-        if (elapsed > DelayMs(s.sound_level_endtimes)) StopCapture(true);
+        if (elapsed > DelayMs(s.sound_level_endtimes)) EndTakeKeepListening();
       } else {
         level_mark_ = Clock();
       }
@@ -338,6 +338,10 @@ void Recorder::timeAutostartTimer() {
       StartCapture(false);
       break;
     case AutoAction::kRecord: {
+      if (input_->Started() && !input_->Paused() && !take_file_open_) {
+        StartTakeOnRunningInput();
+        break;
+      }
       const std::optional<long long> head = head_from_seq_;
       input_->Close();
       head_from_seq_ = head;
@@ -345,6 +349,52 @@ void Recorder::timeAutostartTimer() {
       break;
     }
   }
+}
+
+// Closing and reopening the device for a take would lose the line for as long as the sound
+// system takes to open it (a tenth of a second on a quiet machine, seconds on a busy one), at the
+// start of every call: an automatic take begins and ends on the running device instead.
+void Recorder::StartTakeOnRunningInput() {
+  await_call_end_ = false;
+  ++file_counter_;
+  take_start_ = Now();
+  take_clock_start_ = Clock();
+  take_path_ = FreeTakeFilePath(settings_->RECORD_WAVEIN_RECORD_PATH.text(), take_start_, file_counter_);
+  if (!output_->Started()) output_->Reset();  // drops what the player had buffered
+  recording_connected_ = true;
+  ShowCaptureStatus(QStringLiteral("녹취 시작됨"));
+  const std::optional<long long> head = head_from_seq_;
+  head_from_seq_.reset();
+  QString error;
+  if (!chain_->BeginTake(take_path_, RecordEncodingFromSetting(settings_->RECORD_WAVEOUT_RECORD_FORMAT), head, &error,
+                         true)) {
+    TakeFileFailed(error);
+    return;
+  }
+  take_file_open_ = true;
+  position_base_ = input_->Position();
+  BeginTakeRow();
+  UpdateTransportState(Sender::kNone, TransportEvent::kCaptureRunning);
+}
+
+void Recorder::EndTakeKeepListening() {
+  if (!take_file_open_ || !input_->Started() || input_->Paused()) {
+    StopCapture(true);
+    return;
+  }
+  ShowCaptureStatus(QStringLiteral("녹취 종료됨"));
+  await_call_end_ = false;
+  CompleteTake(true);
+  recording_connected_ = false;
+  take_path_.clear();
+  head_from_seq_.reset();
+  UpdateTransportState(Sender::kInput, TransportEvent::kStopped);
+  // Listening from the next block on: the next take's head never reaches back into this one.
+  session_first_seq_ = chain_->NextBlockSeq();
+  position_base_ = input_->Position();
+  auto_action_ = AutoAction::kListen;
+  ShowCaptureStatus(QStringLiteral("Sound in"));
+  UpdateTransportState(Sender::kNone, TransportEvent::kCaptureRunning);
 }
 
 void Recorder::cbAutoClick(bool checked) {
@@ -474,6 +524,7 @@ void Recorder::ApplyLineCalls() {
 
 void Recorder::mmWaveinOpen() { UpdateTransportState(Sender::kInput, TransportEvent::kOpened); }
 void Recorder::mmWaveinStart() {
+  position_base_ = 0;
   // Blocks before this belong to an earlier run of the device (a take that just ended): the head
   // of an automatic take never reaches back into them.
   session_first_seq_ = chain_->NextBlockSeq();
@@ -510,8 +561,8 @@ void Recorder::mmWaveinStop() {
   UpdateTransportState(Sender::kInput, TransportEvent::kStopped);
 }
 
-void Recorder::CompleteTake() {
-  chain_->EndTake();
+void Recorder::CompleteTake(bool device_running) {
+  chain_->EndTake(device_running);
   take_file_open_ = false;
   // The call is over: whether anybody answered goes to its row before the row is completed.
   line_calls_.TakeEnded(LineMs());
@@ -655,7 +706,7 @@ void Recorder::timeRecTimer() {
   if (input_->Started()) {
     recording_indicator_ = recording_connected_ && !recording_indicator_;
     emit recordingIndicatorChanged(recording_indicator_);
-    position = input_->Position();
+    position = std::max(0LL, input_->Position() - position_base_);
   } else if (output_->Started()) {
     position = output_->Position();
   } else {

@@ -169,7 +169,9 @@ class Recorder : public QObject {
   void ApplyLineCalls();
   long long LineMs();
   // Completes the open take: its file, the player's file and slider, its row.
-  void CompleteTake();
+  void CompleteTake(bool device_running = false);
+  void StartTakeOnRunningInput();
+  void EndTakeKeepListening();
   // The take's file is complete: the player's file and slider, the row, takeEnded.
   void CompleteTakeRow(const QDateTime& end);
   // The take's file could not be created: no row; said once, and with Auto on the next try is the
@@ -244,6 +246,7 @@ class Recorder : public QObject {
   QString take_path_;       // the file given to the writer for the next or current take
   QDateTime take_start_;
   QString take_record_id_;  // the current take's row, as its writer named it
+  long long position_base_ = 0;  // the device's position where the clock's zero is (a take begun while it ran)
   std::uint32_t take_clock_start_ = 0;  // clock reading at the take's start, for its maximum length
   bool take_file_open_ = false;
   bool slider_tracking_ = false;

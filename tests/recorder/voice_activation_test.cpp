@@ -4,6 +4,7 @@
 #include "config/app_settings.h"
 #include "recorder/ms_clock.h"
 #include "recorder/recorder.h"
+#include "recorder/wave_file.h"
 #include "recorder_fixture.h"
 #include "support/temp_app_folder.h"
 
@@ -65,11 +66,13 @@ TEST_P(VoiceActivationTable, Decides) {
   const bool scheduled =
       recorder->autoAction() == Recorder::AutoAction::kRecord && recorder->timeAutostart().isActive();
   EXPECT_EQ(scheduled, c.expect == Expect::kTakeScheduled) << c.name;
-  EXPECT_EQ(!input->Opened(), c.expect == Expect::kTakeStopped) << c.name;
+  // The quiet rule ends the take, not the listening: the device runs on.
+  EXPECT_TRUE(input->Started()) << c.name;
+  EXPECT_EQ(recorder->Recording(), c.recording && c.expect != Expect::kTakeStopped) << c.name;
   if (c.expect == Expect::kTakeStopped) {
-    // Ended by the quiet rule: listening resumes half a second later.
     EXPECT_EQ(recorder->autoAction(), Recorder::AutoAction::kListen);
-    EXPECT_TRUE(recorder->timeAutostart().isActive());
+    EXPECT_FALSE(recorder->TakeInProgress());
+    EXPECT_EQ(rows.completed.size(), 1u);
   }
 }
 
@@ -99,9 +102,46 @@ TEST_F(RecorderFixture, TimerStartsTheScheduledTakeAndItsRowAndFile) {
   recorder->timeAutostartTimer();
   EXPECT_FALSE(recorder->timeAutostart().isActive());
   EXPECT_TRUE(recorder->Recording());
-  EXPECT_EQ(input->opens, opens_before + 1);  // closed and reopened for the take
+  EXPECT_EQ(input->opens, opens_before);  // the device runs on into the take
+  EXPECT_TRUE(input->Started());
   EXPECT_TRUE(QFileInfo::exists(recorder->CurrentTakePath()));
   ASSERT_EQ(rows.inserted.size(), 1u);
+}
+
+// An automatic take begins and ends on the running device: its file holds the kept head of the
+// loud stretch and every block after it up to the quiet rule's end, and the line after the end
+// goes to no file while listening goes on.
+TEST_F(RecorderFixture, AnAutomaticTakeBeginsAndEndsWithoutReopeningTheDevice) {
+  settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
+  settings.sound_level_starttimes = 0;
+  recorder->SetAutoChecked(true);
+  recorder->StartCapture(false);
+  ASSERT_TRUE(input->Started());
+  const int opens = input->opens;
+  constexpr std::size_t kBlock = 2048;
+  const auto push = [&](int blocks, int amplitude) {
+    const long long until = recorder->Chain().NextBlockSeq() + blocks;
+    input->Push(Tone8(static_cast<int>(kBlock) * blocks, 700, amplitude));
+    ASSERT_TRUE(WaitUntil([&] { return recorder->Chain().NextBlockSeq() >= until; }));
+    WaitUntil([] { return false; }, 50);  // the analyses reach this thread
+  };
+  push(3, 0);
+  push(2, 80);
+  ASSERT_EQ(recorder->autoAction(), Recorder::AutoAction::kRecord);
+  recorder->timeAutostartTimer();
+  ASSERT_TRUE(recorder->Recording());
+  const QString take = recorder->CurrentTakePath();
+  push(2, 80);
+  now += 7001;
+  push(1, 0);  // quiet past the end delay: the take ends after this block
+  EXPECT_FALSE(recorder->Recording());
+  EXPECT_TRUE(input->Started());
+  EXPECT_EQ(input->opens, opens);
+  push(2, 80);  // after the end: heard, not written
+  ASSERT_EQ(rows.completed.size(), 1u);
+  // One quiet block of margin before the loud stretch, the stretch, and the block that ended it.
+  EXPECT_EQ(WaveDataSize(take), static_cast<long long>(6 * kBlock));
+  EXPECT_EQ(rows.completed[0].size, static_cast<long long>(6 * kBlock));
 }
 
 TEST_F(RecorderFixture, UncheckingAutoDuringATakeEndsItAndDoesNotResume) {
@@ -126,12 +166,12 @@ TEST_F(RecorderFixture, TakeByHandEndsByTheQuietRuleAndListeningResumes) {
   recorder->mmbRecordClick();
   ASSERT_TRUE(recorder->Recording());
   now += 7001;
+  const int opens_before = input->opens;
   recorder->CheckVoiceActivation(0);
-  EXPECT_FALSE(input->Opened());
   ASSERT_EQ(rows.completed.size(), 1u);
   EXPECT_EQ(recorder->autoAction(), Recorder::AutoAction::kListen);
-  recorder->timeAutostartTimer();
   EXPECT_TRUE(input->Started());
+  EXPECT_EQ(input->opens, opens_before);
   EXPECT_FALSE(recorder->Recording());
 }
 
