@@ -120,13 +120,7 @@ void Recorder::StartCapture(bool recording) {
     input_->Close();
     // A listen or stop that the end of the previous take scheduled must not act on this one.
     time_autostart_.stop();
-    await_call_end_ = false;
-    ++file_counter_;
-    take_start_ = Now();
-    take_clock_start_ = Clock();
-    take_path_ = FreeTakeFilePath(settings_->RECORD_WAVEIN_RECORD_PATH.text(), take_start_, file_counter_);
-    if (!output_->Started()) output_->Reset();  // drops what the player had buffered
-    recording_connected_ = true;
+    NameNewTake();
     status = QStringLiteral("녹취 시작됨");
   } else {
     // Listening asked for while a take is still open: the take ends properly first (file and row),
@@ -173,6 +167,17 @@ void Recorder::StartCapture(bool recording) {
     }
   }
   UpdateTransportState(Sender::kNone, TransportEvent::kCaptureRunning);
+}
+
+// A new take's file name, start time and clock; the capture ring gets its input.
+void Recorder::NameNewTake() {
+  await_call_end_ = false;
+  ++file_counter_;
+  take_start_ = Now();
+  take_clock_start_ = Clock();
+  take_path_ = FreeTakeFilePath(settings_->RECORD_WAVEIN_RECORD_PATH.text(), take_start_, file_counter_);
+  if (!output_->Started()) output_->Reset();  // drops what the player had buffered
+  recording_connected_ = true;
 }
 
 void Recorder::OpenInput() {
@@ -355,13 +360,7 @@ void Recorder::timeAutostartTimer() {
 // system takes to open it (a tenth of a second on a quiet machine, seconds on a busy one), at the
 // start of every call: an automatic take begins and ends on the running device instead.
 void Recorder::StartTakeOnRunningInput() {
-  await_call_end_ = false;
-  ++file_counter_;
-  take_start_ = Now();
-  take_clock_start_ = Clock();
-  take_path_ = FreeTakeFilePath(settings_->RECORD_WAVEIN_RECORD_PATH.text(), take_start_, file_counter_);
-  if (!output_->Started()) output_->Reset();  // drops what the player had buffered
-  recording_connected_ = true;
+  NameNewTake();
   ShowCaptureStatus(QStringLiteral("녹취 시작됨"));
   const std::optional<long long> head = head_from_seq_;
   head_from_seq_.reset();

@@ -171,6 +171,7 @@ class Recorder : public QObject {
   // Completes the open take: its file, the player's file and slider, its row.
   void CompleteTake(bool device_running = false);
   void StartTakeOnRunningInput();
+  void NameNewTake();
   void EndTakeKeepListening();
   // The take's file is complete: the player's file and slider, the row, takeEnded.
   void CompleteTakeRow(const QDateTime& end);

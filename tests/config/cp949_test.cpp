@@ -68,7 +68,9 @@ TEST(Cp949, SettingTextsReadBackExactly) {
   for (const Case& c : cases) {
     const QString text = QString::fromUtf8(c.text);
     const std::string stored = cp949::ToSettingText(text);
-    if (!c.stored.empty()) EXPECT_EQ(stored, c.stored) << c.text;
+    if (!c.stored.empty()) {
+      EXPECT_EQ(stored, c.stored) << c.text;
+    }
     EXPECT_EQ(stored.find('?'), std::string::npos) << c.text;
     EXPECT_EQ(cp949::FromSettingText(stored), text) << c.text;
   }
