@@ -19,6 +19,8 @@
 #include "db/dataset_table_model.h"
 #include "db/table_statements.h"
 #include "export/data_to_excel_dialog.h"
+#include "export/worksheet_writer.h"
+#include "uikit/message_box.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -42,8 +44,9 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// The dialog as the export command opens it, worksheet mode, into `folder`; OK timed.
-double RunDialog(QTableView* grid, db::DataSet& data, const QString& folder, qint64* bytes) {
+// The dialog as the export command opens it, worksheet mode, into `folder`; OK timed. `long_list`:
+// the dialog asks whether to write Html instead, answered "the worksheet all the same".
+double RunDialog(QTableView* grid, db::DataSet& data, const QString& folder, bool long_list, qint64* bytes) {
   TfrmDataToExcel dialog;
   dialog.SetSource(GridExportColumns(*grid, data), &data);
   dialog.SetIncludeTitleRow(false);
@@ -55,6 +58,7 @@ double RunDialog(QTableView* grid, db::DataSet& data, const QString& folder, qin
   QCoreApplication::processEvents();
   dialog.findChild<QAbstractButton*>("rgModeExcel")->click();
   dialog.findChild<QLabel*>("labTemppath")->setText(folder);
+  if (long_list) message_box::QueueAnswer(QMessageBox::No);
   QElapsedTimer timer;
   timer.start();
   dialog.bcmdOkClick();
@@ -89,6 +93,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const QDateTime from(QDate(2000, 1, 1), QTime(0, 0)), to(QDate(2099, 12, 31), QTime(23, 59, 59));
+  const bool long_list = rows + 1 > kWorksheetCommonReaderRowLimit;  // with the heading row
 
   auto* window = new TfrmTelHistory();
   window->findChild<QDateTimeEdit*>("dtpStart")->setDateTime(from);
@@ -99,7 +104,7 @@ int main(int argc, char** argv) {
   std::vector<double> from_window, direct;
   qint64 window_bytes = 0, direct_bytes = 0;
   window->ExportGridToExcel = [&](QTableView* grid, db::DataSet& data, const QString&, bool, bool) {
-    from_window.push_back(RunDialog(grid, data, dir.path(), &window_bytes));
+    from_window.push_back(RunDialog(grid, data, dir.path(), long_list, &window_bytes));
   };
 
   for (int run = 0; run < runs; ++run) {
@@ -125,7 +130,7 @@ int main(int argc, char** argv) {
     view.resize(1200, 600);
     view.show();
     QCoreApplication::processEvents();
-    direct.push_back(RunDialog(&view, ds, dir.path(), &direct_bytes));
+    direct.push_back(RunDialog(&view, ds, dir.path(), long_list, &direct_bytes));
     std::printf("run %d: from the window %.0f ms, direct %.0f ms\n", run + 1, from_window.back(), direct.back());
   }
   delete window;
