@@ -308,21 +308,15 @@ int main(int argc, char** argv) {
   std::uniform_real_distribution<double> halted_for(3.0, 20.0);
   double halt_at = halt_every > 0 ? 10.0 + next_halt(random) : 1e18;
   double resume_at = -1;
-  double halted_since = -1;
   double last_resume = -1;
-  int halts = 0;
-  double halted_seconds = 0;
   while (feeder.Pump()) {
     const double t = static_cast<double>(clock.elapsed()) / 1000.0;
     if (resume_at < 0 && t >= halt_at) {
       db_server.Halt();
       halted.push_back({feeder.Position(), -1});
-      halted_since = t;
       resume_at = t + halted_for(random);
-      ++halts;
     } else if (resume_at >= 0 && t >= resume_at) {
       if (!db_server.Resume()) std::fprintf(stderr, "server resume failed: %s\n", qPrintable(db_server.error()));
-      halted_seconds += t - halted_since;
       halted.back().to = feeder.Position();
       last_resume = t;
       resume_at = -1;
@@ -352,7 +346,6 @@ int main(int argc, char** argv) {
   if (resume_at >= 0) {
     const double t = static_cast<double>(clock.elapsed()) / 1000.0;
     if (!db_server.Resume()) std::fprintf(stderr, "server resume failed: %s\n", qPrintable(db_server.error()));
-    halted_seconds += t - halted_since;
     halted.back().to = feeder.Position();
     last_resume = t;
   }
@@ -391,10 +384,7 @@ int main(int argc, char** argv) {
   RowsByFile rows;
   if (halt_every > 0) {
     db::Database other;
-    other.SetDatabaseName((db_server.AddressWithPort() + QLatin1Char(':') + database_path).toStdString());
-    other.SetUserName(db_server.user().toStdString());
-    other.SetPassword(db_server.password().toStdString());
-    other.Open();
+    db_server.OpenAsAnotherDesk(other, database_path);
     rows = ReadRows(other);
   } else {
     TDm dm;
@@ -486,7 +476,8 @@ int main(int argc, char** argv) {
   std::printf("capture source unplugged               %d times, %.1f s in all\n", unplugs,
               [&] { double s = 0; for (const Span& u : away) s += static_cast<double>(u.to - u.from) / kRate; return s; }());
   std::printf("recorder lines: lost / back            %d / %d\n", loss_lines, back_lines);
-  std::printf("database server stopped                %d times, %.1f s in all\n", halts, halted_seconds);
+  std::printf("database server stopped                %d times, %.1f s in all\n", static_cast<int>(halted.size()),
+              [&] { double s = 0; for (const Span& h : halted) s += static_cast<double>(h.to - h.from) / kRate; return s; }());
   std::printf("recorder lines: database lost / back   %d / %d\n", db_lost_lines, db_back_lines);
   std::printf("rows still waiting in the journal       %d\n", journal_left);
   std::printf("take files made                        %lld\n", static_cast<long long>(files.size()));

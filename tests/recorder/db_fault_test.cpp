@@ -105,12 +105,7 @@ class DbFaults : public ::testing::Test {
   // The table as another desk sees it.
   std::vector<Row> Rows() {
     db::Database other;
-    other.SetDatabaseName(QStringLiteral("%1:%2Database/vespermallowdb.fdb")
-                              .arg(server_->AddressWithPort(), tdb.folder().path())
-                              .toStdString());
-    other.SetUserName(server_->user().toStdString());
-    other.SetPassword(server_->password().toStdString());
-    other.Open();
+    server_->OpenAsAnotherDesk(other, tdb.folder().path() + QStringLiteral("Database/vespermallowdb.fdb"));
     db::Transaction read(other, db::Transaction::Kind::Read);
     db::Query q(other, read);
     q.SetSQL("SELECT OID, STIME, ETIME, RECFILE, RECFILESIZE FROM VESPERMALLOW ORDER BY STIME");
@@ -234,12 +229,7 @@ TEST_F(DbFaults, ProgramRestartedWhileTheServerIsDown) {
   done.size = 1000;
   {
     db::Database other;
-    other.SetDatabaseName(QStringLiteral("%1:%2Database/vespermallowdb.fdb")
-                              .arg(server_->AddressWithPort(), tdb.folder().path())
-                              .toStdString());
-    other.SetUserName(server_->user().toStdString());
-    other.SetPassword(server_->password().toStdString());
-    other.Open();
+    server_->OpenAsAnotherDesk(other, tdb.folder().path() + QStringLiteral("Database/vespermallowdb.fdb"));
     db::Query insert(other);
     insert.SetSQL("INSERT INTO VESPERMALLOW (OID, STIME, ETIME, RECFILE, RECFILESIZE) VALUES (:OID, :S, :S, :F, 0)");
     insert.SetParam("OID", done.record_id);

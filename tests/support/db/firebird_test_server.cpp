@@ -70,6 +70,13 @@ QString FirebirdTestServer::FirebirdRoot() {
 QString FirebirdTestServer::AddressWithPort() const { return QStringLiteral("127.0.0.1/%1").arg(port_); }
 QString FirebirdTestServer::HostNameWithPort() const { return QStringLiteral("localhost/%1").arg(port_); }
 
+void FirebirdTestServer::OpenAsAnotherDesk(db::Database& database, const QString& path) const {
+  database.SetDatabaseName((AddressWithPort() + QLatin1Char(':') + path).toStdString());
+  database.SetUserName(user().toStdString());
+  database.SetPassword(password().toStdString());
+  database.Open();
+}
+
 bool FirebirdTestServer::Fail(const QString& message) {
   error_ = message;
   Stop();

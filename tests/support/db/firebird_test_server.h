@@ -18,6 +18,9 @@
 #include <memory>
 
 class QProcess;
+namespace db {
+class Database;
+}
 
 class FirebirdTestServer {
  public:
@@ -41,6 +44,8 @@ class FirebirdTestServer {
   // "127.0.0.1/<port>" and "localhost/<port>", the host part of a connection string.
   QString AddressWithPort() const;
   QString HostNameWithPort() const;
+  // Opens `database` on the server's file at `path` as the test's account, as another desk would.
+  void OpenAsAnotherDesk(db::Database& database, const QString& path) const;
 
   // The Firebird installation (the folder with plugins/ and firebird.msg).
   static QString FirebirdRoot();
