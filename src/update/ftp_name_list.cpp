@@ -1,17 +1,11 @@
 #include "update/ftp_name_list.h"
 
-#include <curl/curl.h>
+#include "update/curl_library.h"
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 namespace {
-
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool IsPlainHost(const std::string& host) {
   if (host.empty() || host.size() > 253) return false;
@@ -38,7 +32,8 @@ size_t WriteListing(char* data, size_t size, size_t count, void* user) {
 }
 
 struct CurlDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+  const CurlLibrary* curl;
+  void operator()(CURL* handle) const { curl->easy_cleanup(handle); }
 };
 
 }  // namespace
@@ -67,8 +62,9 @@ FtpNameList ListLoginFolder(const FtpLogin& login, const FtpTimeouts& timeouts) 
     result.error = "port out of range";
     return result;
   }
-  InitCurlOnce();
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  const CurlLibrary* api = LoadCurlLibrary(&result.error);
+  if (!api) return result;
+  std::unique_ptr<CURL, CurlDeleter> curl(api->easy_init(), CurlDeleter{api});
   if (!curl) {
     result.error = "libcurl could not start";
     return result;
@@ -79,30 +75,30 @@ FtpNameList ListLoginFolder(const FtpLogin& login, const FtpTimeouts& timeouts) 
   const std::string url = "ftp://" + login.host + ":" + std::to_string(login.port) + "/";
   Sink sink;
   char error[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  api->easy_setopt(c, CURLOPT_URL, url.c_str());
 #if LIBCURL_VERSION_NUM >= 0x075500
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
+  api->easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
 #endif
   if (!login.user.empty()) {
-    curl_easy_setopt(c, CURLOPT_USERNAME, login.user.c_str());
-    curl_easy_setopt(c, CURLOPT_PASSWORD, login.password.c_str());
+    api->easy_setopt(c, CURLOPT_USERNAME, login.user.c_str());
+    api->easy_setopt(c, CURLOPT_PASSWORD, login.password.c_str());
   }
-  curl_easy_setopt(c, CURLOPT_DIRLISTONLY, 1L);
-  curl_easy_setopt(c, CURLOPT_FTP_USE_EPSV, 0L);    // plain PASV, as older servers expect
-  curl_easy_setopt(c, CURLOPT_FTP_SKIP_PASV_IP, 1L);  // data only from the host we called
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);          // runs off the main thread
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
-  curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(timeouts.response.count()));
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts.low_speed.count()));
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts.total.count()));
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteListing);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+  api->easy_setopt(c, CURLOPT_DIRLISTONLY, 1L);
+  api->easy_setopt(c, CURLOPT_FTP_USE_EPSV, 0L);    // plain PASV, as older servers expect
+  api->easy_setopt(c, CURLOPT_FTP_SKIP_PASV_IP, 1L);  // data only from the host we called
+  api->easy_setopt(c, CURLOPT_NOSIGNAL, 1L);          // runs off the main thread
+  api->easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
+  api->easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(timeouts.response.count()));
+  api->easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  api->easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts.low_speed.count()));
+  api->easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts.total.count()));
+  api->easy_setopt(c, CURLOPT_WRITEFUNCTION, &WriteListing);
+  api->easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+  api->easy_setopt(c, CURLOPT_ERRORBUFFER, error);
 
-  const CURLcode code = curl_easy_perform(c);
+  const CURLcode code = api->easy_perform(c);
   if (code != CURLE_OK) {
-    result.error = sink.overflow ? std::string("listing too large") : std::string(error[0] ? error : curl_easy_strerror(code));
+    result.error = sink.overflow ? std::string("listing too large") : std::string(error[0] ? error : api->easy_strerror(code));
     return result;
   }
   result.ok = true;

@@ -133,6 +133,17 @@ TEST_F(ProgramTest, StartsFromATerminalWithoutPrintingTheLibrariesDiagnostics) {
   EXPECT_EQ(err.toStdString(), "");
 }
 
+// The window's start loads only what its first show needs: libcurl (and the TLS, Kerberos and LDAP
+// libraries it brings) is loaded by the update check when it first runs, after the show.
+TEST_F(ProgramTest, StartsWithoutLoadingTheUpdateChecksNetworkLibrary) {
+  QProcess ldd;
+  ldd.start(QStringLiteral("ldd"), {Program()});
+  ASSERT_TRUE(ldd.waitForFinished(30000));
+  const QByteArray libraries = ldd.readAllStandardOutput();
+  ASSERT_TRUE(libraries.contains("libQt6Widgets")) << libraries.toStdString();
+  EXPECT_FALSE(libraries.contains("libcurl")) << libraries.toStdString();
+}
+
 // vespermallow-recorder in the same place: it keeps looking for an input (PortAudio started again
 // for each look) and says so in its own dated lines, in Korean, and nothing else.
 TEST_F(ProgramTest, TheRecorderWithoutASoundDevicePrintsOnlyItsOwnLines) {
