@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
   });
 
   try {
-    TDm dm;
+    // The database opens while the window is built; the list is read as the window is shown.
+    TDm dm(TDm::kOpenInBackground);
     TfrmVespermallow window(dm);
     dm.RunRestructure();
 

@@ -15,7 +15,7 @@ namespace {
 TDm* g_dm = nullptr;
 }
 
-TDm::TDm() : keeper_(std::make_unique<ConnectionKeeper>([this] { ConnectDatabase(); })) {
+TDm::TDm(OpenMode mode) : keeper_(std::make_unique<ConnectionKeeper>([this] { ConnectDatabase(); })) {
   fdbTel.OnConnectionLost = [this] { keeper_->NoteLost(); };
   fdbTel.SetDefaultTransaction(ftrTel);
   fdbTel.SetDefaultUpdateTransaction(ftrTel_update);
@@ -30,19 +30,37 @@ TDm::TDm() : keeper_(std::make_unique<ConnectionKeeper>([this] { ConnectDatabase
   web_links = WebLinks{};
   group_picker = ItemPickerSpec{};
   state_picker = ItemPickerSpec{};
-  LoadSettings(app_settings);  // the first ConnectDatabase
+  if (mode == kOpenInBackground) {
+    // The embedded engine's start (its plugins, lock and shared memory files) takes longer than
+    // anything else at start-up and needs nothing of the caller's: it runs meanwhile. The field
+    // titles follow once it is over.
+    LoadAppSettings(app_settings);
+    PrepareConnection();
+    opening_ = std::thread([this] { opened_in_background_ = OpenPrepared(); });
+  } else {
+    LoadSettings(app_settings);  // the first ConnectDatabase
+  }
   LoadWebLinks(web_links);
 }
 
 TDm::~TDm() {
+  if (opening_.joinable()) opening_.join();
   fdbTel.OnConnectionLost = nullptr;
   fdbTel.Close();
   if (g_dm == this) g_dm = nullptr;
 }
 
 bool TDm::ConnectDatabase() {
+  if (opening_.joinable()) FinishOpeningInBackground();
   if (fdbTel.Connected()) return true;
   if (keeper_->Waiting()) return false;
+  PrepareConnection();
+  const bool opened = OpenPrepared();
+  ReportConnection(opened);
+  return opened;
+}
+
+void TDm::PrepareConnection() {
   LoadDatabaseLocation(database_location);
   fdbTel.Close();
   fdbTel.SetDatabaseName(BuildDatabaseName(database_location));
@@ -55,16 +73,35 @@ bool TDm::ConnectDatabase() {
     fdbTel.SetUserName(std::string());
     fdbTel.SetPassword(std::string());
   }
+}
+
+bool TDm::OpenPrepared() {
   try {
     fdbTel.Open();
   } catch (const db::DbError&) {
-    MarkRestructure(QString::fromLatin1(kRestructureMarker));
-    keeper_->Report(false);
     return false;
   }
-  RestructureDatabase();
-  keeper_->Report(true);
   return true;
+}
+
+void TDm::ReportConnection(bool opened) {
+  if (opened) {
+    RestructureDatabase();
+  } else {
+    MarkRestructure(QString::fromLatin1(kRestructureMarker));
+  }
+  keeper_->Report(opened);
+}
+
+void TDm::FinishOpeningInBackground() {
+  opening_.join();
+  ReportConnection(opened_in_background_);
+  // The titles the constructor left for the connection (LoadFieldTitles connects: the thread is
+  // joined by now, so this is no recursion into the wait).
+  if (opened_in_background_) {
+    LoadFieldTitles(app_settings);
+    field_titles_known = app_settings.field_titles;
+  }
 }
 
 void TDm::RestructureDatabase() {
@@ -78,6 +115,7 @@ void TDm::RestructureDatabase() {
 }
 
 void TDm::DisconnectDatabase() {
+  if (opening_.joinable()) FinishOpeningInBackground();
   fdbTel.Close();
   keeper_->Stop();
 }
@@ -103,6 +141,9 @@ bool TDm::RunRestructure(const QString& file_name) {
 
 void TDm::LoadSettings(AppSettings& settings) {
   LoadAppSettings(settings);
+  // The end of an opening in the background loads this desk's titles; waiting for it here would
+  // hold up the window being built meanwhile.
+  if (opening_.joinable() && &settings == &app_settings) return;
   LoadFieldTitles(settings);
   field_titles_known = settings.field_titles;
 }

@@ -5,6 +5,9 @@
 //
 //   TDm dm;                      // zeroes the records, loads AppSettings + field titles
 //                                // (the first ConnectDatabase) and the web links
+//   TDm dm(TDm::kOpenInBackground);  // the same, but the connection opens on a thread of its own
+//                                // while the caller goes on (the program builds its window);
+//                                // the first ConnectDatabase waits for it and loads the titles
 //   Dm().ConnectDatabase();      // anywhere later: false when the database cannot be opened
 //   db::DataSet ds(Dm().fdbTel); // reads in ftrTel, changes in ftrTel_update, committed at once
 //
@@ -26,12 +29,14 @@
 
 #include <array>
 #include <memory>
+#include <thread>
 
 inline constexpr const char* kRestructureMarker = "restruct.rbd";
 
 class TDm {
  public:
-  TDm();
+  enum OpenMode { kOpenAtOnce, kOpenInBackground };
+  explicit TDm(OpenMode mode = kOpenAtOnce);
   ~TDm();
   TDm(const TDm&) = delete;
   TDm& operator=(const TDm&) = delete;
@@ -53,8 +58,11 @@ class TDm {
 
   // Opens the connection when it is not open (reloading DatabaseLocation first). False, with the
   // restructure marker made, when it cannot be opened, and false at once while the keeper pauses
-  // between its attempts. Never raises, never shows anything.
+  // between its attempts. Never raises, never shows anything. Waits for an opening in the
+  // background first: until then nothing may use fdbTel.
   bool ConnectDatabase();
+  // True while the connection is still being opened in the background.
+  bool OpeningInBackground() const { return opening_.joinable(); }
   // Closes the connection on purpose (the keeper stops trying until the next ConnectDatabase).
   void DisconnectDatabase();
   ConnectionKeeper& keeper() { return *keeper_; }
@@ -74,7 +82,17 @@ class TDm {
   bool SaveSettings(const AppSettings& settings);
 
  private:
+  // ConnectDatabase's steps: what is read first (location, account), the opening itself (the only
+  // step that may run on another thread: it touches no statement or transaction of fdbTel), and
+  // what follows it (the restructure statements, or the restructure marker; the keeper).
+  void PrepareConnection();
+  bool OpenPrepared();
+  void ReportConnection(bool opened);
+  void FinishOpeningInBackground();
+
   std::unique_ptr<ConnectionKeeper> keeper_;
+  std::thread opening_;
+  bool opened_in_background_ = false;
 };
 
 // The data module of the process; it must exist (made by the program or the test).

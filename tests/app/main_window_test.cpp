@@ -102,6 +102,20 @@ TEST_F(MainWindowTest, ExitAsksFirstCancelKeepsRunningOkSavesTheLiveDeviceValues
   EXPECT_TRUE(QFile::exists(tdb_.folder().File("DataVoice/") + ds.FieldByName("RECFILE").AsQString()));
 }
 
+// As the program starts: the window is built while the database opens on a thread of its own, and
+// its first show still has the list and this desk's field titles.
+TEST_F(MainWindowTest, BuiltWhileTheDatabaseOpensItsFirstShowHasTheListAndTheTitles) {
+  AddCalls(3);
+  dm_->fdbTel.ExecuteImmediate("UPDATE FTITLE SET FTITLE1 = 'deal'");
+  dm_.reset();
+  dm_ = std::make_unique<TDm>(TDm::kOpenInBackground);
+  auto window = MakeWindow();
+  ShowAndWait(*window);
+  EXPECT_EQ(window->recentList().model()->rowCount(), 3);
+  EXPECT_EQ(dm_->app_settings.field_titles[0].str(), "deal");
+  EXPECT_TRUE(dm_->fdbTel.Connected());
+}
+
 TEST_F(MainWindowTest, SettingsDialogCancelSavesNothingAndConfirmSavesTheCopy) {
   auto window = MakeWindow();
   window->RunSettingsDialog = [](QWidget*, AppSettings& working) {

@@ -161,6 +161,39 @@ TEST(DataModule, OlderDatabaseGetsTheGeneratorWhenConnected) {
   EXPECT_EQ(NextRecordId(dm.fdbTel).substr(13), ":000003");
 }
 
+// The program's start: the connection opens on a thread of its own while the window is built. The
+// first use waits for it and then does what an opening at once does (the generator an older
+// database lacks, the restructure marker when it cannot be opened) and loads this desk's field
+// titles, which the constructor left for it.
+TEST(DataModule, AnOpeningInTheBackgroundIsFinishedByTheFirstUse) {
+  TestDatabase tdb;
+  ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
+  {
+    db::Database other;
+    tdb.Attach(other);
+    other.ExecuteImmediate("DELETE FROM FTITLE");
+    other.ExecuteImmediate("INSERT INTO FTITLE (FTITLE1) VALUES ('deal')");
+    other.ExecuteImmediate("DROP GENERATOR GEN_RECORD_ID");
+  }
+  TDm dm(TDm::kOpenInBackground);
+  EXPECT_EQ(dm.app_settings.sound_level_base, 20);  // the INI half at once
+  ASSERT_TRUE(dm.ConnectDatabase());
+  EXPECT_FALSE(dm.OpeningInBackground());
+  EXPECT_EQ(dm.app_settings.field_titles[0].str(), "deal");
+  EXPECT_EQ(NextRecordId(dm.fdbTel).substr(13), ":000001");
+  EXPECT_FALSE(QFile::exists(tdb.folder().File("restruct.rbd")));
+}
+
+TEST(DataModule, AnOpeningInTheBackgroundWithoutADatabaseLeavesTheRestructureMarker) {
+  TempAppFolder app;
+  TDm dm(TDm::kOpenInBackground);
+  EXPECT_FALSE(dm.ConnectDatabase());
+  EXPECT_FALSE(dm.OpeningInBackground());
+  EXPECT_TRUE(QFile::exists(app.File("restruct.rbd")));
+  EXPECT_TRUE(dm.app_settings.field_titles[0].empty());
+  EXPECT_EQ(dm.app_settings.sound_level_base, 20);
+}
+
 class FieldTitlesTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString(); }
