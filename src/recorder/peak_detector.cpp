@@ -34,20 +34,25 @@ PeakDetector::PeakDetector() {
   for (int n = 0; n < kFftLength; ++n) {
     window_[n] = 0.54 - 0.46 * std::cos(2.0 * std::numbers::pi * n / kFftLength);
   }
-  std::lock_guard lock(PlannerMutex());
-  in_ = static_cast<double*>(fftw_malloc(sizeof(double) * kFftLength));
-  out_ = fftw_malloc(sizeof(fftw_complex) * (kFftLength / 2 + 1));
-  plan_ = fftw_plan_dft_r2c_1d(kFftLength, in_, static_cast<fftw_complex*>(out_), FFTW_ESTIMATE);
 }
 
 PeakDetector::~PeakDetector() {
+  if (!plan_) return;
   std::lock_guard lock(PlannerMutex());
   fftw_destroy_plan(static_cast<fftw_plan>(plan_));
   fftw_free(in_);
   fftw_free(out_);
 }
 
+void PeakDetector::MakePlan() {
+  std::lock_guard lock(PlannerMutex());
+  in_ = static_cast<double*>(fftw_malloc(sizeof(double) * kFftLength));
+  out_ = fftw_malloc(sizeof(fftw_complex) * (kFftLength / 2 + 1));
+  plan_ = fftw_plan_dft_r2c_1d(kFftLength, in_, static_cast<fftw_complex*>(out_), FFTW_ESTIMATE);
+}
+
 void PeakDetector::Process(const std::uint8_t* data, std::size_t bytes, const AudioFormat& format) {
+  if (!plan_) MakePlan();
   peaks_.fill(0);
   const std::size_t frames = bytes / static_cast<std::size_t>(format.BytesPerFrame());
   for (std::size_t start = 0; start < frames; start += kFftLength) {

@@ -2,7 +2,8 @@
 // Band maxima of one captured block, on the 0..32768 amplitude scale: the block is cut into frames of
 // 1024 samples (the last padded with silence), each frame brought to the signed 16-bit scale (both
 // channels averaged), windowed with a Hamming window and transformed; Peaks()[i] is the largest
-// |X[i]| / 512 (truncated) of band i over the block's frames. Plans and buffers are made once.
+// |X[i]| / 512 (truncated) of band i over the block's frames. Plans and buffers are made once, by
+// the first block: FFTW's first plan (its planner's start) is not paid while the window is built.
 
 #include "recorder/audio_format.h"
 
@@ -30,6 +31,7 @@ class PeakDetector {
   int Level() const;
 
  private:
+  void MakePlan();
   void TransformFrame();
 
   std::array<int, kNumPeaks> peaks_{};
