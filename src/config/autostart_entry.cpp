@@ -79,8 +79,13 @@ bool Sync(bool enabled, const QStringList& command, QString* error) {
       "Exec=%1\n"
       "Terminal=false\n"
       "X-GNOME-Autostart-enabled=true\n").arg(ExecLine(command));
+  // Checked at every start: an entry that is already right is left alone (no write and flush to
+  // disk while the window is coming up).
+  const QByteArray bytes = text.toUtf8();
+  if (QFile existing(path); existing.open(QIODevice::ReadOnly) && existing.size() == bytes.size() && existing.readAll() == bytes)
+    return true;
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit()) {
     if (error) *error = QStringLiteral("자동 실행 항목을 쓸 수 없습니다: %1").arg(path);
     return false;
   }

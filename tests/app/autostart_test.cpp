@@ -8,6 +8,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace {
 
 class AutostartTest : public MainWindowFixture {
@@ -55,6 +57,22 @@ TEST_F(AutostartTest, AProfileWithAutostartOffRemovesAnEntryLeftBehind) {
   window->SyncAutostart = KeepAutostartEntry;
   ShowAndWait(*window);
   EXPECT_FALSE(QFile::exists(EntryPath()));
+}
+
+// Every start checks the entry: one that is already right is not written again (a write and a
+// flush to disk while the window comes up); one that differs is replaced.
+TEST_F(AutostartTest, AnEntryThatIsAlreadyRightIsNotRewritten) {
+  const auto inode = [this] {
+    struct stat st {};
+    return ::stat(QFile::encodeName(EntryPath()).constData(), &st) == 0 ? st.st_ino : ino_t{0};
+  };
+  ASSERT_TRUE(autostart::Sync(true, {"/opt/v/vespermallow"}));
+  const ino_t written = inode();
+  ASSERT_NE(written, ino_t{0});
+  ASSERT_TRUE(autostart::Sync(true, {"/opt/v/vespermallow"}));
+  EXPECT_EQ(inode(), written);
+  ASSERT_TRUE(autostart::Sync(true, {"/opt/w/vespermallow"}));
+  EXPECT_EQ(EntryValue("Exec"), "/opt/w/vespermallow");
 }
 
 // The entry's Exec value keeps each argument whole (blanks, quotes, dollars, percent signs).
