@@ -2,13 +2,15 @@
 // Time from starting the program until its window is shown with the recent list loaded, against a
 // minimal Qt window program, alternating runs in the same session, with the resident memory of
 // both when shown; then, when given, the program's resident memory while it listens to a WAV file
-// for LISTEN_SECONDS (sampled every minute; the growth per hour from the tenth second on).
+// for LISTEN_SECONDS (sampled every minute; the growth per hour from the tenth second on). Each
+// start also reports the processor time its threads used until the window was shown.
 // VESPERMALLOW_BENCH_BASELINE=PROGRAM times another build of the program in the same runs (an
 // earlier one, to compare before and after a change side by side).
 
 #include "app/single_instance.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -31,10 +33,13 @@ QProcessEnvironment Environment(const QString& app_folder, const QString& runtim
 }
 
 long ResidentKb(qint64 pid);
+double CpuMs(qint64 pid);
 
 // Milliseconds until the program prints its "shown" line; -1 on failure. `rss_kb`: its resident
-// memory right then.
-double TimeToShown(const QString& program, const QProcessEnvironment& env, QString* line, long* rss_kb = nullptr) {
+// memory right then; `cpu_ms`: the processor time all its threads have used by the line (on a
+// busy machine the wall time mostly measures the wait for a core).
+double TimeToShown(const QString& program, const QProcessEnvironment& env, QString* line, long* rss_kb = nullptr,
+                   double* cpu_ms = nullptr) {
   QProcess p;
   p.setProcessEnvironment(env);
   p.setProcessChannelMode(QProcess::SeparateChannels);
@@ -46,6 +51,7 @@ double TimeToShown(const QString& program, const QProcessEnvironment& env, QStri
     if (!p.waitForReadyRead(100) && p.state() != QProcess::Running) break;
     if (p.canReadLine()) {
       ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+      if (cpu_ms) *cpu_ms = CpuMs(p.processId());
       *line = QString::fromLocal8Bit(p.readLine()).trimmed();
       if (rss_kb) {
         QThread::msleep(300);  // the first paint and what follows it
@@ -72,6 +78,17 @@ long ResidentKb(qint64 pid) {
   return -1;
 }
 
+// The run time of every thread so far (the scheduler's own count, in nanoseconds).
+double CpuMs(qint64 pid) {
+  QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+  double ns = 0;
+  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile schedstat(tasks.filePath(task + QStringLiteral("/schedstat")));
+    if (schedstat.open(QIODevice::ReadOnly)) ns += schedstat.readAll().split(' ').value(0).toDouble();
+  }
+  return ns / 1e6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,29 +103,38 @@ int main(int argc, char** argv) {
   const QProcessEnvironment env = Environment(folder, runtime.path());
   const QString baseline = qEnvironmentVariable("VESPERMALLOW_BENCH_BASELINE");
   std::vector<double> program_ms, minimal_ms, baseline_ms, program_rss, minimal_rss, baseline_rss;
+  std::vector<double> program_cpu, minimal_cpu, baseline_cpu;
   QString line;
   long rss = 0;
+  double cpu = 0;
   for (int i = 0; i < runs; ++i) {
-    program_ms.push_back(TimeToShown(QStringLiteral(VM_PROGRAM), env, &line, &rss));
+    program_ms.push_back(TimeToShown(QStringLiteral(VM_PROGRAM), env, &line, &rss, &cpu));
     program_rss.push_back(static_cast<double>(rss));
-    std::printf("program run %d: %.1f ms (%s), %ld KiB\n", i + 1, program_ms.back(), qPrintable(line), rss);
-    minimal_ms.push_back(TimeToShown(QStringLiteral(VM_MINIMAL), env, &line, &rss));
+    program_cpu.push_back(cpu);
+    std::printf("program run %d: %.1f ms (%s), %.1f ms of processor, %ld KiB\n", i + 1, program_ms.back(),
+                qPrintable(line), cpu, rss);
+    minimal_ms.push_back(TimeToShown(QStringLiteral(VM_MINIMAL), env, &line, &rss, &cpu));
     minimal_rss.push_back(static_cast<double>(rss));
-    std::printf("minimal run %d: %.1f ms, %ld KiB\n", i + 1, minimal_ms.back(), rss);
+    minimal_cpu.push_back(cpu);
+    std::printf("minimal run %d: %.1f ms, %.1f ms of processor, %ld KiB\n", i + 1, minimal_ms.back(), cpu, rss);
     if (!baseline.isEmpty()) {
-      baseline_ms.push_back(TimeToShown(baseline, env, &line, &rss));
+      baseline_ms.push_back(TimeToShown(baseline, env, &line, &rss, &cpu));
       baseline_rss.push_back(static_cast<double>(rss));
-      std::printf("baseline run %d: %.1f ms (%s), %ld KiB\n", i + 1, baseline_ms.back(), qPrintable(line), rss);
+      baseline_cpu.push_back(cpu);
+      std::printf("baseline run %d: %.1f ms (%s), %.1f ms of processor, %ld KiB\n", i + 1, baseline_ms.back(),
+                  qPrintable(line), cpu, rss);
     }
   }
   const double p = Median(program_ms), m = Median(minimal_ms);
   std::printf("median: program %.1f ms, minimal Qt window %.1f ms, ratio %.2f\n", p, m, m > 0 ? p / m : 0);
+  std::printf("median processor time until shown: program %.1f ms, minimal Qt window %.1f ms, ratio %.2f\n",
+              Median(program_cpu), Median(minimal_cpu), Median(program_cpu) / std::max(0.1, Median(minimal_cpu)));
   std::printf("median resident memory when shown: program %.0f KiB, minimal Qt window %.0f KiB, ratio %.2f\n",
               Median(program_rss), Median(minimal_rss), Median(program_rss) / std::max(1.0, Median(minimal_rss)));
   if (!baseline.isEmpty()) {
     const double b = Median(baseline_ms);
-    std::printf("median: baseline %.1f ms, ratio to the minimal window %.2f; %.0f KiB when shown\n", b,
-                m > 0 ? b / m : 0, Median(baseline_rss));
+    std::printf("median: baseline %.1f ms, ratio to the minimal window %.2f; %.1f ms of processor; %.0f KiB when shown\n",
+                b, m > 0 ? b / m : 0, Median(baseline_cpu), Median(baseline_rss));
   }
 
   if (argc > 4) {
