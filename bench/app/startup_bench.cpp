@@ -10,7 +10,6 @@
 #include "app/single_instance.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -33,11 +32,11 @@ QProcessEnvironment Environment(const QString& app_folder, const QString& runtim
 }
 
 long ResidentKb(qint64 pid);
-double CpuMs(qint64 pid);
+double ReportedCpuMs(const QString& line);
 
 // Milliseconds until the program prints its "shown" line; -1 on failure. `rss_kb`: its resident
-// memory right then; `cpu_ms`: the processor time all its threads have used by the line (on a
-// busy machine the wall time mostly measures the wait for a core).
+// memory right then; `cpu_ms`: the processor time it says its threads had used by then (on a busy
+// machine the wall time mostly measures the wait for a core).
 double TimeToShown(const QString& program, const QProcessEnvironment& env, QString* line, long* rss_kb = nullptr,
                    double* cpu_ms = nullptr) {
   QProcess p;
@@ -51,8 +50,8 @@ double TimeToShown(const QString& program, const QProcessEnvironment& env, QStri
     if (!p.waitForReadyRead(100) && p.state() != QProcess::Running) break;
     if (p.canReadLine()) {
       ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-      if (cpu_ms) *cpu_ms = CpuMs(p.processId());
       *line = QString::fromLocal8Bit(p.readLine()).trimmed();
+      if (cpu_ms) *cpu_ms = ReportedCpuMs(*line);
       if (rss_kb) {
         QThread::msleep(300);  // the first paint and what follows it
         *rss_kb = ResidentKb(p.processId());
@@ -78,15 +77,11 @@ long ResidentKb(qint64 pid) {
   return -1;
 }
 
-// The run time of every thread so far (the scheduler's own count, in nanoseconds).
-double CpuMs(qint64 pid) {
-  QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-  double ns = 0;
-  for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    QFile schedstat(tasks.filePath(task + QStringLiteral("/schedstat")));
-    if (schedstat.open(QIODevice::ReadOnly)) ns += schedstat.readAll().split(' ').value(0).toDouble();
-  }
-  return ns / 1e6;
+// The processor time the program reports on its "shown" line ("cpu_ms=N": all its threads until
+// then, those already ended included), or -1.
+double ReportedCpuMs(const QString& line) {
+  const qsizetype at = line.indexOf(QStringLiteral("cpu_ms="));
+  return at < 0 ? -1 : line.mid(at + 7).section(QLatin1Char(' '), 0, 0).toDouble();
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <exception>
 
+#include <sys/resource.h>
+
 namespace {
 
 bool HasDisplay() {
@@ -86,10 +88,14 @@ int main(int argc, char** argv) {
     });
 
     // For the start-up benchmark and tests: a line on standard output once the window is up with
-    // its list, and one once the sound devices are set up.
+    // its list (with the processor time used until then), and one once the sound devices are set up.
     if (qEnvironmentVariableIsSet("VESPERMALLOW_REPORT_STARTUP")) {
       QObject::connect(&window, &TfrmVespermallow::firstShown, &app, [&window] {
-        std::printf("shown rows=%d\n", window.recentList().model()->rowCount());
+        rusage usage{};  // every thread's processor time so far, those already ended included
+        ::getrusage(RUSAGE_SELF, &usage);
+        const double cpu_ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+        std::printf("shown rows=%d cpu_ms=%.1f\n", window.recentList().model()->rowCount(), cpu_ms);
         std::fflush(stdout);
       });
       QObject::connect(&window, &TfrmVespermallow::audioReady, &app, [] {
