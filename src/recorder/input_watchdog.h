@@ -8,11 +8,15 @@
 
 class InputWatchdog {
  public:
-  // Blocks come every 93 to 186 ms; a sound server moving a stream to another source stops it for
-  // a second or so. With a check every kCheckMs, a device silent for kSilenceLimitMs is noticed
-  // within two seconds of its last block.
+  // Blocks come every 93 to 186 ms. With a check every kCheckMs, a device silent for
+  // kSilenceLimitMs is noticed within two seconds of its last block.
   static constexpr std::uint32_t kSilenceLimitMs = 1750;
   static constexpr int kCheckMs = 250;
+  // A sound server moving a stream to another source (the adapter plugged back in and made the
+  // default again) stops it for about two seconds and then delivers what it held back. A stream
+  // that has not ended is therefore kept open this long after its last block before it is given
+  // up and opened again, which would lose what it held.
+  static constexpr std::uint32_t kGiveUpMs = 4500;
 
   // The device (re)started: its silence counts from `now`.
   void Arm(std::uint32_t now, long long deliveries) {
@@ -28,6 +32,8 @@ class InputWatchdog {
     }
     return now - last_seen_at_ >= kSilenceLimitMs;
   }
+  // Silent for kGiveUpMs (call after Silent, which takes in new blocks).
+  bool GivenUp(std::uint32_t now) const { return now - last_seen_at_ >= kGiveUpMs; }
   // When the last block was seen, on the clock given above.
   std::uint32_t LastSeenAt() const { return last_seen_at_; }
 

@@ -593,11 +593,55 @@ void Recorder::CheckInputDelivers() {
     input_check_.stop();
     return;
   }
-  if (input_->StreamEnded() || watchdog_.Silent(Clock(), input_->Deliveries())) AbandonLostInput();
+  const bool silent = watchdog_.Silent(Clock(), input_->Deliveries());
+  if (input_->StreamEnded()) {
+    AbandonLostInput();
+  } else if (input_stalled_) {
+    if (!silent) {
+      InputResumed();
+    } else if (watchdog_.GivenUp(Clock())) {
+      AbandonLostInput();
+    }
+  } else if (silent) {
+    // While listening by itself the stream is kept open a while longer: it may be on its way to
+    // another source and deliver again. The loss is told now, and a take in progress ends now.
+    if (auto_checked_ && auto_restart_) {
+      NoteStalledInput();
+    } else {
+      AbandonLostInput();
+    }
+  }
+}
+
+void Recorder::NoteStalledInput() {
+  input_stalled_ = true;
+  if (take_file_open_) {
+    take_end_ = Now().addMSecs(-static_cast<qint64>(Clock() - watchdog_.LastSeenAt()));
+    EndTakeKeepListening();
+    take_end_.reset();
+  }
+  ShowCaptureStatus(QStringLiteral("입력 장치 끊김"));
+  if (!input_lost_) {
+    input_lost_ = true;
+    reopen_attempt_ = 0;
+    emit inputDeviceNotice(kInputLost, true);
+  }
+}
+
+void Recorder::InputResumed() {
+  input_stalled_ = false;
+  // What the stream held back arrives now and is heard like any sound: the quiet rule starts a
+  // new take with its head.
+  level_mark_ = Clock();
+  ShowCaptureStatus(QStringLiteral("Sound in"));
+  input_lost_ = false;
+  reopen_attempt_ = 0;
+  emit inputDeviceNotice(kInputBack, false);
 }
 
 void Recorder::AbandonLostInput() {
   input_check_.stop();
+  input_stalled_ = false;
   // A take in progress ends like one ended by the quiet rule, at the time of its last sound.
   if (take_file_open_) take_end_ = Now().addMSecs(-static_cast<qint64>(Clock() - watchdog_.LastSeenAt()));
   auto_restart_ = false;
@@ -892,6 +936,7 @@ void Recorder::Shutdown() {
   input_check_.stop();
   input_reopen_.stop();
   input_lost_ = false;
+  input_stalled_ = false;
   if (input_probe_.joinable()) input_probe_.join();
   if (input_->Started()) input_->Stop();
   input_->Close();

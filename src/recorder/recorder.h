@@ -186,6 +186,8 @@ class Recorder : public QObject {
   // The input device: a device that stopped delivering, the attempts to get it back.
   void CheckInputDelivers();
   void AbandonLostInput();
+  void NoteStalledInput();
+  void InputResumed();
   void EnterInputLost();
   void TryReopenInput();
   void InputProbed(bool available);
@@ -223,6 +225,7 @@ class Recorder : public QObject {
   QTimer input_reopen_;  // the next attempt to open a lost input
   InputWatchdog watchdog_;
   bool input_lost_ = false;
+  bool input_stalled_ = false;  // lost, but its stream is still open and may deliver again
   int reopen_attempt_ = 0;
   std::thread input_probe_;
   QString fallback_noted_;            // the chosen device whose stand-in was reported

@@ -2,6 +2,7 @@
 // progress is completed at its last sound, the user is told once, the device is looked for again
 // with growing pauses, and listening resumes when it is back.
 
+#include "recorder/wave_file.h"
 #include "recorder_fixture.h"
 
 #include <QSignalSpy>
@@ -107,6 +108,75 @@ TEST_F(DeviceLoss, AStreamThatEndsIsALossAtOnceAndAFailingOpenKeepsBeingRetried)
   ASSERT_EQ(notices.size(), 2u);
   EXPECT_TRUE(notices[0].second);
   EXPECT_FALSE(notices[1].second);
+}
+
+TEST_F(DeviceLoss, AStalledStreamThatDeliversAgainIsKeptOpenAndWhatItHeldBackIsRecorded) {
+  std::atomic<int> probes{0};
+  input->probe = [&] {
+    ++probes;
+    return true;
+  };
+  settings.sound_level_starttimes = 0;
+  recorder->ApplyAudioSettings();  // Auto on: listening half a second later
+  ASSERT_TRUE(WaitUntil([&] { return input->Started(); }, 2000));
+  const int opens = input->opens;
+  const auto push = [&](int blocks, int amplitude) {
+    const long long until = recorder->Chain().NextBlockSeq() + blocks;
+    for (int i = 0; i < blocks; ++i) {
+      input->Push(Tone8(2048, 1000, amplitude));
+      now += 186;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return recorder->Chain().NextBlockSeq() >= until; }));
+    WaitUntil([] { return false; }, 50);  // the analyses reach this thread
+  };
+  push(2, 80);
+  ASSERT_EQ(recorder->autoAction(), Recorder::AutoAction::kRecord);
+  recorder->timeAutostartTimer();
+  ASSERT_TRUE(recorder->Recording());
+  push(3, 80);
+  WaitUntil([] { return false; }, 300);  // the watchdog sees the last block
+  const QDateTime last_sound = wall_start.addMSecs(now - 1000);
+
+  // The stream stops (moved to another source): told and the take ended within two seconds,
+  // but the device stays open.
+  now += 2000;
+  ASSERT_TRUE(WaitUntil([&] { return !recorder->TakeInProgress(); }, 1000));
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_TRUE(notices[0].second);
+  ASSERT_EQ(rows.completed.size(), 1u);
+  EXPECT_LE(std::abs(rows.completed[0].end.msecsTo(last_sound)), 300) << "the row ends at the last sound";
+  EXPECT_TRUE(input->Started());
+
+  // It delivers again, first what it held back: back without a reopen, and the call goes on in
+  // a new take that begins with the held-back sound.
+  now += 1000;
+  push(3, 80);
+  ASSERT_TRUE(WaitUntil([&] { return !recorder->InputLost(); }, 1000));
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_FALSE(notices[1].second);
+  EXPECT_EQ(probes.load(), 0);
+  EXPECT_EQ(input->opens, opens);
+  ASSERT_EQ(recorder->autoAction(), Recorder::AutoAction::kRecord);
+  recorder->timeAutostartTimer();
+  ASSERT_TRUE(recorder->Recording());
+  const QString second_take = recorder->CurrentTakePath();
+  push(1, 80);
+  now += 7001;
+  push(1, 0);  // the quiet rule ends it
+  ASSERT_EQ(rows.completed.size(), 2u);
+  EXPECT_GE(WaveDataSize(second_take), 4 * 2048) << "the held-back blocks are in the new take";
+
+  // A stream that stays silent is given up after a while and opened again, with no new line.
+  WaitUntil([] { return false; }, 300);
+  now += 2000;
+  ASSERT_TRUE(WaitUntil([&] { return recorder->InputLost(); }, 1000));
+  EXPECT_TRUE(input->Opened());
+  now += 2600;
+  ASSERT_TRUE(WaitUntil([&] { return probes > 0; }, 3000));
+  ASSERT_TRUE(WaitUntil([&] { return !recorder->InputLost(); }, 3000));
+  EXPECT_EQ(input->opens, opens + 1);
+  ASSERT_EQ(notices.size(), 4u) << "one line when it goes, one when it is back";
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(DeviceLoss, WithoutAutoAFailedOpenIsAMessageBoxAndNothingIsRetried) {
