@@ -175,10 +175,15 @@ class LineFeeder {
     return at_ < static_cast<long long>(line_.size());
   }
   long long Position() const { return at_; }
+  // pacat plays what it was given late by the time it took to start; killed, it would take the
+  // last of it along, unplayed, and that sound would count as lost. It plays it all first.
   void Disconnect() {
     if (!pacat_) return;
-    pacat_->kill();
-    pacat_->waitForFinished(2000);
+    pacat_->closeWriteChannel();
+    if (!pacat_->waitForFinished(10000)) {
+      pacat_->kill();
+      pacat_->waitForFinished(2000);
+    }
     pacat_.reset();
   }
   void Connect() {
