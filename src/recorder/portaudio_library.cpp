@@ -15,9 +15,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+// PortAudio's own hook for its diagnostic lines; not in its public header.
+extern "C" void PaUtil_SetDebugPrintFunction(void (*print)(const char*));
 
 namespace {
 
@@ -60,11 +64,19 @@ void AlsaDiagnostic(const char* file, int line, const char* function, int, const
 
 void JackDiagnostic(const char* text) { library_messages::Report("jack", text); }
 
-// ALSA prints a line for every card, plugin and server it tries and cannot use, and the JACK
-// client one for every server it cannot reach: routed to the library messages before the first
-// start. JACK is there only when PortAudio was built with it, so it is looked up, not linked.
+void PortAudioDiagnostic(const char* text) {
+  // Its lines end with their own newline.
+  std::string line(text ? text : "");
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  if (!line.empty()) library_messages::Report("portaudio", line.c_str());
+}
+
+// ALSA prints a line for every card, plugin and server it tries and cannot use, the JACK client
+// one for every server it cannot reach, and PortAudio one for each failed step of a stream that
+// breaks ("Expression ... failed"): routed to the library messages before the first start. JACK is there only when PortAudio was built with it, so it is looked up, not linked.
 void RouteLibraryDiagnostics() {
   snd_lib_error_set_handler(&AlsaDiagnostic);
+  PaUtil_SetDebugPrintFunction(&PortAudioDiagnostic);
   using SetFunction = void (*)(void (*)(const char*));
   for (const char* name : {"jack_set_error_function", "jack_set_info_function"}) {
     if (auto set = reinterpret_cast<SetFunction>(::dlsym(RTLD_DEFAULT, name))) set(&JackDiagnostic);

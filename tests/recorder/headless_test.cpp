@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -230,6 +231,48 @@ TEST(HeadlessRecorder, ATakeFileThatCannotBeMadeLeavesNoRowAndTheNextCallIsRecor
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].first, QFileInfo(take).fileName().toStdString());
   EXPECT_EQ(rows[0].second, WaveDataSize(take));
+}
+
+TEST(HeadlessRecorder, ALostInputDeviceIsOneLineOfOursEachWayAndNoneFromTheSoundLibraries) {
+  TestSoundServer server;
+  QString why;
+  ASSERT_TRUE(server.Start(&why)) << why.toStdString();
+  HeadlessRun run;
+  ASSERT_TRUE(run.tdb.ok()) << run.tdb.error().toStdString();
+  {
+    AppSettings s = DefaultAppSettings();
+    LoadAppSettings(s);
+    s.RECORD_WAVEIN_DEVICEID = -1;
+    ASSERT_TRUE(SaveAppSettings(s));
+  }
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("VESPERMALLOW_HOME"), run.tdb.folder().path());
+  env.remove(QStringLiteral("VESPERMALLOW_LIBRARY_MESSAGES"));
+  run.process.setProcessEnvironment(env);
+  run.process.start(QStringLiteral(VM_RECORDER_PROGRAM), {});
+  ASSERT_TRUE(run.process.waitForStarted());
+  QByteArray errors;
+  const auto wait_for = [&](const char* text, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!errors.contains(text) && !deadline.hasExpired()) {
+      run.process.waitForReadyRead(100);
+      errors += run.process.readAllStandardError();
+    }
+    return errors.contains(text);
+  };
+  wait_for("never printed", 3000);  // listening
+  ASSERT_TRUE(server.UnplugCaptureSource());
+  ASSERT_TRUE(wait_for("입력 장치에서 소리가 들어오지 않습니다", 5000)) << errors.toStdString();
+  ASSERT_TRUE(server.PlugCaptureSource());
+  ASSERT_TRUE(wait_for("입력 장치가 다시 연결되었습니다", 15000)) << errors.toStdString();
+  wait_for("never printed", 3000);  // what the sound server's move back to the source brings
+  run.process.terminate();
+  ASSERT_TRUE(run.process.waitForFinished(10000));
+  errors += run.process.readAllStandardError();
+  // Only our own lines, each with its time.
+  const QRegularExpression ours(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d 입력 장치"));
+  for (const QString& line : QString::fromUtf8(errors).split('\n', Qt::SkipEmptyParts))
+    EXPECT_TRUE(ours.match(line).hasMatch()) << line.toStdString();
 }
 
 }  // namespace
