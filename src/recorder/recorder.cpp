@@ -24,6 +24,9 @@ namespace {
 const QString kOpenFailed = QStringLiteral("입력 장치 열기 실패, 환경을 다시 확인해 주세요!");
 const QString kStartFailed = QStringLiteral("입력 장치 시작 실패. 환경을 다시 확인해 주세요!");
 const QString kOutputFailed = QStringLiteral("출력 장치 열기 실패, 환경을 다시 확인해 주세요!");
+// How far back before the start delay an automatic take's head can reach.
+constexpr int kTakeHeadReachMs = 14000;
+
 const QString kInputLost = QStringLiteral("입력 장치에서 소리가 들어오지 않습니다. 장치를 다시 찾고 있습니다.");
 const QString kInputBack = QStringLiteral("입력 장치가 다시 연결되었습니다.");
 const QString kInputFallback =
@@ -181,9 +184,10 @@ void Recorder::NameNewTake() {
 }
 
 void Recorder::OpenInput() {
-  // Keep the start delay and three seconds more of the line, so an automatic take can begin its
-  // file where the loud stretch began even when this thread was busy for a while.
-  chain_->Prepare(input_->PWaveFormat(), static_cast<int>(DelayMs(settings_->sound_level_starttimes)) + 3000);
+  // Keep the start delay and more of the line, so an automatic take can begin its file where the
+  // loud stretch began even when this thread was held up: a database that went away holds it for
+  // up to its connect time-out (5 s) per attempt, and a failed write is followed by a reconnect.
+  chain_->Prepare(input_->PWaveFormat(), static_cast<int>(DelayMs(settings_->sound_level_starttimes)) + kTakeHeadReachMs);
   chain_->SetLineSignalsOn(settings_->line_signal_reading != 0);
   line_calls_.SetCallerWindowMs(std::clamp<long long>(settings_->line_callerid_window, 0, 3600) * 1000);
   const std::optional<long long> head = head_from_seq_;

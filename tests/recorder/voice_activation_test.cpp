@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <limits>
 #include <vector>
 
@@ -142,6 +144,36 @@ TEST_F(RecorderFixture, AnAutomaticTakeBeginsAndEndsWithoutReopeningTheDevice) {
   // One quiet block of margin before the loud stretch, the stretch, and the block that ended it.
   EXPECT_EQ(WaveDataSize(take), static_cast<long long>(6 * kBlock));
   EXPECT_EQ(rows.completed[0].size, static_cast<long long>(6 * kBlock));
+}
+
+TEST_F(RecorderFixture, AnAutomaticTakeKeepsItsHeadWhenThisThreadWasHeldUpForSeconds) {
+  // A database that does not answer holds this thread for its connect time-out and more; the
+  // call that began meanwhile still gets its first words.
+  settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
+  settings.sound_level_starttimes = 0;
+  recorder->SetAutoChecked(true);
+  recorder->StartCapture(false);
+  ASSERT_TRUE(input->Started());
+  constexpr std::size_t kBlock = 2048;  // 186 ms
+  input->Push(Tone8(static_cast<int>(kBlock) * 2, 700, 0));
+  ASSERT_TRUE(WaitUntil([&] { return recorder->Chain().NextBlockSeq() >= 3; }));
+  WaitUntil([] { return false; }, 50);
+  // 9.3 s of call while this thread does nothing.
+  constexpr int kHeld = 50;
+  const long long until = recorder->Chain().NextBlockSeq() + kHeld;
+  for (int i = 0; i < kHeld; ++i) input->Push(Tone8(static_cast<int>(kBlock), 700, 80));
+  while (recorder->Chain().NextBlockSeq() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(WaitUntil([&] { return recorder->autoAction() == Recorder::AutoAction::kRecord; }));
+  WaitUntil([] { return false; }, 50);
+  recorder->timeAutostartTimer();
+  ASSERT_TRUE(recorder->Recording());
+  const QString take = recorder->CurrentTakePath();
+  now += 7001;
+  const long long end = recorder->Chain().NextBlockSeq() + 1;
+  input->Push(Tone8(static_cast<int>(kBlock), 700, 0));
+  ASSERT_TRUE(WaitUntil([&] { return recorder->Chain().NextBlockSeq() >= end && !recorder->Recording(); }));
+  // The quiet block of margin, every held-up block, the block that ended it.
+  EXPECT_EQ(WaveDataSize(take), static_cast<long long>((kHeld + 2) * kBlock));
 }
 
 TEST_F(RecorderFixture, UncheckingAutoDuringATakeEndsItAndDoesNotResume) {
