@@ -120,15 +120,7 @@ TEST_F(DeviceLoss, AStalledStreamThatDeliversAgainIsKeptOpenAndWhatItHeldBackIsR
   recorder->ApplyAudioSettings();  // Auto on: listening half a second later
   ASSERT_TRUE(WaitUntil([&] { return input->Started(); }, 2000));
   const int opens = input->opens;
-  const auto push = [&](int blocks, int amplitude) {
-    const long long until = recorder->Chain().NextBlockSeq() + blocks;
-    for (int i = 0; i < blocks; ++i) {
-      input->Push(Tone8(2048, 1000, amplitude));
-      now += 186;
-    }
-    ASSERT_TRUE(WaitUntil([&] { return recorder->Chain().NextBlockSeq() >= until; }));
-    WaitUntil([] { return false; }, 50);  // the analyses reach this thread
-  };
+  const auto push = [&](int blocks, int amplitude) { PushBlocks(blocks, amplitude, 186); };
   push(2, 80);
   ASSERT_EQ(recorder->autoAction(), Recorder::AutoAction::kRecord);
   recorder->timeAutostartTimer();

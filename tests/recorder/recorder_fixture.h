@@ -106,6 +106,18 @@ class RecorderFixture : public ::testing::Test {
     return path;
   }
 
+  // `blocks` blocks of 2048 samples (186 ms) of a tone through the real capture chain, the clock
+  // moved on by `clock_ms_per_block` for each; returns once their analyses have reached this thread.
+  void PushBlocks(int blocks, int amplitude, std::uint32_t clock_ms_per_block = 0) {
+    const long long until = recorder->Chain().NextBlockSeq() + blocks;
+    for (int i = 0; i < blocks; ++i) {
+      input->Push(Tone8(2048, 700, amplitude));
+      now += clock_ms_per_block;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return recorder->Chain().NextBlockSeq() >= until; }));
+    WaitUntil([] { return false; }, 50);
+  }
+
   TempAppFolder folder;
   AppSettings settings;
   ListRows rows;

@@ -121,12 +121,7 @@ TEST_F(RecorderFixture, AnAutomaticTakeBeginsAndEndsWithoutReopeningTheDevice) {
   ASSERT_TRUE(input->Started());
   const int opens = input->opens;
   constexpr std::size_t kBlock = 2048;
-  const auto push = [&](int blocks, int amplitude) {
-    const long long until = recorder->Chain().NextBlockSeq() + blocks;
-    input->Push(Tone8(static_cast<int>(kBlock) * blocks, 700, amplitude));
-    ASSERT_TRUE(WaitUntil([&] { return recorder->Chain().NextBlockSeq() >= until; }));
-    WaitUntil([] { return false; }, 50);  // the analyses reach this thread
-  };
+  const auto push = [&](int blocks, int amplitude) { PushBlocks(blocks, amplitude); };
   push(3, 0);
   push(2, 80);
   ASSERT_EQ(recorder->autoAction(), Recorder::AutoAction::kRecord);
@@ -155,9 +150,7 @@ TEST_F(RecorderFixture, AnAutomaticTakeKeepsItsHeadWhenThisThreadWasHeldUpForSec
   recorder->StartCapture(false);
   ASSERT_TRUE(input->Started());
   constexpr std::size_t kBlock = 2048;  // 186 ms
-  input->Push(Tone8(static_cast<int>(kBlock) * 2, 700, 0));
-  ASSERT_TRUE(WaitUntil([&] { return recorder->Chain().NextBlockSeq() >= 3; }));
-  WaitUntil([] { return false; }, 50);
+  PushBlocks(2, 0);
   // 9.3 s of call while this thread does nothing.
   constexpr int kHeld = 50;
   const long long until = recorder->Chain().NextBlockSeq() + kHeld;
