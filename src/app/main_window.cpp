@@ -708,7 +708,10 @@ void TfrmVespermallow::DragWindowTo(const QPoint& p) {
 }
 
 bool TfrmVespermallow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == mmpMain || watched == mmpCenter) {
+  const bool mouse_event = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+                           event->type() == QEvent::MouseButtonRelease;
+  if ((watched == mmpMain || watched == mmpCenter) && mouse_event) {
+    // The panels get child, paint and other events too: only mouse events are cast.
     auto* mouse = static_cast<QMouseEvent*>(event);
     switch (event->type()) {
       case QEvent::MouseButtonPress:
