@@ -11,6 +11,7 @@
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -338,10 +339,12 @@ TEST_F(MemberListTest, ChooseMemberHandsOverTheChosenCustomer) {
     auto* view = w->findChild<QTableView*>("rdgMember");
     view->setCurrentIndex(view->model()->index(1, 0));  // 홍길동
     emit view->doubleClicked(view->model()->index(1, 0));
+    // Choosing closes the window, which deletes itself.
+    const QPointer<TfrmMember> chooser = w;
     QApplication::processEvents();
-    if (w->isVisible()) {
+    if (chooser && chooser->isVisible()) {
       ADD_FAILURE() << "a double click on a row did not choose it";
-      w->close();
+      chooser->close();
     }
   });
   EXPECT_TRUE(ChooseMember(nullptr, pick));
