@@ -14,8 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 namespace {
 
 TEST(FirstStart, TheProgramMakesANewApplicationFolderWithAnEmptyDatabase) {
@@ -39,7 +37,7 @@ TEST(FirstStart, TheProgramMakesANewApplicationFolderWithAnEmptyDatabase) {
   EXPECT_FALSE(QFile::exists(folder + "/restruct.rbd")) << "the database could not be opened";
   // Autostart is on by default: the user's entry names this program and its folder.
   EXPECT_TRUE(WaitUntil([&] { return QFile::exists(parent.filePath("config/autostart/vespermallow.desktop")); }, 10000));
-  ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+  p.terminate();
   ASSERT_TRUE(p.waitForFinished(15000));
   EXPECT_EQ(p.exitCode(), 0);
   qunsetenv("XDG_RUNTIME_DIR");

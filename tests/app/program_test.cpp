@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <future>
 
 namespace {
@@ -100,7 +99,7 @@ TEST_F(ProgramTest, SigtermEndsTheProgramPromptlyWithItsCloseSteps) {
   auto p = Start();
   ASSERT_TRUE(WaitUntilListening());
   EXPECT_FALSE(Settings().Value("SECTION_BASE", "wavein_volume").has_value());
-  ::kill(static_cast<pid_t>(p->processId()), SIGTERM);
+  p->terminate();
   ASSERT_TRUE(p->waitForFinished(15000)) << "the program did not end after SIGTERM";
   EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p->exitCode(), 0);
@@ -122,7 +121,7 @@ TEST_F(ProgramTest, StartsFromATerminalWithoutPrintingTheLibrariesDiagnostics) {
     out += p.readAllStandardOutput();
     return out.contains("sound ready\n");
   }, 60000)) << out.toStdString() << p.readAllStandardError().toStdString();
-  ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+  p.terminate();
   ASSERT_TRUE(p.waitForFinished(15000));
   out += p.readAllStandardOutput();
   const QByteArray err = p.readAllStandardError();
@@ -158,7 +157,7 @@ TEST_F(ProgramTest, TheRecorderWithoutASoundDevicePrintsOnlyItsOwnLines) {
     return err.contains(lost);
   }, 60000)) << err.toStdString();
   QThread::sleep(4);  // the looks after 1 and 2 s
-  ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+  p.terminate();
   ASSERT_TRUE(p.waitForFinished(15000));
   EXPECT_EQ(p.exitCode(), 0);
   EXPECT_EQ(p.readAllStandardOutput().toStdString(), "");

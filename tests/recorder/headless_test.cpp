@@ -23,8 +23,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 namespace {
 
 struct HeadlessRun {
@@ -145,7 +143,7 @@ TEST(HeadlessRecorder, SigtermEndsATakeInProgressCleanly) {
   while (QDir(voice).entryList(QDir::Files).isEmpty() && !deadline.hasExpired()) QThread::msleep(100);
   ASSERT_FALSE(QDir(voice).entryList(QDir::Files).isEmpty()) << "no take started";
   QThread::msleep(1500);
-  ::kill(static_cast<pid_t>(run.process.processId()), SIGTERM);
+  run.process.terminate();
   ASSERT_TRUE(run.process.waitForFinished(10000));
   EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
   const QStringList lines = run.Lines();

@@ -239,8 +239,9 @@ bool TestSoundServer::StartTap(const QString& wav) {
 
 void TestSoundServer::StopTap() {
   if (!tap_) return;
-  // SIGINT lets parecord complete the file's header.
-  ::kill(static_cast<pid_t>(tap_->processId()), SIGINT);
+  // SIGINT lets parecord complete the file's header. Only while it runs: an ended process's id is
+  // 0, and kill(0, ...) would reach the whole process group, the test runner included.
+  if (tap_->state() == QProcess::Running) ::kill(static_cast<pid_t>(tap_->processId()), SIGINT);
   if (!tap_->waitForFinished(5000)) {
     tap_->kill();
     tap_->waitForFinished(2000);
