@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -76,6 +77,60 @@ long long ContextSwitches(pid_t pid) {
   }
   closedir(dir);
   return total;
+}
+
+// Each thread's name, run time (nanoseconds, from the scheduler) and voluntary / involuntary
+// context switches, by thread id: where the process's CPU and wake-ups go.
+struct ThreadSample {
+  std::string name;
+  long long run_ns = 0, voluntary = 0, involuntary = 0;
+};
+std::map<int, ThreadSample> Threads(pid_t pid) {
+  std::map<int, ThreadSample> threads;
+  const std::string task = "/proc/" + std::to_string(pid) + "/task/";
+  DIR* dir = opendir(task.c_str());
+  if (!dir) return threads;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    ThreadSample& t = threads[std::atoi(entry->d_name)];
+    const std::string base = task + entry->d_name;
+    std::getline(std::ifstream(base + "/comm"), t.name);
+    std::ifstream(base + "/schedstat") >> t.run_ns;
+    std::ifstream status(base + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0) t.voluntary = std::atoll(line.c_str() + 24);
+      if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) t.involuntary = std::atoll(line.c_str() + 27);
+    }
+  }
+  closedir(dir);
+  return threads;
+}
+
+long long RunNs(const std::map<int, ThreadSample>& threads) {
+  long long ns = 0;
+  for (const auto& entry : threads) ns += entry.second.run_ns;
+  return ns;
+}
+
+void PrintThreads(const std::map<int, ThreadSample>& from, const std::map<int, ThreadSample>& to, double span) {
+  std::printf("recorder threads over the steady span (run time from the scheduler):\n");
+  std::printf("  %-7s %-16s %10s %10s %9s %9s\n", "tid", "name", "CPU ms", "s per hour", "woken/s", "preempt/s");
+  double total_ms = 0, total_woken = 0;
+  for (const auto& [tid, t] : to) {
+    const auto was = from.find(tid);
+    const ThreadSample before = was != from.end() ? was->second : ThreadSample{};
+    const double ms = static_cast<double>(t.run_ns - before.run_ns) / 1e6;
+    const double woken = static_cast<double>(t.voluntary - before.voluntary) / span;
+    const double preempted = static_cast<double>(t.involuntary - before.involuntary) / span;
+    total_ms += ms;
+    total_woken += woken;
+    std::printf("  %-7d %-16s %10.2f %10.3f %9.2f %9.2f%s\n", tid, t.name.c_str(), ms, ms * 3.6 / span, woken, preempted,
+                was == from.end() ? " (started in the span)" : "");
+  }
+  for (const auto& [tid, t] : from)
+    if (!to.count(tid)) std::printf("  %-7d %-16s ended in the span; its time is not counted here\n", tid, t.name.c_str());
+  std::printf("  %-24s %10.2f %10.3f %9.2f\n", "all threads", total_ms, total_ms * 3.6 / span, total_woken);
 }
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
@@ -150,6 +205,7 @@ int main(int argc, char** argv) {
   const double block_s = 2048.0 / 11025.0;
   const double steady_end = seconds - 2.0;
   Sample from, to;
+  std::map<int, ThreadSample> threads_from, threads_to, sox_from, sox_to;
   long rss_from = 0, rss_to = 0;
   bool took_from = false, took_to = false;
   double from_at = 0, to_at = 0;
@@ -161,12 +217,16 @@ int main(int argc, char** argv) {
       took_from = true;
       from_at = now;
       from = {ProcCpuSeconds(rec), ProcCpuSeconds(sox), ContextSwitches(rec)};
+      threads_from = Threads(rec);
+      sox_from = Threads(sox);
       rss_from = ResidentKb(rec);
     }
     if (!took_to && now >= steady_end) {
       took_to = true;
       to_at = now;
       to = {ProcCpuSeconds(rec), ProcCpuSeconds(sox), ContextSwitches(rec)};
+      threads_to = Threads(rec);
+      sox_to = Threads(sox);
       rss_to = ResidentKb(rec);
     }
     const std::size_t len = std::min<std::size_t>(2048, raw.size() - at);
@@ -194,6 +254,13 @@ int main(int argc, char** argv) {
                 static_cast<double>(to.rec_switches - from.rec_switches) / span, s, s * 3600 / span, 100 * s / span,
                 s > 0 ? r / s : 0.0);
     std::printf("recorder resident memory: %ld KiB at %.0f s, %ld KiB at %.0f s\n", rss_from, from_at, rss_to, to_at);
+    // The same from the scheduler's run times, in nanoseconds rather than clock ticks (sox uses
+    // only a few ticks in a few minutes).
+    const double rp = static_cast<double>(RunNs(threads_to) - RunNs(threads_from)) / 1e9;
+    const double sp = static_cast<double>(RunNs(sox_to) - RunNs(sox_from)) / 1e9;
+    std::printf("steady, scheduler run times: recorder %.1f s per hour of line, sox %.2f s per hour, ratio %.2f\n",
+                rp * 3600 / span, sp * 3600 / span, sp > 0 ? rp / sp : 0.0);
+    PrintThreads(threads_from, threads_to, span);
   }
   Shell("rm -rf " + dir);
   return 0;

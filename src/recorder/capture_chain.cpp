@@ -2,10 +2,15 @@
 
 #include <QMetaObject>
 
+#include <pthread.h>
+
 #include <algorithm>
 
 CaptureChain::CaptureChain(QObject* parent) : QObject(parent) {
-  worker_ = std::thread([this] { WorkerLoop(); });
+  worker_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), "vm-capture");  // for top and /proc
+    WorkerLoop();
+  });
   Prepare(AudioFormat{}, 1000);
 }
 

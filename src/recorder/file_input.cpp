@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QMetaObject>
 
+#include <pthread.h>
+
 #include <algorithm>
 
 FileInput::FileInput(const QString& path, QObject* parent) : WaveInput(parent), path_(path) { SetDeviceID(0); }
@@ -56,7 +58,10 @@ void FileInput::DoStart() {
     std::lock_guard lock(mutex_);
     halt_ = false;
   }
-  thread_ = std::thread([this] { Run(); });
+  thread_ = std::thread([this] {
+    pthread_setname_np(pthread_self(), "vm-line-file");
+    Run();
+  });
 }
 
 void FileInput::Run() {

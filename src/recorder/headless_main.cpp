@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
   FileInput* file_input = qobject_cast<FileInput*>(input.get());
   Recorder recorder(&settings, std::move(input), std::make_unique<NoOutput>());
   recorder.SetCallRows(&rows);
+  recorder.SetDisplayShown(false);  // no window
 
   QTextStream out(stdout);
   QObject::connect(&recorder, &Recorder::takeEnded,
@@ -148,8 +149,8 @@ int main(int argc, char** argv) {
   });
   QTimer done_check;
   if (file_input) {
-    // With a file: end once it has been played and no take is running or about to start. (Once
-    // a second: the check need not wake the listening program more often.)
+    // With a file: end once it has been played and no take is running or about to start. Checked
+    // once a second from the file's end on: until then nothing wakes the listening program for it.
     done_check.setInterval(1000);
     QObject::connect(&done_check, &QTimer::timeout, [&] {
       if (file_input->AtEnd() && !recorder.TakeInProgress() &&
@@ -158,7 +159,7 @@ int main(int argc, char** argv) {
         QCoreApplication::quit();
       }
     });
-    done_check.start();
+    QObject::connect(file_input, &FileInput::finished, &done_check, qOverload<>(&QTimer::start));
   }
 
   // The call database backed up when due (checked every hour), beside the recording.

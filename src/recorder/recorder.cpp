@@ -81,7 +81,7 @@ Recorder::Recorder(AppSettings* settings, std::unique_ptr<WaveInput> input, std:
   connect(&time_autostart_, &QTimer::timeout, this, &Recorder::timeAutostartTimer);
   time_rec_.setInterval(1000);
   connect(&time_rec_, &QTimer::timeout, this, &Recorder::timeRecTimer);
-  input_check_.setInterval(InputWatchdog::kCheckMs);
+  input_check_.setSingleShot(true);
   connect(&input_check_, &QTimer::timeout, this, &Recorder::CheckInputDelivers);
   input_reopen_.setSingleShot(true);
   connect(&input_reopen_, &QTimer::timeout, this, &Recorder::TryReopenInput);
@@ -240,6 +240,7 @@ void Recorder::StopCapture(bool auto_restart) {
 void Recorder::mmConnector_recordingTrigger(const BlockAnalysis& block) {
   ++block_count_;
   last_seq_ = block.seq;
+  NoteInputDelivers();
   ReadLineSignals(block);
   const int level = block.level;
   const AppSettings& s = *settings_;
@@ -532,7 +533,7 @@ void Recorder::mmWaveinStart() {
   // of an automatic take never reaches back into them.
   session_first_seq_ = chain_->NextBlockSeq();
   watchdog_.Arm(Clock(), input_->Deliveries());
-  input_check_.start();
+  input_check_.start(InputWatchdog::kCheckMs);
   UpdateTransportState(Sender::kInput, TransportEvent::kStarted);
 }
 void Recorder::mmWaveinPause() {
@@ -541,7 +542,7 @@ void Recorder::mmWaveinPause() {
 }
 void Recorder::mmWaveinRestart() {
   watchdog_.Arm(Clock(), input_->Deliveries());
-  input_check_.start();
+  input_check_.start(InputWatchdog::kCheckMs);
   UpdateTransportState(Sender::kInput, TransportEvent::kRestarted);
 }
 void Recorder::mmWaveinClose() {
@@ -600,11 +601,13 @@ void Recorder::CheckInputDelivers() {
   const bool silent = watchdog_.Silent(Clock(), input_->Deliveries());
   if (input_->StreamEnded()) {
     AbandonLostInput();
+    return;
   } else if (input_stalled_) {
     if (!silent) {
       InputResumed();
     } else if (watchdog_.GivenUp(Clock())) {
       AbandonLostInput();
+      return;
     }
   } else if (silent) {
     // While listening by itself the stream is kept open a while longer: it may be on its way to
@@ -613,8 +616,24 @@ void Recorder::CheckInputDelivers() {
       NoteStalledInput();
     } else {
       AbandonLostInput();
+      return;
     }
   }
+  if (input_->Started() && !input_->Paused() && !input_check_.isActive()) input_check_.start(InputWatchdog::kCheckMs);
+}
+
+void Recorder::NoteInputDelivers() {
+  if (!input_check_.isActive()) return;
+  // A stalled stream delivering again is back at once.
+  if (input_stalled_) {
+    CheckInputDelivers();
+    return;
+  }
+  // A block is proof of life: the check is put off past the next block, so a device that
+  // delivers never wakes this thread for it; once blocks stop, it checks every kCheckMs again.
+  watchdog_.Silent(Clock(), input_->Deliveries());
+  const long long block_ms = BytesToMs(static_cast<long long>(kCaptureBlockBytes), input_->PWaveFormat());
+  input_check_.start(static_cast<int>(std::min<long long>(block_ms, 2000)) + InputWatchdog::kCheckMs);
 }
 
 void Recorder::NoteStalledInput() {
@@ -737,13 +756,26 @@ void Recorder::UpdateTransportState(Sender sender, TransportEvent event) {
 }
 
 void Recorder::SetClockRunning(bool on) {
-  if (on == time_rec_.isActive()) return;
-  if (on) {
-    time_rec_.start();
+  if (on == clock_running_) return;
+  clock_running_ = on;
+  ApplyClockTimer();
+  emit clockRunningChanged(on);
+}
+
+void Recorder::SetDisplayShown(bool shown) {
+  if (shown == display_shown_) return;
+  display_shown_ = shown;
+  ApplyClockTimer();
+  if (shown && clock_running_) timeRecTimer();  // the clock and slider are current at once
+}
+
+// The clock, the slider and the recording light only show: nobody sees them while nothing shows them.
+void Recorder::ApplyClockTimer() {
+  if (clock_running_ && display_shown_) {
+    if (!time_rec_.isActive()) time_rec_.start();
   } else {
     time_rec_.stop();
   }
-  emit clockRunningChanged(on);
 }
 
 void Recorder::ShowCaptureStatus(const QString& text) { emit captureStatusChanged(text); }

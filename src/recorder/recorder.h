@@ -123,7 +123,10 @@ class Recorder : public QObject {
   // The input device stopped delivering and is being looked for again.
   bool InputLost() const { return input_lost_; }
   const Buttons& TransportButtons() const { return buttons_; }
-  bool ClockRunning() const { return time_rec_.isActive(); }
+  bool ClockRunning() const { return clock_running_; }
+  // Whether anything shows the clock, the position slider and the recording light (a window that
+  // is visible). Off, their once-a-second timer does not run; on again, they are brought up to date.
+  void SetDisplayShown(bool shown);
   QTimer& timeAutostart() { return time_autostart_; }
   QTimer& timeRec() { return time_rec_; }
   int MicVolume() const { return mic_volume_position_; }
@@ -180,11 +183,14 @@ class Recorder : public QObject {
   void TakeFileFailed(const QString& why);
   void UpdateTransportState(Sender sender, TransportEvent event);
   void SetClockRunning(bool on);
+  void ApplyClockTimer();
   void ShowCaptureStatus(const QString& text);
   void OpenInput();
   void SetPositionSlider(int position, int maximum);
   // The input device: a device that stopped delivering, the attempts to get it back.
   void CheckInputDelivers();
+  // A block of the device reached this thread.
+  void NoteInputDelivers();
   void AbandonLostInput();
   void NoteStalledInput();
   void InputResumed();
@@ -221,6 +227,8 @@ class Recorder : public QObject {
 
   QTimer time_autostart_;
   QTimer time_rec_;
+  bool clock_running_ = false;
+  bool display_shown_ = true;
   QTimer input_check_;   // runs while the input is started
   QTimer input_reopen_;  // the next attempt to open a lost input
   InputWatchdog watchdog_;

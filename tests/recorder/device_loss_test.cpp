@@ -171,6 +171,24 @@ TEST_F(DeviceLoss, AStalledStreamThatDeliversAgainIsKeptOpenAndWhatItHeldBackIsR
   EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(DeviceLoss, ADeviceThatDeliversIsNotPolledAndOneThatStopsIsStillNoticed) {
+  recorder->ApplyAudioSettings();  // Auto on: listening half a second later
+  ASSERT_TRUE(WaitUntil([&] { return input->Started(); }, 2000));
+  input->stream_checks = 0;
+  for (int i = 0; i < 12; ++i) {  // 2.2 s of a device delivering at its pace
+    input->Push(Tone8(2048, 1000, 3));
+    now += 186;
+    WaitUntil([] { return false; }, 186);
+  }
+  // Polled every 250 ms this would be about nine checks; a late block under load may cost one.
+  EXPECT_LE(input->stream_checks.load(), 2);
+  now += 1700;
+  WaitUntil([] { return false; }, 700);
+  EXPECT_FALSE(recorder->InputLost());
+  now += 300;
+  EXPECT_TRUE(WaitUntil([&] { return recorder->InputLost(); }, 1000));
+}
+
 TEST_F(DeviceLoss, WithoutAutoAFailedOpenIsAMessageBoxAndNothingIsRetried) {
   input->fail_open = true;
   recorder->mmbRecordClick();

@@ -23,7 +23,11 @@ class ManualInput : public WaveInput {
   bool fail_start = false;
   std::atomic<bool> ended{false};         // the device ended its stream by itself
   std::function<bool()> probe = [] { return true; };  // runs on the recorder's probe thread
-  bool StreamEnded() const override { return ended.load(); }
+  mutable std::atomic<int> stream_checks{0};  // how often the recorder looked whether the device still runs
+  bool StreamEnded() const override {
+    ++stream_checks;
+    return ended.load();
+  }
   std::function<bool()> MakeProbe() const override { return probe; }
 
  protected:

@@ -61,6 +61,28 @@ TEST_F(RecorderFixture, TransportButtonsFollowTheDevices) {
   EXPECT_FALSE(recorder->ClockRunning());
 }
 
+TEST_F(RecorderFixture, WithNothingShowingItTheClockRestsAndIsCurrentOnceShownAgain) {
+  recorder->SetDisplayShown(false);
+  QSignalSpy digits(recorder.get(), &Recorder::clockDigitsChanged);
+  QSignalSpy light(recorder.get(), &Recorder::recordingIndicatorChanged);
+  recorder->mmbRecordClick();
+  ASSERT_TRUE(recorder->TakeInProgress());
+  EXPECT_TRUE(recorder->ClockRunning());
+  digits.clear();
+  light.clear();
+  input->Push(std::vector<std::uint8_t>(11025 * 2, 128));  // two seconds of the line
+  WaitUntil([] { return false; }, 1300);
+  EXPECT_EQ(digits.count(), 0) << "no display work while nothing shows it";
+  EXPECT_EQ(light.count(), 0);
+  recorder->SetDisplayShown(true);
+  ASSERT_FALSE(digits.isEmpty()) << "shown again, the clock is brought up to date at once";
+  EXPECT_EQ(digits.last().at(0).toString(), "0002");
+  EXPECT_TRUE(recorder->timeRec().isActive());
+  recorder->mmbStopClick();
+  EXPECT_FALSE(recorder->ClockRunning());
+  EXPECT_FALSE(recorder->timeRec().isActive());
+}
+
 TEST_F(RecorderFixture, PlayIsOffUntilATakeHasEndedThenPlaysIt) {
   recorder->mmbPlayClick();
   EXPECT_FALSE(output->Started());
