@@ -52,11 +52,28 @@ void CaptureChain::Prepare(const AudioFormat& format, int history_ms) {
         ring_->Clear();
         block_.assign(kCaptureBlockBytes, 0);
         block_fill_ = 0;
+        ApplyGather();
         kept_limit_ = static_cast<std::size_t>(std::max(0LL, static_cast<long long>(history_ms)) *
                                                format.BytesPerSecond() / 1000);
         return true;
       },
       false);
+}
+
+void CaptureChain::SetGatherMs(int ms) {
+  gather_ms_ = std::max(0, ms);
+  Run(
+      [this] {
+        ApplyGather();
+        return true;
+      },
+      false);
+}
+
+void CaptureChain::ApplyGather() {
+  const long long bytes = static_cast<long long>(gather_ms_.load()) * format_.BytesPerSecond() / 1000;
+  const long long blocks = std::max(1LL, bytes / static_cast<long long>(kCaptureBlockBytes));
+  gather_bytes_ = static_cast<std::size_t>(blocks) * kCaptureBlockBytes;
 }
 
 bool CaptureChain::BeginTake(const QString& path, RecordEncoding encoding, std::optional<long long> head_from_seq,
@@ -121,7 +138,7 @@ void CaptureChain::OnCaptured(const std::uint8_t* data, std::size_t bytes) {
       QMetaObject::invokeMethod(this, &CaptureChain::ReportOverrun, Qt::QueuedConnection);
     }
   }
-  if (ring->Available() >= kCaptureBlockBytes) wake_.notify_one();
+  if (ring->Available() >= WakeBytes()) wake_.notify_one();
 }
 
 void CaptureChain::ReportOverrun() {
@@ -146,10 +163,11 @@ void CaptureChain::WorkerLoop() {
     {
       std::unique_lock lock(mutex_);
       // The device's thread notifies without the lock, so a wake-up can be missed; the device's
-      // next block wakes us again, and commands notify under the lock. The timeout only backs
-      // that up: a short one would wake a listening recorder many times a second for nothing.
+      // next block wakes us again, and commands notify under the lock. The timeout backs that up
+      // and hands on what gathered short of WakeBytes: a short one would wake a listening
+      // recorder many times a second for nothing.
       wake_.wait_for(lock, std::chrono::seconds(1), [this] {
-        return quit_ || !commands_.empty() || (ring_ && ring_->Available() >= kCaptureBlockBytes);
+        return quit_ || !commands_.empty() || (ring_ && ring_->Available() >= WakeBytes());
       });
       commands.swap(commands_);
       quit = quit_;
@@ -245,6 +263,8 @@ void CaptureChain::DeliverAnalyses() {
       }
       next = analyses_.front();
       analyses_.pop_front();
+      next.second.later_ms =
+          BytesToMs(static_cast<long long>(analyses_.size() * kCaptureBlockBytes), format_);
     }
     // The handler may stop the device; what was queued before that belongs to a finished run.
     if (next.first == session_ && handler_) handler_(next.second);

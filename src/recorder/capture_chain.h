@@ -38,6 +38,9 @@ struct BlockAnalysis {
   // energy in the voice band.
   std::vector<LineSignal> line_signals;
   double voice_share = 0;
+  // Milliseconds of sound cut after this block by the time it was handed over (blocks handed
+  // over together): how long before the handler's call the block was heard.
+  long long later_ms = 0;
 };
 
 class CaptureChain : public QObject, public CaptureSink {
@@ -55,6 +58,11 @@ class CaptureChain : public QObject, public CaptureSink {
   void SetBlockHandler(std::function<void(const BlockAnalysis&)> handler) { handler_ = std::move(handler); }
 
   VolumeStage& Volume() { return volume_; }
+
+  // While no take is open, blocks gather for about `ms` before the writer thread wakes to cut them
+  // and hands them on together, so a listening recorder wakes about once per `ms`, not per block;
+  // 0 (the default): every block at once. A take's blocks always go at once.
+  void SetGatherMs(int ms);
 
   // Reading DTMF and caller ID from every analysed block (on the writer thread); off by default.
   void SetLineSignalsOn(bool on) { line_signals_on_ = on; }
@@ -117,6 +125,11 @@ class CaptureChain : public QObject, public CaptureSink {
   void DeliverAnalyses();
   void ReportOverrun();
   void StartOverrunWatch(const QString& path);
+  // Bytes in the ring that make the device's thread wake the writer.
+  std::size_t WakeBytes() const {
+    return take_open_.load(std::memory_order_relaxed) ? kCaptureBlockBytes : gather_bytes_.load(std::memory_order_relaxed);
+  }
+  void ApplyGather();
 
   // Worker state (only the worker touches it, or a command while the worker runs it).
   AudioFormat format_;
@@ -135,6 +148,8 @@ class CaptureChain : public QObject, public CaptureSink {
 
   VolumeStage volume_;
   std::atomic<bool> take_open_{false};
+  std::atomic<int> gather_ms_{0};
+  std::atomic<std::size_t> gather_bytes_{kCaptureBlockBytes};
   bool write_failed_ = false;  // writer thread: this take's failure was reported
   std::atomic<long long> overruns_{0};
   std::atomic<bool> overrun_posted_{false};  // the device thread has posted ReportOverrun

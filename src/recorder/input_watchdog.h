@@ -23,6 +23,10 @@ class InputWatchdog {
     last_seen_at_ = now;
     deliveries_ = deliveries;
   }
+  // New deliveries, the last of them at `at` (on the clock below), count from then.
+  void Seen(std::uint32_t at, long long deliveries) {
+    if (deliveries != deliveries_) Arm(at, deliveries);
+  }
   // `deliveries` is the device's running count of delivered blocks. True once nothing new has
   // come for kSilenceLimitMs.
   bool Silent(std::uint32_t now, long long deliveries) {

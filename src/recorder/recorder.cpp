@@ -38,6 +38,8 @@ const QString kCreateFailed =
 const QString kOverrun = QStringLiteral(
     "녹음 폴더에 제때 쓰지 못해 통화 소리 일부를 잃었습니다. 녹음 폴더(네트워크 공유)와 디스크를 확인해 주세요!\n%1");
 constexpr int kSliderMax = 32768;
+// While nothing shows the levels, the capture chain hands on the blocks of about this long together.
+constexpr int kGatherMs = 1000;
 
 // The take's own file could not be created (the device itself is fine).
 class TakeFileError : public DeviceError {
@@ -241,6 +243,8 @@ void Recorder::mmConnector_recordingTrigger(const BlockAnalysis& block) {
   ++block_count_;
   last_seq_ = block.seq;
   NoteInputDelivers();
+  // Blocks gathered while nothing shows them are handled together: each counts from when it was heard.
+  block_behind_ms_ = display_shown_ ? 0 : block.later_ms;
   ReadLineSignals(block);
   const int level = block.level;
   const AppSettings& s = *settings_;
@@ -251,6 +255,14 @@ void Recorder::mmConnector_recordingTrigger(const BlockAnalysis& block) {
   // The display shows the line after the input volume stage.
   EmitSpectrum(block.peaks, chain_->Volume().Volume());
   CheckVoiceActivation(level);
+  block_behind_ms_ = 0;
+}
+
+std::uint32_t Recorder::BlockClock() const {
+  const std::uint32_t now = Clock();
+  // Never before the last mark: a block heard before a change of the transport counts from it.
+  const std::uint32_t since_mark = now - level_mark_;
+  return now - static_cast<std::uint32_t>(std::min<long long>(block_behind_ms_, since_mark));
 }
 
 void Recorder::EmitSpectrum(const std::array<int, PeakDetector::kNumPeaks>& peaks, long long volume) {
@@ -280,23 +292,23 @@ void Recorder::CheckVoiceActivation(int level) {
   if (input_->Started() && !input_->Paused()) {
     if (recording_connected_) {
       if (level < s.sound_level_end_base) {
-        const std::uint32_t elapsed = Clock() - level_mark_;
+        const std::uint32_t elapsed = BlockClock() - level_mark_;
         if (elapsed > DelayMs(s.sound_level_endtimes)) EndTakeKeepListening();
       } else {
-        level_mark_ = Clock();
+        level_mark_ = BlockClock();
       }
     } else if (await_call_end_) {
       // The call whose file failed is still on: its end is waited for like a take's.
       loud_from_seq_ = last_seq_ + 1;
       if (level >= s.sound_level_end_base) {
-        level_mark_ = Clock();
-      } else if (Clock() - level_mark_ > DelayMs(s.sound_level_endtimes)) {
+        level_mark_ = BlockClock();
+      } else if (BlockClock() - level_mark_ > DelayMs(s.sound_level_endtimes)) {
         await_call_end_ = false;
-        level_mark_ = Clock();
+        level_mark_ = BlockClock();
       }
     } else {
       if (level > s.sound_level_base) {
-        const std::uint32_t elapsed = Clock() - level_mark_;
+        const std::uint32_t elapsed = BlockClock() - level_mark_;
         if (elapsed >= DelayMs(s.sound_level_starttimes)) {
           auto_action_ = AutoAction::kRecord;
           // One block of margin: the first word may begin inside the last block still counted quiet.
@@ -304,12 +316,12 @@ void Recorder::CheckVoiceActivation(int level) {
           if (!time_autostart_.isActive()) time_autostart_.start();
         }
       } else {
-        level_mark_ = Clock();
+        level_mark_ = BlockClock();
         loud_from_seq_ = last_seq_ + 1;
       }
     }
   } else if (input_->Paused()) {
-    level_mark_ = Clock();
+    level_mark_ = BlockClock();
   }
 }
 
@@ -488,10 +500,16 @@ void Recorder::ReadLineSignals(const BlockAnalysis& block) {
 
 long long Recorder::LineMs() {
   // The clock is 32 bits of milliseconds; the tracker wants a reading that never wraps.
-  const std::uint32_t clock = Clock();
-  if (line_clock_started_) line_ms_ += static_cast<std::uint32_t>(clock - line_clock_seen_);
-  line_clock_started_ = true;
-  line_clock_seen_ = clock;
+  // Blocks handed over together are read at the moments they were heard, which may be before the
+  // last reading: the reading never goes back.
+  const std::uint32_t clock = BlockClock();
+  if (!line_clock_started_) {
+    line_clock_started_ = true;
+    line_clock_seen_ = clock;
+  } else if (const auto step = static_cast<std::int32_t>(clock - line_clock_seen_); step > 0) {
+    line_ms_ += step;
+    line_clock_seen_ = clock;
+  }
   return line_ms_;
 }
 
@@ -598,6 +616,7 @@ void Recorder::CheckInputDelivers() {
     input_check_.stop();
     return;
   }
+  watchdog_.Seen(InputDeliveredAt(), input_->Deliveries());
   const bool silent = watchdog_.Silent(Clock(), input_->Deliveries());
   if (input_->StreamEnded()) {
     AbandonLostInput();
@@ -629,11 +648,25 @@ void Recorder::NoteInputDelivers() {
     CheckInputDelivers();
     return;
   }
-  // A block is proof of life: the check is put off past the next block, so a device that
-  // delivers never wakes this thread for it; once blocks stop, it checks every kCheckMs again.
-  watchdog_.Silent(Clock(), input_->Deliveries());
-  const long long block_ms = BytesToMs(static_cast<long long>(kCaptureBlockBytes), input_->PWaveFormat());
-  input_check_.start(static_cast<int>(std::min<long long>(block_ms, 2000)) + InputWatchdog::kCheckMs);
+  // A block is proof of life: the check is put off past the next block (or the next blocks
+  // handed over together), so a device that delivers never wakes this thread for it; once blocks
+  // stop, it checks every kCheckMs again, from when the device was last heard.
+  watchdog_.Seen(InputDeliveredAt(), input_->Deliveries());
+  if (display_shown_) {
+    const long long block_ms = BytesToMs(static_cast<long long>(kCaptureBlockBytes), input_->PWaveFormat());
+    input_check_.start(static_cast<int>(std::min<long long>(block_ms, 2000)) + InputWatchdog::kCheckMs);
+    return;
+  }
+  const auto to_limit = static_cast<std::int32_t>(watchdog_.LastSeenAt() + InputWatchdog::kSilenceLimitMs - Clock());
+  input_check_.start(std::clamp(to_limit, InputWatchdog::kCheckMs, kGatherMs + InputWatchdog::kCheckMs));
+}
+
+std::uint32_t Recorder::InputDeliveredAt() const {
+  // Blocks handed over together arrive up to kGatherMs late: the device's own note of its last
+  // delivery says when it was last heard.
+  if (display_shown_) return Clock();
+  const std::uint32_t ago = SteadyMs() - input_->LastDeliveryMs();
+  return Clock() - std::min<std::uint32_t>(ago, 60000);
 }
 
 void Recorder::NoteStalledInput() {
@@ -765,6 +798,8 @@ void Recorder::SetClockRunning(bool on) {
 void Recorder::SetDisplayShown(bool shown) {
   if (shown == display_shown_) return;
   display_shown_ = shown;
+  // Shown, the levels follow every block; otherwise the blocks may come a second's worth at a time.
+  chain_->SetGatherMs(shown ? 0 : kGatherMs);
   ApplyClockTimer();
   if (shown && clock_running_) timeRecTimer();  // the clock and slider are current at once
 }

@@ -124,8 +124,10 @@ class Recorder : public QObject {
   bool InputLost() const { return input_lost_; }
   const Buttons& TransportButtons() const { return buttons_; }
   bool ClockRunning() const { return clock_running_; }
-  // Whether anything shows the clock, the position slider and the recording light (a window that
-  // is visible). Off, their once-a-second timer does not run; on again, they are brought up to date.
+  // Whether anything shows the levels, the clock, the position slider and the recording light (a
+  // window that is visible). Off, the clock's once-a-second timer does not run and the blocks of
+  // the line reach this thread about a second's worth at a time (each still counted from when it
+  // was heard, and a take's blocks at once); on again, all is brought up to date.
   void SetDisplayShown(bool shown);
   QTimer& timeAutostart() { return time_autostart_; }
   QTimer& timeRec() { return time_rec_; }
@@ -191,6 +193,10 @@ class Recorder : public QObject {
   void CheckInputDelivers();
   // A block of the device reached this thread.
   void NoteInputDelivers();
+  // When the device last delivered, on the clock.
+  std::uint32_t InputDeliveredAt() const;
+  // The clock at the moment the block being handled was heard.
+  std::uint32_t BlockClock() const;
   void AbandonLostInput();
   void NoteStalledInput();
   void InputResumed();
@@ -229,6 +235,7 @@ class Recorder : public QObject {
   QTimer time_rec_;
   bool clock_running_ = false;
   bool display_shown_ = true;
+  long long block_behind_ms_ = 0;  // the block being handled was heard this long ago
   QTimer input_check_;   // runs while the input is started
   QTimer input_reopen_;  // the next attempt to open a lost input
   InputWatchdog watchdog_;

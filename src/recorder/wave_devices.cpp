@@ -80,7 +80,8 @@ void WaveInput::Halt(bool abort) {
 
 void WaveInput::Deliver(const std::uint8_t* data, std::size_t bytes) {
   captured_bytes_.fetch_add(static_cast<long long>(bytes), std::memory_order_relaxed);
-  deliveries_.fetch_add(1, std::memory_order_relaxed);
+  last_delivery_ms_.store(SteadyMs(), std::memory_order_relaxed);
+  deliveries_.fetch_add(1, std::memory_order_release);
   if (sink_) sink_->OnCaptured(data, bytes);
 }
 

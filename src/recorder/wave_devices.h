@@ -6,6 +6,7 @@
 // system's default device, any other negative value no usable device.
 
 #include "recorder/audio_format.h"
+#include "recorder/ms_clock.h"
 
 #include <QObject>
 #include <QString>
@@ -60,7 +61,9 @@ class WaveInput : public QObject {
   // True once a started device has ended its stream by itself (an error, the device gone).
   virtual bool StreamEnded() const { return false; }
   // Blocks of sound delivered since the device was made; read on any thread.
-  long long Deliveries() const { return deliveries_.load(std::memory_order_relaxed); }
+  long long Deliveries() const { return deliveries_.load(std::memory_order_acquire); }
+  // SteadyMs() when the device last delivered; read on any thread.
+  std::uint32_t LastDeliveryMs() const { return last_delivery_ms_.load(std::memory_order_relaxed); }
   // A check, runnable on any thread and without this object, of whether the chosen device can be
   // opened and delivers sound now. It may take a second or two.
   virtual std::function<bool()> MakeProbe() const {
@@ -117,6 +120,7 @@ class WaveInput : public QObject {
   bool paused_ = false;
   std::atomic<long long> captured_bytes_{0};
   std::atomic<long long> deliveries_{0};
+  std::atomic<std::uint32_t> last_delivery_ms_{0};
 };
 
 class VolumeStage;

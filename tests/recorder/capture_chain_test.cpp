@@ -6,6 +6,7 @@
 #include "recorder_fixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -139,6 +140,74 @@ TEST_F(RecorderFixture, TheHeadOfAnAutomaticTakeNeverRepeatsTheEndOfThePreviousT
   ASSERT_NE(recorder->CurrentTakePath(), first);
   recorder->mmbStopClick();
   EXPECT_EQ(TakeAudio(recorder->PlayerFile()), Bytes(fresh));
+}
+
+// With nothing showing the levels, blocks gathered and handed over together each count from when
+// they were heard: the start delay is sound time, not the moment the batch arrived.
+TEST_F(RecorderFixture, BlocksHandedOverTogetherCountFromWhenTheyWereHeard) {
+  settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
+  settings.sound_level_starttimes = 1.0f;
+  recorder->SetDisplayShown(false);
+  recorder->SetAutoChecked(true);
+  recorder->StartCapture(false);
+  const std::vector<std::uint8_t> quiet(2048, 128);
+  std::vector<std::uint8_t> line;
+  for (int i = 0; i < 3; ++i) line.insert(line.end(), quiet.begin(), quiet.end());
+  QByteArray loud_sent;
+  for (int i = 0; i < 7; ++i) {  // 1.3 s of loud line, heard before the window thread sees any of it
+    const auto loud = Tone8(2048, 700 + 50 * i, 100, 2048LL * i);
+    line.insert(line.end(), loud.begin(), loud.end());
+    loud_sent.append(Bytes(loud));
+  }
+  const long long first = recorder->Chain().NextBlockSeq();
+  now += 10 * 186;  // the clock goes on while the ten blocks are heard
+  input->Push(line);
+  // All ten are cut before this thread handles any, so they arrive as one batch.
+  for (int i = 0; i < 5000 && recorder->Chain().NextBlockSeq() < first + 10; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == 10; }));
+  EXPECT_EQ(recorder->autoAction(), Recorder::AutoAction::kRecord) << "1.3 s of loud sound passes the 1 s start delay";
+  recorder->timeAutostartTimer();
+  ASSERT_TRUE(recorder->Recording());
+  const auto after = Tone8(2048, 1100, 100);
+  input->Push(after);
+  recorder->mmbStopClick();
+  EXPECT_EQ(TakeAudio(recorder->PlayerFile()), Bytes(quiet) + loud_sent + Bytes(after));
+}
+
+// A device delivering at its pace with nothing showing the levels: the window thread is woken
+// about once a second, not per block, and a device that stops is still noticed within two seconds.
+TEST_F(RecorderFixture, ListeningUnshownWakesOncePerSecondAndStillNoticesADeviceThatStops) {
+  recorder->SetClock(SteadyMs);
+  settings.sound_auto_recording = 1;
+  recorder->SetDisplayShown(false);
+  std::vector<qint64> handled;
+  QElapsedTimer clock;
+  clock.start();
+  QObject::connect(recorder.get(), &Recorder::levelChanged, [&] { handled.push_back(clock.elapsed()); });
+  recorder->ApplyAudioSettings();
+  ASSERT_TRUE(WaitUntil([&] { return input->Started(); }, 2000));
+  std::atomic<bool> stop{false};
+  std::atomic<qint64> last_push{0};
+  std::thread device([&] {
+    for (int i = 0; i < 22 && !stop; ++i) {  // about four seconds
+      input->Push(Tone8(2048, 1000, 2));
+      last_push = clock.elapsed();
+      std::this_thread::sleep_for(std::chrono::milliseconds(186));
+    }
+  });
+  const bool lost = WaitUntil([&] { return recorder->InputLost(); }, 10000);
+  const qint64 noticed = clock.elapsed();
+  stop = true;
+  device.join();
+  ASSERT_TRUE(lost);
+  const qint64 after_last = noticed - last_push.load();
+  EXPECT_GE(after_last, 1700) << "a device is given 1.75 s";
+  EXPECT_LE(after_last, 2300) << "and noticed within two seconds";
+  int turns = 1;  // separate hand-overs: blocks handled more than 50 ms apart
+  for (std::size_t i = 1; i < handled.size(); ++i) turns += handled[i] - handled[i - 1] > 50;
+  EXPECT_GE(handled.size(), 20u);
+  EXPECT_LE(turns, 8) << handled.size() << " blocks handed over in " << turns << " turns";
 }
 
 TEST_F(RecorderFixture, TakeByHandHasNoHead) {
