@@ -194,6 +194,11 @@ void CaptureChain::DrainRing(bool flush) {
     TakeBlock(block_.data(), block_fill_ - block_fill_ % frame, false);
     block_fill_ = 0;
   }
+  // Once for all the blocks cut now: the user-interface thread wakes once for them, not per block.
+  if (post_due_) {
+    post_due_ = false;
+    QMetaObject::invokeMethod(this, &CaptureChain::DeliverAnalyses, Qt::QueuedConnection);
+  }
 }
 
 void CaptureChain::TakeBlock(const std::uint8_t* data, std::size_t bytes, bool analyse) {
@@ -208,7 +213,6 @@ void CaptureChain::TakeBlock(const std::uint8_t* data, std::size_t bytes, bool a
     } else {
       line_reader_.reset();
     }
-    bool post = false;
     {
       std::lock_guard lock(analyses_mutex_);
       BlockAnalysis& a = analyses_.emplace_back(worker_session_, BlockAnalysis{}).second;
@@ -219,9 +223,13 @@ void CaptureChain::TakeBlock(const std::uint8_t* data, std::size_t bytes, bool a
         a.line_signals = std::move(line_signals);
         a.voice_share = line_reader_->VoiceBandShare();
       }
-      if (!delivery_posted_) post = delivery_posted_ = true;
+      if (!delivery_posted_) post_due_ = delivery_posted_ = true;
     }
-    if (post) QMetaObject::invokeMethod(this, &CaptureChain::DeliverAnalyses, Qt::QueuedConnection);
+    // A take's file may stall the writer in this block's write: its analysis goes first.
+    if (post_due_ && take_open_) {
+      post_due_ = false;
+      QMetaObject::invokeMethod(this, &CaptureChain::DeliverAnalyses, Qt::QueuedConnection);
+    }
   }
   if (kept_limit_ > 0) {
     // Reuse the oldest buffer once the kept sound is long enough.

@@ -163,6 +163,7 @@ class CaptureChain : public QObject, public CaptureSink {
   std::mutex analyses_mutex_;
   std::deque<std::pair<unsigned, BlockAnalysis>> analyses_;  // with the run they belong to
   bool delivery_posted_ = false;
+  bool post_due_ = false;  // writer thread: analyses were queued and DeliverAnalyses must be posted
   unsigned session_ = 0;         // user-interface side: analyses of an earlier run are dropped
   unsigned worker_session_ = 0;  // worker side
 
