@@ -672,16 +672,12 @@ std::uint32_t Recorder::InputDeliveredAt() const {
 void Recorder::NoteStalledInput() {
   input_stalled_ = true;
   if (take_file_open_) {
-    take_end_ = Now().addMSecs(-static_cast<qint64>(Clock() - watchdog_.LastSeenAt()));
+    take_end_ = LastSoundTime();
     EndTakeKeepListening();
     take_end_.reset();
   }
   ShowCaptureStatus(QStringLiteral("입력 장치 끊김"));
-  if (!input_lost_) {
-    input_lost_ = true;
-    reopen_attempt_ = 0;
-    emit inputDeviceNotice(kInputLost, true);
-  }
+  TellInputLost();
 }
 
 void Recorder::InputResumed() {
@@ -690,16 +686,14 @@ void Recorder::InputResumed() {
   // new take with its head.
   level_mark_ = Clock();
   ShowCaptureStatus(QStringLiteral("Sound in"));
-  input_lost_ = false;
-  reopen_attempt_ = 0;
-  emit inputDeviceNotice(kInputBack, false);
+  TellInputBack();
 }
 
 void Recorder::AbandonLostInput() {
   input_check_.stop();
   input_stalled_ = false;
   // A take in progress ends like one ended by the quiet rule, at the time of its last sound.
-  if (take_file_open_) take_end_ = Now().addMSecs(-static_cast<qint64>(Clock() - watchdog_.LastSeenAt()));
+  if (take_file_open_) take_end_ = LastSoundTime();
   auto_restart_ = false;
   time_autostart_.stop();
   ShowCaptureStatus(QStringLiteral("입력 장치 끊김"));
@@ -710,14 +704,29 @@ void Recorder::AbandonLostInput() {
 
 void Recorder::EnterInputLost() {
   auto_action_ = AutoAction::kStop;
-  if (!input_lost_) {
-    input_lost_ = true;
-    reopen_attempt_ = 0;
-    emit inputDeviceNotice(kInputLost, true);
-  }
+  TellInputLost();
   if (!input_reopen_.isActive() && !input_probe_.joinable()) {
     input_reopen_.start(InputWatchdog::RetryDelayMs(reopen_attempt_++));
   }
+}
+
+// One line when the device goes, however long it stays away, and one when it is back.
+void Recorder::TellInputLost() {
+  if (input_lost_) return;
+  input_lost_ = true;
+  reopen_attempt_ = 0;
+  emit inputDeviceNotice(kInputLost, true);
+}
+
+void Recorder::TellInputBack() {
+  input_lost_ = false;
+  reopen_attempt_ = 0;
+  emit inputDeviceNotice(kInputBack, false);
+}
+
+// A take cut off by a lost device ends at the device's last sound.
+QDateTime Recorder::LastSoundTime() const {
+  return Now().addMSecs(-static_cast<qint64>(Clock() - watchdog_.LastSeenAt()));
 }
 
 void Recorder::TryReopenInput() {
@@ -741,9 +750,7 @@ void Recorder::InputProbed(bool available) {
     StartCapture(false);  // a failure here is another attempt, not another line for the user
     if (!input_->Started()) return;
   }
-  input_lost_ = false;
-  reopen_attempt_ = 0;
-  emit inputDeviceNotice(kInputBack, false);
+  TellInputBack();
 }
 
 void Recorder::NoteInputFallback() {

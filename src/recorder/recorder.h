@@ -199,6 +199,9 @@ class Recorder : public QObject {
   std::uint32_t BlockClock() const;
   void AbandonLostInput();
   void NoteStalledInput();
+  void TellInputLost();
+  void TellInputBack();
+  QDateTime LastSoundTime() const;
   void InputResumed();
   void EnterInputLost();
   void TryReopenInput();
