@@ -572,6 +572,16 @@ void TfrmVespermallow::showEvent(QShowEvent* event) {
     first_show_done_ = true;
     FormShow();
   }
+  ApplyDisplayShown();
+}
+
+void TfrmVespermallow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  ApplyDisplayShown();
+}
+
+void TfrmVespermallow::ApplyDisplayShown() {
+  if (recorder_) recorder_->SetDisplayShown(isVisible() && !isMinimized());
 }
 
 void TfrmVespermallow::FormShow() {
@@ -753,6 +763,7 @@ void TfrmVespermallow::mmbMinimizeClick() { showMinimized(); }
 void TfrmVespermallow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange) return;
+  ApplyDisplayShown();
   if (windowState() & Qt::WindowMinimized) {
     // After the event: showMinimized() sends it from inside and shows the window again after it,
     // which would undo a hide done here.

@@ -108,6 +108,7 @@ class TfrmVespermallow : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -118,6 +119,8 @@ class TfrmVespermallow : public QWidget {
   void FitStatusPanels();
   void BuildTray();
   void BindRecorder();
+  // The recorder's display work (levels per block, the clock) runs only while the window is seen.
+  void ApplyDisplayShown();
   void FormShow();
   bool UsesSoundSystem() const;
   // The devices, volumes and Auto from the settings; listening starts when Auto is on.

@@ -129,6 +129,7 @@ class Recorder : public QObject {
   // the line reach this thread about a second's worth at a time (each still counted from when it
   // was heard, and a take's blocks at once); on again, all is brought up to date.
   void SetDisplayShown(bool shown);
+  bool DisplayShown() const { return display_shown_; }
   QTimer& timeAutostart() { return time_autostart_; }
   QTimer& timeRec() { return time_rec_; }
   int MicVolume() const { return mic_volume_position_; }

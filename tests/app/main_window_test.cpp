@@ -166,6 +166,25 @@ TEST_F(MainWindowTest, ATakeInProgressWhenTheWindowEndsWithoutItsCloseStepsIsCom
   EXPECT_GT(ds.FieldByName("RECFILESIZE").AsInteger(), 0);  // set only when the row is completed
 }
 
+// Without a tray the minimised window stays minimised; hidden or minimised, nobody sees the levels
+// and the clock, so the recorder is told to rest them (and to hand on the line's blocks in batches).
+TEST_F(MainWindowTest, TheRecorderShowsItsDisplayOnlyWhileTheWindowIsSeen) {
+  auto window = MakeWindow();
+  ShowAndWait(*window);
+  Recorder& recorder = window->recorder();
+  EXPECT_TRUE(recorder.DisplayShown());
+  window->showMinimized();
+  ASSERT_TRUE(WaitUntil([&] { return window->isMinimized(); }));
+  EXPECT_FALSE(recorder.DisplayShown());
+  window->showNormal();
+  ASSERT_TRUE(WaitUntil([&] { return !window->isMinimized(); }));
+  EXPECT_TRUE(recorder.DisplayShown());
+  window->hide();
+  EXPECT_FALSE(recorder.DisplayShown());
+  window->show();
+  EXPECT_TRUE(recorder.DisplayShown());
+}
+
 TEST_F(MainWindowTest, SizeToggleKeepsTheTopAndGrowingMovesUpOnAShortScreen) {
   auto window = MakeWindow();
   ShowAndWait(*window);

@@ -50,11 +50,14 @@ TEST_F(TrayTest, MinimisingHidesTheWindowBehindTheIconAndEveryWayBackRestoresIt)
   EXPECT_EQ(tray->toolTip(), QStringLiteral("Vespermallow"));
 
   // The window's own button, then a click on the icon in the tray.
+  EXPECT_TRUE(window->recorder().DisplayShown());
   window->findChild<QAbstractButton*>(QStringLiteral("mmbMinimize"))->click();
   ASSERT_TRUE(WaitUntil([&] { return Hidden(*window, *tray); })) << State(*window, *tray);
+  EXPECT_FALSE(window->recorder().DisplayShown()) << "nobody sees the levels and the clock in the tray";
   // A press is the click: the icon's widget goes away with it, so no release follows.
   QTest::mousePress(IconWidget(), Qt::LeftButton);
   ASSERT_TRUE(WaitUntil([&] { return Restored(*window, *tray); })) << State(*window, *tray);
+  EXPECT_TRUE(window->recorder().DisplayShown());
 
   // Minimised by the desktop (the taskbar), then the icon's menu.
   window->showMinimized();
