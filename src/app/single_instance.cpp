@@ -1,14 +1,22 @@
 #include "app/single_instance.h"
 
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QFile>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -20,22 +28,122 @@ QString RuntimeFolder() {
   return folder;
 }
 
+// False when the path does not fit a socket address.
+bool ToAddress(const QString& path, sockaddr_un* address) {
+  const QByteArray bytes = QFile::encodeName(path);
+  *address = {};
+  address->sun_family = AF_UNIX;
+  if (bytes.isEmpty() || static_cast<size_t>(bytes.size()) >= sizeof address->sun_path) return false;
+  std::memcpy(address->sun_path, bytes.constData(), static_cast<size_t>(bytes.size()));
+  return true;
+}
+
 // The socket lives in an owner-only folder already; checking the peer's user as well keeps a
 // message from anyone else out even where that folder is shared.
-bool PeerIsSameUser(QLocalSocket* socket) {
+bool PeerIsSameUser(int fd) {
   ucred cred{};
   socklen_t len = sizeof cred;
-  const auto fd = static_cast<int>(socket->socketDescriptor());
-  if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
   return cred.uid == getuid();
 }
 
 }  // namespace
 
+// One accepted connection: reads lines, acts on each, answers, and closes itself when the peer
+// goes, breaks the protocol or takes too long.
+class SingleInstance::Connection : public QObject {
+ public:
+  Connection(int fd, int line_timeout_ms, SingleInstance* owner)
+      : QObject(owner), fd_(fd), line_timeout_ms_(line_timeout_ms), owner_(owner) {
+    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] { OnReadable(); });
+    // A peer that never finishes its line must not keep a connection open for ever.
+    deadline_.setSingleShot(true);
+    connect(&deadline_, &QTimer::timeout, this, [this] { Close(); });
+    deadline_.start(line_timeout_ms_);
+  }
+  ~Connection() override { CloseFd(); }
+
+ private:
+  void OnReadable() {
+    char chunk[512];
+    for (;;) {
+      const ssize_t got = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+      if (got > 0) {
+        pending_.append(chunk, got);
+        if (pending_.size() >= kMaxLineBytes) break;  // enough to decide on the first line
+        continue;
+      }
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      HandleLines();  // what came before the end still counts
+      Close();        // the peer is gone, or the socket failed
+      return;
+    }
+    HandleLines();
+  }
+
+  void HandleLines() {
+    QPointer<Connection> guard(this);
+    while (fd_ >= 0) {
+      // The line feed within the first kMaxLineBytes bytes, or the line is not one of ours.
+      const qsizetype end = pending_.left(kMaxLineBytes).indexOf('\n');
+      if (end < 0) {
+        if (pending_.size() >= kMaxLineBytes) {
+          Reply("unknown\n");
+          Close();
+        }
+        return;  // wait for the rest of the line (or the time-out)
+      }
+      const QByteArray line = pending_.left(end).trimmed();
+      pending_.remove(0, end + 1);
+      bool ok = false;
+      const int message = line.toInt(&ok);
+      const bool known = ok && (message == kActivateInstance || message == kCloseApplication);
+      // Acted on before the answer, so the sender knows it has been handled when "ok" arrives.
+      if (known && message == kActivateInstance) emit owner_->activateRequested();
+      if (known && message == kCloseApplication) emit owner_->closeRequested();
+      if (!guard) return;
+      Reply(known ? "ok\n" : "unknown\n");
+      deadline_.start(line_timeout_ms_);
+    }
+  }
+
+  void Reply(const char* text) {
+    if (fd_ < 0) return;
+    // A few bytes into an empty socket buffer; a peer that does not read loses its answer.
+    if (::send(fd_, text, std::strlen(text), MSG_DONTWAIT | MSG_NOSIGNAL) < 0) Close();
+  }
+
+  void Close() {
+    CloseFd();
+    deadline_.stop();
+    deleteLater();
+  }
+
+  void CloseFd() {
+    if (fd_ < 0) return;
+    notifier_->setEnabled(false);
+    ::close(fd_);
+    fd_ = -1;
+  }
+
+  int fd_;
+  int line_timeout_ms_;
+  SingleInstance* owner_;
+  QSocketNotifier* notifier_ = nullptr;
+  QTimer deadline_;
+  QByteArray pending_;
+};
+
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
 
 SingleInstance::~SingleInstance() {
-  if (server_) server_->close();
+  qDeleteAll(findChildren<Connection*>(Qt::FindDirectChildrenOnly));
+  if (listen_fd_ >= 0) {
+    ::close(listen_fd_);
+    ::unlink(QFile::encodeName(SocketPath()).constData());  // still under our lock
+  }
 }
 
 QString SingleInstance::SocketPath() { return RuntimeFolder() + QStringLiteral("/Vespermallow"); }
@@ -47,70 +155,110 @@ bool SingleInstance::Acquire() {
     lock_.reset();
     return false;
   }
-  // The lock is ours, so a socket file left by a crashed copy is stale.
-  QLocalServer::removeServer(SocketPath());
-  server_ = new QLocalServer(this);
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server_->listen(SocketPath())) return true;  // still the only copy; just not reachable
-  connect(server_, &QLocalServer::newConnection, this, &SingleInstance::OnNewConnection);
+  Listen();  // when it fails: still the only copy, just not reachable
+  return true;
+}
+
+bool SingleInstance::Listen() {
+  const QString path = SocketPath();
+  // Bound under a name of its own, made owner-only, then moved into place: no one can reach the
+  // socket before its mode is set. The lock is ours, so a socket file left by a crashed copy is
+  // stale and is replaced.
+  const QString fresh = path + QStringLiteral(".%1").arg(::getpid());
+  sockaddr_un address{};
+  if (!ToAddress(path, &address) || !ToAddress(fresh, &address)) return false;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const QByteArray fresh_name = QFile::encodeName(fresh);
+  ::unlink(fresh_name.constData());
+  const bool ok = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                  ::chmod(fresh_name.constData(), S_IRUSR | S_IWUSR) == 0 && ::listen(fd, 16) == 0 &&
+                  ::rename(fresh_name.constData(), QFile::encodeName(path).constData()) == 0;
+  if (!ok) {
+    ::unlink(fresh_name.constData());
+    ::close(fd);
+    return false;
+  }
+  listen_fd_ = fd;
+  listen_notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+  connect(listen_notifier_, &QSocketNotifier::activated, this, &SingleInstance::OnNewConnection);
   return true;
 }
 
 void SingleInstance::OnNewConnection() {
-  while (QLocalSocket* socket = server_->nextPendingConnection()) {
-    if (!PeerIsSameUser(socket)) {
-      socket->abort();
-      socket->deleteLater();
+  for (;;) {
+    const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;  // none left (or out of descriptors: the next notice tries again)
+    }
+    if (!PeerIsSameUser(fd)) {
+      ::close(fd);
       continue;
     }
-    // A peer that never finishes its line must not keep a connection open for ever.
-    auto* deadline = new QTimer(socket);
-    deadline->setObjectName(QStringLiteral("lineDeadline"));
-    deadline->setSingleShot(true);
-    connect(deadline, &QTimer::timeout, socket, [socket] { socket->abort(); });
-    deadline->start(line_timeout_ms_);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    if (socket->bytesAvailable() > 0) OnReadyRead(socket);
-  }
-}
-
-void SingleInstance::OnReadyRead(QLocalSocket* socket) {
-  QPointer<QLocalSocket> guard(socket);
-  while (guard && socket->state() == QLocalSocket::ConnectedState) {
-    // The line feed within the first kMaxLineBytes bytes, or the line is not one of ours.
-    const QByteArray head = socket->peek(kMaxLineBytes);
-    const qsizetype end = head.indexOf('\n');
-    if (end < 0) {
-      if (head.size() >= kMaxLineBytes) {
-        socket->write("unknown\n");
-        socket->flush();
-        socket->abort();
-      }
-      return;  // wait for the rest of the line (or the time-out)
-    }
-    const QByteArray line = socket->read(end + 1).trimmed();
-    bool ok = false;
-    const int message = line.toInt(&ok);
-    const bool known = ok && (message == kActivateInstance || message == kCloseApplication);
-    // Acted on before the answer, so the sender knows it has been handled when "ok" arrives.
-    if (known && message == kActivateInstance) emit activateRequested();
-    if (known && message == kCloseApplication) emit closeRequested();
-    if (!guard) return;
-    socket->write(known ? "ok\n" : "unknown\n");
-    socket->flush();
-    if (auto* deadline = socket->findChild<QTimer*>(QStringLiteral("lineDeadline"))) deadline->start(line_timeout_ms_);
+    new Connection(fd, line_timeout_ms_, this);
   }
 }
 
 bool SingleInstance::Send(int message, int timeout_ms) {
-  QLocalSocket socket;
-  socket.connectToServer(SocketPath());
-  if (!socket.waitForConnected(timeout_ms)) return false;
-  socket.write(QByteArray::number(message) + '\n');
-  if (!socket.waitForBytesWritten(timeout_ms)) return false;
-  while (!socket.canReadLine()) {
-    if (!socket.waitForReadyRead(timeout_ms)) return false;
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  const auto left_ms = [&] {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::max<long long>(0, left));
+  };
+  // Waits for `events` on fd until the deadline.
+  const auto wait_for = [&](int fd, short events) {
+    for (;;) {
+      pollfd p{fd, events, 0};
+      const int n = ::poll(&p, 1, left_ms());
+      if (n < 0 && errno == EINTR) continue;
+      return n > 0;
+    }
+  };
+
+  sockaddr_un address{};
+  if (!ToAddress(SocketPath(), &address)) return false;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+
+  // A full backlog answers EAGAIN at once rather than a later "connected": try again until the deadline.
+  while (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN || left_ms() == 0) return false;
+    ::usleep(10000);
   }
-  return socket.readLine().trimmed() == "ok";
+  const QByteArray line = QByteArray::number(message) + '\n';
+  qsizetype sent = 0;
+  while (sent < line.size()) {
+    const ssize_t n = ::send(fd, line.constData() + sent, static_cast<size_t>(line.size() - sent), MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += n;
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      if (!wait_for(fd, POLLOUT)) return false;
+    } else {
+      return false;
+    }
+  }
+  QByteArray reply;
+  while (!reply.contains('\n')) {
+    char chunk[64];
+    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    if (n > 0) {
+      reply.append(chunk, n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      if (!wait_for(fd, POLLIN)) return false;
+    } else {
+      return false;  // closed without a whole line, or failed
+    }
+  }
+  return reply.left(reply.indexOf('\n')).trimmed() == "ok";
 }

@@ -1,7 +1,7 @@
 #pragma once
-// One running copy per user. The first copy holds a lock file and listens on a local socket named
-// "Vespermallow" in the user's runtime folder (owner-only); a later copy finds the socket, asks the
-// running copy to come to the front and ends.
+// One running copy per user. The first copy holds a lock file and listens on a Unix-domain socket
+// named "Vespermallow" in the user's runtime folder (the socket file owner-only); a later copy
+// finds the socket, asks the running copy to come to the front and ends.
 //
 // The protocol, for other programs: connect to $XDG_RUNTIME_DIR/Vespermallow (the folder Qt uses
 // as the runtime location when XDG_RUNTIME_DIR is unset), write one line with a decimal message
@@ -10,6 +10,9 @@
 // longer than kMaxLineBytes is refused whole and the connection closed; so is a connection that
 // has not finished its line within the line time-out. Only processes of the same user are
 // answered.
+//
+// Plain sockets rather than Qt Network: that library and the Kerberos and proxy libraries it
+// brings would be loaded at every start for this one socket.
 
 #include <QLockFile>
 #include <QObject>
@@ -17,8 +20,7 @@
 
 #include <memory>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 class SingleInstance : public QObject {
   Q_OBJECT
@@ -50,10 +52,13 @@ class SingleInstance : public QObject {
   void closeRequested();
 
  private:
+  class Connection;
+
+  bool Listen();
   void OnNewConnection();
-  void OnReadyRead(QLocalSocket* socket);
 
   std::unique_ptr<QLockFile> lock_;
-  QLocalServer* server_ = nullptr;
+  int listen_fd_ = -1;
+  QSocketNotifier* listen_notifier_ = nullptr;
   int line_timeout_ms_ = kDefaultLineTimeoutMs;
 };

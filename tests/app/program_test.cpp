@@ -133,14 +133,17 @@ TEST_F(ProgramTest, StartsFromATerminalWithoutPrintingTheLibrariesDiagnostics) {
 }
 
 // The window's start loads only what its first show needs: libcurl (and the TLS, Kerberos and LDAP
-// libraries it brings) is loaded by the update check when it first runs, after the show.
-TEST_F(ProgramTest, StartsWithoutLoadingTheUpdateChecksNetworkLibrary) {
+// libraries it brings) is loaded by the update check when it first runs, after the show; Qt Network
+// (and its Kerberos and proxy libraries) not at all.
+TEST_F(ProgramTest, StartsWithoutLoadingTheNetworkLibraries) {
   QProcess ldd;
   ldd.start(QStringLiteral("ldd"), {Program()});
   ASSERT_TRUE(ldd.waitForFinished(30000));
   const QByteArray libraries = ldd.readAllStandardOutput();
   ASSERT_TRUE(libraries.contains("libQt6Widgets")) << libraries.toStdString();
   EXPECT_FALSE(libraries.contains("libcurl")) << libraries.toStdString();
+  EXPECT_FALSE(libraries.contains("libQt6Network")) << libraries.toStdString();
+  EXPECT_FALSE(libraries.contains("libgssapi_krb5")) << libraries.toStdString();
 }
 
 // vespermallow-recorder in the same place: it keeps looking for an input (PortAudio started again

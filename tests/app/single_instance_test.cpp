@@ -1,14 +1,23 @@
 #include "app/single_instance.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <future>
 #include <thread>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -145,6 +154,42 @@ TEST_F(SingleInstanceTest, NoRunningCopyMeansSendFailsQuicklyAndAStaleSocketIsTa
   }  // released: as after a copy that ended
   SingleInstance next;
   EXPECT_TRUE(next.Acquire());
+}
+
+// What a copy that was killed leaves behind: a socket file no one listens on.
+TEST_F(SingleInstanceTest, ASocketFileLeftByAKilledCopyDoesNotBlockTheNextStart) {
+  const QByteArray path = QFile::encodeName(SingleInstance::SocketPath());
+  const int orphan = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+  ASSERT_EQ(::bind(orphan, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(orphan);
+  ASSERT_TRUE(QFile::exists(SingleInstance::SocketPath()));
+  EXPECT_FALSE(SingleInstance::Send(SingleInstance::kActivateInstance, 500));
+
+  SingleInstance next;
+  ASSERT_TRUE(next.Acquire());
+  int activated = 0;
+  QObject::connect(&next, &SingleInstance::activateRequested, [&] { ++activated; });
+  EXPECT_TRUE(SendWhileServing(SingleInstance::kActivateInstance));
+  EXPECT_EQ(activated, 1);
+}
+
+TEST_F(SingleInstanceTest, TheSocketIsTheOwnersAloneAndGoesWithTheCopy) {
+  {
+    SingleInstance first;
+    ASSERT_TRUE(first.Acquire());
+    struct stat info{};
+    ASSERT_EQ(::stat(QFile::encodeName(SingleInstance::SocketPath()).constData(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_uid, ::getuid());
+    // Nothing else of ours is left in the folder but the socket and the lock.
+    const QStringList names = QDir(QFileInfo(SingleInstance::SocketPath()).path()).entryList(QDir::System | QDir::Files);
+    EXPECT_EQ(names, QStringList({QStringLiteral("Vespermallow"), QStringLiteral("Vespermallow.lock")}));
+  }
+  EXPECT_FALSE(QFile::exists(SingleInstance::SocketPath()));
 }
 
 }  // namespace
