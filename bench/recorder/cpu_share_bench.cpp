@@ -4,6 +4,9 @@
 // input fed by this harness at the line's pace. Start-up is reported apart: the steady state is the
 // CPU time each process used between the end of the warm-up and shortly before the line's end
 // (read from /proc), per hour of line; the whole run is each child's own total (from wait4).
+// The recorder's figure includes its file input's thread, which plays the line in place of a sound
+// card; sox's line is played by this harness's feeding thread, measured the same way, so the
+// ratios are also given like for like: both with the thread that plays their line, and both without.
 //
 //   recorder_cpu_share_bench [seconds [warm-up seconds [line-signals-off]]]   (default 60 and 10; the line reader on)
 
@@ -105,6 +108,13 @@ std::map<int, ThreadSample> Threads(pid_t pid) {
   }
   closedir(dir);
   return threads;
+}
+
+// Run time (nanoseconds) of the calling thread: the harness's thread that feeds sox its line.
+long long OwnThreadRunNs() {
+  long long ns = 0;
+  std::ifstream("/proc/thread-self/schedstat") >> ns;
+  return ns;
 }
 
 long long RunNs(const std::map<int, ThreadSample>& threads) {
@@ -209,6 +219,7 @@ int main(int argc, char** argv) {
   long rss_from = 0, rss_to = 0;
   bool took_from = false, took_to = false;
   double from_at = 0, to_at = 0;
+  long long feed_from_ns = 0, feed_to_ns = 0;
   for (std::size_t at = 0, n = 0; at < raw.size(); at += 2048, ++n) {
     std::this_thread::sleep_until(t0 + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(block_s * static_cast<double>(n + 1))));
@@ -219,6 +230,7 @@ int main(int argc, char** argv) {
       from = {ProcCpuSeconds(rec), ProcCpuSeconds(sox), ContextSwitches(rec)};
       threads_from = Threads(rec);
       sox_from = Threads(sox);
+      feed_from_ns = OwnThreadRunNs();
       rss_from = ResidentKb(rec);
     }
     if (!took_to && now >= steady_end) {
@@ -227,6 +239,7 @@ int main(int argc, char** argv) {
       to = {ProcCpuSeconds(rec), ProcCpuSeconds(sox), ContextSwitches(rec)};
       threads_to = Threads(rec);
       sox_to = Threads(sox);
+      feed_to_ns = OwnThreadRunNs();
       rss_to = ResidentKb(rec);
     }
     const std::size_t len = std::min<std::size_t>(2048, raw.size() - at);
@@ -260,6 +273,23 @@ int main(int argc, char** argv) {
     const double sp = static_cast<double>(RunNs(sox_to) - RunNs(sox_from)) / 1e9;
     std::printf("steady, scheduler run times: recorder %.1f s per hour of line, sox %.2f s per hour, ratio %.2f\n",
                 rp * 3600 / span, sp * 3600 / span, sp > 0 ? rp / sp : 0.0);
+    // Like for like: the thread that plays each one's line, in or out on both sides.
+    long long line_file_ns = 0;
+    for (const auto& [tid, t] : threads_to) {
+      if (t.name != "vm-line-file") continue;
+      const auto was = threads_from.find(tid);
+      line_file_ns += t.run_ns - (was != threads_from.end() ? was->second.run_ns : 0);
+    }
+    const double lf = static_cast<double>(line_file_ns) / 1e9;
+    const double feed = static_cast<double>(feed_to_ns - feed_from_ns) / 1e9;
+    std::printf("the threads that play the line: the recorder's file input %.2f s per hour, this harness's feed of "
+                "sox %.2f s per hour\n",
+                lf * 3600 / span, feed * 3600 / span);
+    std::printf("like for like, with the line's player: recorder %.2f s per hour, sox and its feed %.2f s per hour, "
+                "ratio %.2f\n",
+                rp * 3600 / span, (sp + feed) * 3600 / span, sp + feed > 0 ? rp / (sp + feed) : 0.0);
+    std::printf("like for like, without it: recorder %.2f s per hour, sox %.2f s per hour, ratio %.2f\n",
+                (rp - lf) * 3600 / span, sp * 3600 / span, sp > 0 ? (rp - lf) / sp : 0.0);
     PrintThreads(threads_from, threads_to, span);
   }
   Shell("rm -rf " + dir);
