@@ -1,5 +1,7 @@
 #include "recorder/portaudio_library.h"
 
+#include "recorder/sound_libraries.h"
+
 #include "config/library_messages.h"
 
 #include <alsa/error.h>
@@ -113,6 +115,9 @@ void Probe() {
   {
     std::lock_guard lock(s.pa);
     if (!s.ended) s.started = Pa_Initialize() == paNoError;
+    // Here, before the devices are set up, rather than by the first take or analysis, which would
+    // wait for them on its thread; after the long first start, so well after the first show.
+    LoadSoundLibraries();
     MarkReady(s);
   }
   QObject* notifier;
