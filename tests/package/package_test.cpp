@@ -98,7 +98,8 @@ TEST_F(PackageTest, DependsOnTheLinkedLibrariesAndWhatIsLoadedAtRunTime) {
                     .hasMatch())
         << package << " missing from: " << depends.toStdString();
   // ... and what is loaded without being linked.
-  for (const char* package : {"firebird3.0-server-core", "qt6-qpa-plugins", "qt6-translations-l10n", "fonts-nanum"})
+  for (const char* package : {"firebird3.0-server-core", "qt6-qpa-plugins", "qt6-translations-l10n", "fonts-nanum",
+                              "libspandsp2"})
     EXPECT_TRUE(depends.contains(package)) << package;
   // The recorder service's account is made at installation.
   EXPECT_TRUE(RunTool("dpkg-deb", {"-I", *deb_, "postinst"}).contains("adduser --system"));
