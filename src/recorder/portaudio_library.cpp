@@ -6,6 +6,7 @@
 
 #include <alsa/error.h>
 #include <dlfcn.h>
+#include <pthread.h>
 #include <portaudio.h>
 
 #include <QCoreApplication>
@@ -67,6 +68,15 @@ void AlsaDiagnostic(const char* file, int line, const char* function, int, const
 void JackDiagnostic(const char* text) { library_messages::Report("jack", text); }
 
 void PortAudioDiagnostic(const char* text) {
+  // A stream is aborted by cancelling its thread, which PortAudio's ALSA thread allows only while
+  // it polls. Its error exit can loop for good, printing this line each time round and never
+  // polling again (a capture stream whose sound server went away at a particular moment): the
+  // abort then waits for ever, and the thread spins. So the cancel of an abort takes effect here
+  // too. Only PortAudio cancels threads, and only its own stream threads.
+  int state;
+  pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &state);
+  pthread_testcancel();
+  pthread_setcancelstate(state, nullptr);
   // Its lines end with their own newline.
   std::string line(text ? text : "");
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();

@@ -5,6 +5,9 @@
 
 #include <QElapsedTimer>
 
+#include <pthread.h>
+#include <time.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+// PortAudio's printer of its diagnostic lines (not in its public header).
+extern "C" void PaUtil_DebugPrint(const char* format, ...);
 
 namespace {
 
@@ -85,6 +91,43 @@ TEST_F(PortAudioLibraryTest, ExitWaitsForAFirstStartStillRunning) {
         std::exit(0);
       },
       testing::ExitedWithCode(0), "over at exit");
+}
+
+// PortAudio's ALSA stream thread, stuck in its error exit: cancellation off (as outside its poll)
+// and the same failed expression printed over and over. The abort's cancel must still end it.
+TEST_F(PortAudioLibraryTest, AStreamThreadLoopingInItsErrorExitEndsWhenTheAbortCancelsIt) {
+  EXPECT_EXIT(
+      {
+        if (!PortAudioLibrary::WaitReady()) Finish("not started");
+        static std::atomic<bool> release{false};
+        static std::atomic<long> prints{0};
+        pthread_t looping;
+        pthread_create(
+            &looping, nullptr,
+            [](void*) -> void* {
+              pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
+              while (!release) {
+                PaUtil_DebugPrint("Expression 'self->capture.ready || self->playback.ready' failed\n");
+                ++prints;
+              }
+              return nullptr;
+            },
+            nullptr);
+        while (prints < 1000) std::this_thread::yield();
+        pthread_cancel(looping);
+        timespec deadline{};
+        clock_gettime(CLOCK_REALTIME, &deadline);
+        deadline.tv_sec += 5;
+        void* result = nullptr;
+        const int joined = pthread_timedjoin_np(looping, &result, &deadline);
+        if (joined != 0) {
+          release = true;
+          pthread_join(looping, nullptr);
+          Finish("still looping 5 s after the cancel");
+        }
+        Finish(result == PTHREAD_CANCELED ? "cancelled" : "ended otherwise");
+      },
+      testing::ExitedWithCode(0), "cancelled");
 }
 
 }  // namespace
