@@ -2,13 +2,17 @@
 
 #include "config/cp949.h"
 #include "recorder/portaudio_library.h"
+#include "recorder/run_aside.h"
 
 #include <portaudio.h>
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -98,6 +102,24 @@ void CloseStream(PortAudioLibrary::Lock& pa, PaStream* stream) {
   pa.StreamClosed();
 }
 
+// The work that stops and closes a stream let go of (see RunAside); `keep` is what its callbacks
+// use, held until it is closed.
+std::function<void()> StopAndClose(PaStream* stream, std::shared_ptr<void> keep) {
+  return [stream, keep = std::move(keep)] {
+    // Not under the library's lock: it may never return, and the other streams and the device
+    // list must go on meanwhile. It touches only this stream.
+    Pa_AbortStream(stream);
+    PortAudioLibrary::Lock pa;
+    // Closing a stream that is still running aborts it again, under the lock: a stream whose
+    // abort failed is left open instead (the library is then not started again, see Rescan).
+    if (Pa_IsStreamStopped(stream) == 1) CloseStream(pa, stream);
+  };
+}
+
+// Stopping a stream let go of may take this long before whoever let it go moves on.
+constexpr auto kLetGoWait = std::chrono::milliseconds(250);
+constexpr auto kLetGoStuck = std::chrono::seconds(5);
+
 // Opens the chosen input device as the probe of a lost device does: the library started again
 // first when nothing else is open, so that devices plugged in meanwhile are seen; then the device
 // must deliver sound within two seconds.
@@ -107,7 +129,9 @@ bool ProbeInput(int id, const QString& name, AudioFormat format) {
     std::mutex mutex;
     std::condition_variable wake;
     bool delivered = false;
-  } seen;
+  };
+  // Shared with the stream's callbacks until the stream is closed, which may be never.
+  auto seen = std::make_shared<Seen>();
   PaStream* stream = nullptr;
   {
     PortAudioLibrary::Lock pa;
@@ -126,7 +150,7 @@ bool ProbeInput(int id, const QString& name, AudioFormat format) {
       return static_cast<int>(paContinue);
     };
     if (Pa_OpenStream(&stream, &params, nullptr, format.sample_rate, CaptureFrames(format), paClipOff, callback,
-                      &seen) != paNoError) {
+                      seen.get()) != paNoError) {
       return false;
     }
     pa.StreamOpened();
@@ -137,12 +161,10 @@ bool ProbeInput(int id, const QString& name, AudioFormat format) {
   }
   bool delivered;
   {
-    std::unique_lock l(seen.mutex);
-    delivered = seen.wake.wait_for(l, std::chrono::seconds(2), [&] { return seen.delivered; });
+    std::unique_lock l(seen->mutex);
+    delivered = seen->wake.wait_for(l, std::chrono::seconds(2), [&] { return seen->delivered; });
   }
-  PortAudioLibrary::Lock pa;
-  Pa_AbortStream(stream);
-  CloseStream(pa, stream);
+  RunAside(StopAndClose(stream, seen), kLetGoWait, kLetGoStuck, "the stream of an input device probe");
   return delivered;
 }
 
@@ -155,13 +177,19 @@ QStringList OutputNames() { return Names(false); }
 
 // ---- input
 
+// The stream's callbacks reach the device only through this, under its lock; cutting it (device
+// null) leaves a stream that may still run, or never stop, with nothing of the device.
+struct PortAudioInput::StreamLink {
+  explicit StreamLink(PortAudioInput* d) : device(d) {}
+  std::mutex mutex;
+  PortAudioInput* device;
+};
+
 PortAudioInput::PortAudioInput(QObject* parent) : WaveInput(parent) {}
 
 PortAudioInput::~PortAudioInput() {
-  if (stream_) {
-    PortAudioLibrary::Lock pa;
-    Pa_AbortStream(static_cast<PaStream*>(stream_));
-    CloseStream(pa, static_cast<PaStream*>(stream_));
+  if (std::function<void()> close_stream = DetachStream()) {
+    RunAside(std::move(close_stream), kLetGoWait, kLetGoStuck, "the stream of an input device");
   }
 }
 
@@ -189,14 +217,16 @@ void PortAudioInput::DoOpen() {
   const AudioFormat& f = PWaveFormat();
   const PaStreamParameters params = CaptureParameters(choice.index, f);
   PaStream* stream = nullptr;
-  const PaError e =
-      Pa_OpenStream(&stream, &params, nullptr, f.sample_rate, CaptureFrames(f), paClipOff, &PortAudioInput::Callback, this);
+  auto link = std::make_shared<StreamLink>(this);
+  const PaError e = Pa_OpenStream(&stream, &params, nullptr, f.sample_rate, CaptureFrames(f), paClipOff,
+                                  &PortAudioInput::Callback, link.get());
   if (e != paNoError) {
     throw DeviceError(QStringLiteral("입력 장치를 열 수 없습니다: %1").arg(PaText(e)));
   }
   pa.StreamOpened();
   Pa_SetStreamFinishedCallback(stream, &PortAudioInput::Finished);
   stream_ = stream;
+  link_ = std::move(link);
   // Not ProductName(): it may look the device up, under the lock held here.
   fallback_from_ = !choice.fallback     ? QString()
                    : !name_.isEmpty() ? name_
@@ -205,41 +235,61 @@ void PortAudioInput::DoOpen() {
 
 void PortAudioInput::DoStart() {
   ended_ = false;
+  started_at_ms_ = SteadyMs();
   PortAudioLibrary::Lock pa;
   const PaError e = Pa_StartStream(static_cast<PaStream*>(stream_));
   if (e != paNoError) throw DeviceError(QStringLiteral("입력 장치를 시작할 수 없습니다: %1").arg(PaText(e)));
 }
 
 void PortAudioInput::DoHalt() {
-  // Pa_StopStream returns after the last callback has run.
   PortAudioLibrary::Lock pa;
-  if (stream_) Pa_StopStream(static_cast<PaStream*>(stream_));
-}
-
-void PortAudioInput::DoAbort() {
-  PortAudioLibrary::Lock pa;
-  if (stream_) Pa_AbortStream(static_cast<PaStream*>(stream_));
+  if (!stream_) return;
+  auto* stream = static_cast<PaStream*>(stream_);
+  // A stream silent for a second is failing: its thread may be stuck, which a stop would wait for
+  // for good, while an abort cancels it. Both return after the last callback has run.
+  const std::uint32_t now = SteadyMs();
+  if (std::min(now - LastDeliveryMs(), now - started_at_ms_) > 1000) {
+    Pa_AbortStream(stream);
+  } else {
+    Pa_StopStream(stream);
+  }
 }
 
 void PortAudioInput::DoClose() {
   PortAudioLibrary::Lock pa;
   if (stream_) CloseStream(pa, static_cast<PaStream*>(stream_));
   stream_ = nullptr;
+  link_.reset();
+}
+
+std::function<void()> PortAudioInput::DetachStream() {
+  if (link_) {
+    std::lock_guard lock(link_->mutex);  // a callback in progress is over once this is held
+    link_->device = nullptr;
+  }
+  std::shared_ptr<StreamLink> link = std::move(link_);
+  auto* stream = static_cast<PaStream*>(std::exchange(stream_, nullptr));
+  if (!stream) return {};
+  return StopAndClose(stream, std::move(link));
 }
 
 int PortAudioInput::Callback(const void* input, void*, unsigned long frames, const PaStreamCallbackTimeInfo*, unsigned long,
-                             void* self) {
-  auto* device = static_cast<PortAudioInput*>(self);
-  if (input) {
+                             void* user) {
+  auto* link = static_cast<StreamLink*>(user);
+  std::lock_guard lock(link->mutex);
+  PortAudioInput* device = link->device;
+  if (device && input) {
     device->Deliver(static_cast<const std::uint8_t*>(input),
                     frames * static_cast<unsigned long>(device->PWaveFormat().BytesPerFrame()));
   }
   return paContinue;
 }
 
-void PortAudioInput::Finished(void* self) {
+void PortAudioInput::Finished(void* user) {
   // Also after a stop asked for here; only a started device that was not halted counts it.
-  static_cast<PortAudioInput*>(self)->ended_ = true;
+  auto* link = static_cast<StreamLink*>(user);
+  std::lock_guard lock(link->mutex);
+  if (link->device) link->device->ended_ = true;
 }
 
 // ---- output

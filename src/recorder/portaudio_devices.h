@@ -11,6 +11,8 @@
 #include <QStringList>
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -41,14 +43,18 @@ class PortAudioInput : public WaveInput {
   void DoOpen() override;
   void DoStart() override;
   void DoHalt() override;
-  void DoAbort() override;
   void DoClose() override;
+  std::function<void()> DetachStream() override;
 
  private:
+  struct StreamLink;
   static int Callback(const void* input, void* output, unsigned long frames, const struct PaStreamCallbackTimeInfo* time_info,
                       unsigned long flags, void* self);
   static void Finished(void* self);
   void* stream_ = nullptr;
+  // What the stream's callbacks reach this device through; cut when the stream is let go.
+  std::shared_ptr<StreamLink> link_;
+  std::uint32_t started_at_ms_ = 0;  // SteadyMs() at the last start
   QString name_;           // the chosen device's name; empty: by number only
   QString fallback_from_;  // the chosen device, when the default device stands in for it
   std::atomic<bool> ended_{false};

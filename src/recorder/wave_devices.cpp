@@ -1,7 +1,22 @@
 #include "recorder/wave_devices.h"
 
+#include "recorder/run_aside.h"
+
 #include <algorithm>
+#include <chrono>
 #include <utility>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A stream that stops normally is over within this: the caller then goes on as before, with the
+// stream closed.
+constexpr auto kAbandonWait = 250ms;
+// One still not stopped after this is taken to be stuck for good.
+constexpr auto kAbandonStuck = 5s;
+
+}  // namespace
 
 void WaveInput::SetWaveFormat(const AudioFormat& format) {
   if (!opened_ && format.IsValid()) format_ = format;
@@ -58,8 +73,12 @@ void WaveInput::Close() {
 
 void WaveInput::Abandon() {
   if (!opened_) return;
+  // The stream may be stuck in the sound library for good: its stop is waited for only briefly.
+  if (std::function<void()> close_stream = DetachStream()) {
+    RunAside(std::move(close_stream), kAbandonWait, kAbandonStuck, "the stream of a lost input device");
+  }
   if (started_) {
-    if (!paused_) Halt(true);
+    if (!paused_ && sink_) sink_->OnCaptureHalted();
     started_ = false;
     paused_ = false;
     emit stopped();
@@ -67,14 +86,15 @@ void WaveInput::Abandon() {
   Close();
 }
 
+std::function<void()> WaveInput::DetachStream() {
+  if (started_ && !paused_) DoAbort();
+  return {};
+}
+
 long long WaveInput::Position() const { return BytesToMs(captured_bytes_.load(), format_); }
 
-void WaveInput::Halt(bool abort) {
-  if (abort) {
-    DoAbort();
-  } else {
-    DoHalt();
-  }
+void WaveInput::Halt() {
+  DoHalt();
   if (sink_) sink_->OnCaptureHalted();
 }
 

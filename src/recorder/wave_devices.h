@@ -86,7 +86,9 @@ class WaveInput : public QObject {
   void Restart();
   void Stop();
   void Close();
-  // Stops and closes a device that no longer delivers, without waiting for it.
+  // Stops and closes a device that no longer delivers. Its stream is let go at once and stopped on a
+  // thread of its own (DetachStream): a sound library stuck in it holds up neither the caller nor,
+  // beyond a moment, this call.
   void Abandon();
 
   // Milliseconds of sound captured since the last Start.
@@ -106,11 +108,16 @@ class WaveInput : public QObject {
   virtual void DoHalt() = 0;   // stop delivering; returns when no more data will come
   virtual void DoAbort() { DoHalt(); }  // the same for a device that may hang
   virtual void DoClose() = 0;
+  // For Abandon: the device lets go of its stream, which delivers nothing more once this returns,
+  // and leaves DoClose nothing to close. Returns the work that stops and closes that stream; it
+  // runs on another thread and must not use this object, which may be gone before it is over.
+  // Empty when nothing is left to do; the default stops a running device here (DoAbort).
+  virtual std::function<void()> DetachStream();
   // Called by subclasses on their capture thread.
   void Deliver(const std::uint8_t* data, std::size_t bytes);
 
  private:
-  void Halt(bool abort = false);
+  void Halt();
 
   int device_id_ = -1;
   AudioFormat format_;

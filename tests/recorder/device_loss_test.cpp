@@ -5,11 +5,16 @@
 #include "recorder/wave_file.h"
 #include "recorder_fixture.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -108,6 +113,60 @@ TEST_F(DeviceLoss, AStreamThatEndsIsALossAtOnceAndAFailingOpenKeepsBeingRetried)
   ASSERT_EQ(notices.size(), 2u);
   EXPECT_TRUE(notices[0].second);
   EXPECT_FALSE(notices[1].second);
+}
+
+// The sound library stuck in a lost device's stream: its stop does not return. The recorder goes on
+// deciding, tells the loss at once, and records the next call on a new stream meanwhile.
+TEST_F(DeviceLoss, AStreamWhoseStopHangsHoldsNothingUpAndTheNextCallIsRecordedOnANewOne) {
+  struct Stuck {
+    std::mutex mutex;
+    std::condition_variable released_changed;
+    bool released = false;
+    std::atomic<int> inside{0};
+  };
+  auto stuck = std::make_shared<Stuck>();
+  input->stuck_stop = [stuck] {
+    ++stuck->inside;
+    std::unique_lock lock(stuck->mutex);
+    stuck->released_changed.wait_for(lock, std::chrono::seconds(8), [&] { return stuck->released; });
+    --stuck->inside;
+  };
+  recorder->SetAutoChecked(true);
+  recorder->mmbRecordClick();
+  ASSERT_TRUE(recorder->TakeInProgress());
+  for (int i = 0; i < 3; ++i) Block();
+
+  QElapsedTimer since;
+  since.start();
+  input->ended = true;  // the stream ended by itself
+  ASSERT_TRUE(WaitUntil([&] { return !recorder->TakeInProgress(); }, 1500));
+  EXPECT_LT(since.elapsed(), 1000) << "the take ended only once the stuck stop returned";
+  EXPECT_EQ(stuck->inside.load(), 1);
+  EXPECT_TRUE(recorder->InputLost());
+  ASSERT_EQ(rows.completed.size(), 1u);
+  EXPECT_EQ(rows.completed[0].size, 3 * 2048);
+  ASSERT_EQ(notices.size(), 1u);
+
+  // Found again at the first attempt: a new stream listens while the old one is still stuck.
+  ASSERT_TRUE(WaitUntil([&] { return !recorder->InputLost() && input->Started(); }, 3000));
+  EXPECT_EQ(input->opens, 2);
+  recorder->mmbRecordClick();
+  Block();
+  Block();
+  recorder->mmbStopClick();
+  ASSERT_EQ(rows.completed.size(), 2u);
+  EXPECT_EQ(rows.completed[1].size, 2 * 2048);
+  EXPECT_EQ(stuck->inside.load(), 1);
+  EXPECT_EQ(notices.size(), 2u);
+  EXPECT_TRUE(boxes.empty());
+
+  input->stuck_stop = nullptr;
+  {
+    std::lock_guard lock(stuck->mutex);
+    stuck->released = true;
+  }
+  stuck->released_changed.notify_all();
+  EXPECT_TRUE(WaitUntil([&] { return stuck->inside == 0; }, 2000));
 }
 
 TEST_F(DeviceLoss, AStalledStreamThatDeliversAgainIsKeptOpenAndWhatItHeldBackIsRecorded) {

@@ -29,8 +29,17 @@ class ManualInput : public WaveInput {
     return ended.load();
   }
   std::function<bool()> MakeProbe() const override { return probe; }
+  // Set: the sound library is stuck in the running stream, whose stop returns only when this does.
+  std::function<void()> stuck_stop;
 
  protected:
+  void DoAbort() override {
+    if (stuck_stop) stuck_stop();
+  }
+  std::function<void()> DetachStream() override {
+    if (stuck_stop && Started() && !Paused()) return stuck_stop;
+    return WaveInput::DetachStream();
+  }
   void DoOpen() override {
     if (fail_open) throw DeviceError(QStringLiteral("열기 실패"));
     ++opens;
