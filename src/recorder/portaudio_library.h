@@ -50,7 +50,8 @@ class PortAudioLibrary {
   static void WhenReady(QObject* context, std::function<void()> then);
 
   // Starts the library again so that today's devices are listed, when no stream of this process is
-  // open (starting again would close them); false otherwise or when it cannot start.
+  // open (starting again would close them); false otherwise or when it cannot start. A stream
+  // whose stop never returned stays open for good: from then on the list is the one last read.
   static bool Rescan();
 
   // The end of the process: waits for a first start still running (the libraries' clean-up must
