@@ -40,11 +40,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.vespermallow.co.kr")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded at run time, not linked: the embedded database engine, libcurl (the update check), the
-# sound file, resampling, spectrum and line-signal libraries, Qt's display plugin and Korean texts,
+# Loaded at run time, not linked: the database client and embedded engine, libcurl (the update
+# check), the sound file, resampling, spectrum and line-signal libraries, Qt's display plugin and Korean texts,
 # the Korean font; adduser for the recorder service's account.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "firebird3.0-server-core, libcurl4, libsndfile1, libsamplerate0, libfftw3-double3, libspandsp2, qt6-qpa-plugins, qt6-translations-l10n, fonts-nanum, adduser")
+    "libfbclient2, firebird3.0-server-core, libcurl4, libsndfile1, libsamplerate0, libfftw3-double3, libspandsp2, qt6-qpa-plugins, qt6-translations-l10n, fonts-nanum, adduser")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libasound2-plugins, pulseaudio | pipewire-pulse, firebird3.0-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${_dist}/debian/postinst")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)

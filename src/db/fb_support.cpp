@@ -1,5 +1,6 @@
 #include "db/fb_support.h"
 
+#include "config/required_library.h"
 #include "db/icu_lookup.h"
 
 #include <ibase.h>
@@ -76,11 +77,21 @@ void ChooseLockFolder() {
 }
 }  // namespace
 
+namespace {
+// The client library is loaded on first use rather than linked, so a start does not load and
+// bind it before the window can show: the first use is the connection, made on a thread of its
+// own while the window is built.
+void* ClientLibrary() {
+  static void* const handle = OpenRequiredLibrary("libfbclient.so.2");
+  return handle;
+}
+}  // namespace
+
 IMaster* Master() {
   static IMaster* master = [] {
     ChooseLockFolder();
     icu_lookup::Prepare();
-    return fb_get_master_interface();
+    return RequiredFunction<decltype(&fb_get_master_interface)>(ClientLibrary(), "fb_get_master_interface")();
   }();
   return master;
 }
@@ -126,7 +137,8 @@ void RaiseFrom(IStatus* status) {
   const ISC_STATUS* errors = status->getErrors();
   long gds = 0;
   if (errors && errors[0] == isc_arg_gds) gds = static_cast<long>(errors[1]);
-  const int sql_code = errors ? static_cast<int>(isc_sqlcode(errors)) : 0;
+  static const auto sqlcode = RequiredFunction<decltype(&isc_sqlcode)>(ClientLibrary(), "isc_sqlcode");
+  const int sql_code = errors ? static_cast<int>(sqlcode(errors)) : 0;
   status->init();
   throw DbError(message, sql_code, gds);
 }

@@ -1,65 +1,31 @@
 #include "recorder/sound_libraries.h"
 
+#include "config/required_library.h"
+
 #include <fftw3.h>
 #include <samplerate.h>
 #include <sndfile.h>
 #include <spandsp.h>
 
-#include <cstdio>
-#include <cstdlib>
-
-#include <dlfcn.h>
 
 namespace {
 
-struct Library {
-  const char* file;
-  void* handle;
-};
-
 // Each library's handle, opened on first need (thread-safe: a function-local static each).
-void* Open(const char* file) {
-  void* handle = ::dlopen(file, RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* why = ::dlerror();
-    std::fprintf(stderr,
-                 "vespermallow: 소리 라이브러리 %s 를 불러올 수 없습니다. 프로그램을 다시 설치하세요. (%s)\n"
-                 "vespermallow: cannot load the sound library %s; reinstall the program. (%s)\n",
-                 file, why ? why : "", file, why ? why : "");
-    std::abort();
-  }
-  return handle;
-}
-
 void* Sndfile() {
-  static void* const handle = Open("libsndfile.so.1");
+  static void* const handle = OpenRequiredLibrary("libsndfile.so.1");
   return handle;
 }
 void* Samplerate() {
-  static void* const handle = Open("libsamplerate.so.0");
+  static void* const handle = OpenRequiredLibrary("libsamplerate.so.0");
   return handle;
 }
 void* Fftw() {
-  static void* const handle = Open("libfftw3.so.3");
+  static void* const handle = OpenRequiredLibrary("libfftw3.so.3");
   return handle;
 }
 void* Spandsp() {
-  static void* const handle = Open("libspandsp.so.2");
+  static void* const handle = OpenRequiredLibrary("libspandsp.so.2");
   return handle;
-}
-
-template <typename Function>
-Function Find(void* library, const char* name) {
-  void* found = ::dlsym(library, name);
-  if (found == nullptr) {
-    const char* why = ::dlerror();
-    std::fprintf(stderr,
-                 "vespermallow: 소리 라이브러리에 %s 가 없습니다. 프로그램을 다시 설치하세요. (%s)\n"
-                 "vespermallow: the sound library lacks %s; reinstall the program. (%s)\n",
-                 name, why ? why : "", name, why ? why : "");
-    std::abort();
-  }
-  return reinterpret_cast<Function>(found);
 }
 
 }  // namespace
@@ -73,7 +39,7 @@ void LoadSoundLibraries() {
 
 // Each forwarder finds its function once (a function-local static) and calls it.
 #define VM_REAL(library, name) \
-  static const auto real = Find<decltype(&::name)>(library(), #name)
+  static const auto real = RequiredFunction<decltype(&::name)>(library(), #name)
 
 extern "C" {
 

@@ -6,10 +6,7 @@
 // though nothing needs them until the first sound is handled. Their functions keep their own
 // names and prototypes (sound_libraries.cpp defines them as forwarders), so callers use the
 // libraries' headers as usual.
-//
-// A library that cannot be loaded is a broken installation, as a missing linked library was
-// (where the program would not start at all): its first use says so on standard error, in Korean
-// and English, and ends the process.
+// A library that cannot be loaded ends the process with a message (required_library.h).
 
 // Loads all four now, so that their first use later costs nothing (any thread; once per process).
 void LoadSoundLibraries();

@@ -135,8 +135,9 @@ TEST_F(ProgramTest, StartsFromATerminalWithoutPrintingTheLibrariesDiagnostics) {
 // The window's start loads only what its first show needs: libcurl (and the TLS, Kerberos and LDAP
 // libraries it brings) is loaded by the update check when it first runs, after the show; Qt Network
 // (and its Kerberos and proxy libraries) not at all; the sound file, resampling, spectrum and
-// line-signal libraries (and their codec and image libraries) once the sound system is probed.
-TEST_F(ProgramTest, StartsWithoutLoadingTheNetworkOrSoundHandlingLibraries) {
+// line-signal libraries (and their codec and image libraries) once the sound system is probed;
+// the database client by the connection, on its own thread.
+TEST_F(ProgramTest, StartsWithoutLoadingTheNetworkSoundHandlingOrDatabaseLibraries) {
   QProcess ldd;
   ldd.start(QStringLiteral("ldd"), {Program()});
   ASSERT_TRUE(ldd.waitForFinished(30000));
@@ -145,7 +146,7 @@ TEST_F(ProgramTest, StartsWithoutLoadingTheNetworkOrSoundHandlingLibraries) {
   EXPECT_FALSE(libraries.contains("libcurl")) << libraries.toStdString();
   EXPECT_FALSE(libraries.contains("libQt6Network")) << libraries.toStdString();
   EXPECT_FALSE(libraries.contains("libgssapi_krb5")) << libraries.toStdString();
-  for (const char* handling : {"libsndfile", "libsamplerate", "libfftw3", "libspandsp", "libFLAC", "libtiff"})
+  for (const char* handling : {"libsndfile", "libsamplerate", "libfftw3", "libspandsp", "libFLAC", "libtiff", "libfbclient"})
     EXPECT_FALSE(libraries.contains(handling)) << handling;
 }
 
