@@ -33,6 +33,8 @@ class ConnectionKeeper : public QObject {
 
   // The first pause and the longest (tests use short ones).
   void SetPauses(int first_ms, int longest_ms);
+  int FirstPauseMs() const { return first_ms_; }
+  int LongestPauseMs() const { return longest_ms_; }
 
  signals:
   void lost();

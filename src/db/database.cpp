@@ -140,12 +140,14 @@ void Database::Open() {
   const auto dpb = BuildDpb(false, 0);
   fb::Status st(*this);
   IProvider* provider = fb::Master()->getDispatcher();
-  attachment_ = provider->attachDatabase(&st, database_name_.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
+  IAttachment* attachment = provider->attachDatabase(&st, database_name_.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
   provider->release();
-  if (st.Failed()) {
-    attachment_ = nullptr;
-    st.Check();
-  }
+  if (st.Failed()) st.Check();
+  // A reference of our own keeps the object alive for AbortFromAnotherThread while a detach,
+  // which drops the caller's reference, is under way.
+  attachment->addRef();
+  const std::lock_guard lock(attachment_mutex_);
+  attachment_ = attachment;
 }
 
 void Database::Create(int page_size) {
@@ -154,12 +156,13 @@ void Database::Create(int page_size) {
   const auto dpb = BuildDpb(true, page_size);
   fb::Status st(*this);
   IProvider* provider = fb::Master()->getDispatcher();
-  attachment_ = provider->createDatabase(&st, database_name_.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
+  IAttachment* attachment =
+      provider->createDatabase(&st, database_name_.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
   provider->release();
-  if (st.Failed()) {
-    attachment_ = nullptr;
-    st.Check();
-  }
+  if (st.Failed()) st.Check();
+  attachment->addRef();  // as in Open
+  const std::lock_guard lock(attachment_mutex_);
+  attachment_ = attachment;
 }
 
 void Database::Close() {
@@ -180,9 +183,29 @@ void Database::Close() {
   }
   fb::Status st;
   if (!lost_) attachment_->detach(&st);
+  const std::lock_guard lock(attachment_mutex_);
   if (lost_ || st.Failed()) attachment_->release();
+  attachment_->release();  // our own reference (Open)
   attachment_ = nullptr;
   lost_ = false;
+}
+
+bool Database::AbortFromAnotherThread() {
+  const std::lock_guard lock(attachment_mutex_);
+  if (!attachment_) return false;
+  fb::Status st;
+  attachment_->cancelOperation(&st, fb_cancel_abort);
+  return !st.Failed();
+}
+
+void Database::CopyConnectionSettings(const Database& from) {
+  database_name_ = from.database_name_;
+  user_name_ = from.user_name_;
+  password_ = from.password_;
+  role_ = from.role_;
+  lc_ctype_ = from.lc_ctype_;
+  dialect_ = from.dialect_;
+  connect_timeout_ = from.connect_timeout_;
 }
 
 void Database::MarkConnectionLost() {

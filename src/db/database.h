@@ -11,12 +11,14 @@
 //   fdb.DefaultUpdateTransaction() for changes unless told otherwise ...
 //   fdb.Close();                           // closes every dataset and query on it first
 //
-// Everything runs on the thread that made the object; nothing here is shared between threads.
+// Everything runs on the thread that made the object; nothing here is shared between threads,
+// except AbortFromAnotherThread.
 
 #include "db/db_error.h"
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,6 +113,15 @@ class Database {
   bool ConnectionLost() const { return lost_; }
   std::function<void()> OnConnectionLost;
 
+  // Breaks off the call the owning thread is in (a server that stopped answering keeps it
+  // waiting for as long as the link is down): the call fails as a lost connection. Safe to call
+  // from any thread; false when the connection is not open.
+  bool AbortFromAnotherThread();
+
+  // Copies where and how to connect (name, account, role, character set, dialect, time-out), for
+  // a second connection of the same program.
+  void CopyConnectionSettings(const Database& from);
+
   // Makes a new database file with the dialect and the page size given and leaves it open.
   void Create(int page_size = 8192);
 
@@ -145,6 +156,8 @@ class Database {
   int dialect_ = 1;
   int connect_timeout_ = 5;
   Firebird::IAttachment* attachment_ = nullptr;
+  // Held while attachment_ is set or released, and by AbortFromAnotherThread.
+  std::mutex attachment_mutex_;
   bool lost_ = false;
   std::vector<Transaction*> transactions_;
   std::vector<StatementOwner*> owners_;

@@ -12,6 +12,7 @@
 #include "fake_devices.h"
 #include "recorder/call_row_journal.h"
 #include "recorder/db_call_rows.h"
+#include "recorder/queued_call_rows.h"
 #include "recorder/recorder.h"
 #include "recorder/wave_file.h"
 #include "support/db/firebird_test_server.h"
@@ -20,13 +21,16 @@
 #include "support/wait_until.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -67,20 +71,14 @@ class DbFaults : public ::testing::Test {
     qunsetenv("ISC_PASSWORD");
   }
 
-  // The program's pieces as the window or vespermallow-recorder wires them.
-  struct Program {
-    explicit Program(AppSettings* settings) {
-      dm.keeper().SetPauses(200, 800);
-      rows.UseJournal(ApplicationFolder() + QStringLiteral("Journal"));
-      rows.Reconnect = [this] { return dm.ConnectDatabase(); };
-      rows.OnNotice = [this](const QString& text) { notices << text; };
-      QObject::connect(&dm.keeper(), &ConnectionKeeper::restored, [this] { rows.FlushJournal(); });
+  // A recorder on a manual device whose takes are written by `rows`.
+  struct Desk {
+    void Wire(AppSettings* settings, CallRowWriter* rows) {
       auto in = std::make_unique<ManualInput>();
       input = in.get();
       recorder = std::make_unique<Recorder>(settings, std::move(in), std::make_unique<ManualOutput>());
-      recorder->SetCallRows(&rows);
+      recorder->SetCallRows(rows);
       recorder->SetWallClock([this] { return now; });
-      rows.FlushJournal();
     }
     // One take of `bytes` bytes of line, `seconds` long; `during` runs in the middle of it.
     QString Take(int bytes, int seconds, const std::function<void()>& during = {}) {
@@ -94,12 +92,40 @@ class DbFaults : public ::testing::Test {
       recorder->mmbStopClick();
       return path;
     }
-    TDm dm;
-    DbCallRows rows{dm.fdbTel};
-    QStringList notices;
     ManualInput* input = nullptr;
     std::unique_ptr<Recorder> recorder;
     QDateTime now{QDate(2026, 12, 16), QTime(10, 0, 0)};
+  };
+
+  // The call rows written on the thread that decides takes.
+  struct Program : Desk {
+    explicit Program(AppSettings* settings) {
+      dm.keeper().SetPauses(200, 800);
+      rows.UseJournal(ApplicationFolder() + QStringLiteral("Journal"));
+      rows.Reconnect = [this] { return dm.ConnectDatabase(); };
+      rows.OnNotice = [this](const QString& text) { notices << text; };
+      QObject::connect(&dm.keeper(), &ConnectionKeeper::restored, [this] { rows.FlushJournal(); });
+      Wire(settings, &rows);
+      rows.FlushJournal();
+    }
+    TDm dm;
+    DbCallRows rows{dm.fdbTel};
+    QStringList notices;
+  };
+
+  // As the window and vespermallow-recorder wire it: the rows written on a thread of their own.
+  struct QueuedProgram : Desk {
+    explicit QueuedProgram(AppSettings* settings)
+        : rows(std::make_unique<QueuedCallRows>(dm.fdbTel, ApplicationFolder() + QStringLiteral("Journal"))) {
+      rows->SetReconnectPauses(200, 800);
+      QObject::connect(rows.get(), &QueuedCallRows::notice, rows.get(), [this](const QString& text) { notices << text; });
+      rows->Start();
+      Wire(settings, rows.get());
+    }
+    ~QueuedProgram() { recorder.reset(); }  // a take in progress is completed before the rows go
+    TDm dm;
+    std::unique_ptr<QueuedCallRows> rows;
+    QStringList notices;
   };
 
   // The table as another desk sees it.
@@ -275,6 +301,88 @@ TEST_F(DbFaults, ProgramRestartedWhileTheServerIsDown) {
   EXPECT_EQ(Rows()[2].oid, done.record_id);
   // Only the running program's own journal is left, and it goes with the program.
   EXPECT_EQ(QDir(journal_folder).entryList({QStringLiteral("*.rows")}, QDir::Files).size(), 1);
+}
+
+// A server that stops answering on an open link (a network drop; here its process is stopped):
+// takes go on without waiting for it, their rows wait in the journal once the write is broken off
+// after the connect time-out, and each is written once when the server answers again.
+TEST_F(DbFaults, AServerThatStopsAnsweringHoldsNeitherTheTakesNorTheirRows) {
+  QueuedProgram program(&settings);
+  std::vector<std::pair<QString, QDateTime>> takes;
+  takes.push_back({program.Take(2048, 4), program.now});
+  program.rows->Drain();
+  ASSERT_EQ(Rows().size(), 1u);
+
+  ServerFreeze freeze(*server_, 25000);
+  QElapsedTimer held;
+  held.start();
+  takes.push_back({program.Take(4096, 15), program.now});
+  takes.push_back({program.Take(2048, 5), program.now});
+  EXPECT_LT(held.elapsed(), 1500);  // at most one short wait for an answer
+  ASSERT_TRUE(WaitUntil([&] { return program.notices.contains(DbCallRows::KeptText()); }, 15000));
+  EXPECT_EQ(program.rows->WaitingRows(), 2);
+
+  freeze.Thaw();
+  ASSERT_TRUE(WaitUntil([&] { return program.rows->WaitingRows() == 0; }, 30000));
+  ASSERT_TRUE(WaitUntil([&] { return program.notices.size() == 2; }));
+  EXPECT_EQ(program.notices, (QStringList{DbCallRows::KeptText(), DbCallRows::WrittenText(2)}));
+  ExpectOneCompleteRowPerTake(takes);
+}
+
+// The program ends while the server does not answer: it does not wait for the server longer than
+// the connect time-out, and the rows it could not write are written by its next run.
+TEST_F(DbFaults, AProgramEndingWhileTheServerDoesNotAnswerLeavesItsRowsToTheNextRun) {
+  std::vector<std::pair<QString, QDateTime>> takes;
+  QDateTime clock;
+  {
+    QueuedProgram first(&settings);
+    first.rows->Drain();
+    ServerFreeze freeze(*server_, 40000);
+    takes.push_back({first.Take(4096, 12), first.now});
+    takes.push_back({first.Take(2048, 7), first.now});
+    clock = first.now;
+    first.recorder.reset();
+    QElapsedTimer ending;
+    ending.start();
+    first.rows.reset();
+    EXPECT_LT(ending.elapsed(), 9000);
+    freeze.Thaw();  // before the data module closes its own connection
+  }
+  QueuedProgram second(&settings);
+  second.now = clock;
+  ASSERT_TRUE(WaitUntil([&] { return second.rows->WaitingRows() == 0 && Rows().size() == 2; }, 30000));
+  ExpectOneCompleteRowPerTake(takes);
+}
+
+// A server that stops answering (a network drop on an open connection; here the server process
+// is stopped) holds a call for as long as the drop lasts. Broken off from another thread, the
+// call fails at once as a lost connection, and closing it does not wait for the server either.
+// Opening it again fails after the connect time-out.
+TEST_F(DbFaults, ACallToAServerThatStoppedAnsweringIsBrokenOffFromAnotherThread) {
+  db::Database fdb;
+  server_->OpenAsAnotherDesk(fdb, tdb.folder().path() + QStringLiteral("Database/vespermallowdb.fdb"));
+  fdb.SetConnectTimeout(2);
+  ServerFreeze freeze(*server_, 20000);
+  std::thread breaker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    fdb.AbortFromAnotherThread();
+  });
+  QElapsedTimer held;
+  held.start();
+  EXPECT_THROW(
+      {
+        db::Query count(fdb);
+        count.SetSQL("SELECT COUNT(*) FROM VESPERMALLOW");
+        count.Exec();
+      },
+      db::DbError);
+  EXPECT_TRUE(fdb.ConnectionLost());
+  fdb.Close();
+  EXPECT_LT(held.elapsed(), 3000);
+  breaker.join();
+  held.restart();
+  EXPECT_THROW(fdb.Open(), db::DbError);
+  EXPECT_LT(held.elapsed(), 4000);
 }
 
 // The line's sound at the capture format, in whole blocks so that every sample is analysed.

@@ -197,8 +197,17 @@ bool FirebirdTestServer::Resume() {
   return Fail(QStringLiteral("the server does not let clients attach after its restart"));
 }
 
+void FirebirdTestServer::Freeze() {
+  if (Running()) ::kill(static_cast<pid_t>(process_->processId()), SIGSTOP);
+}
+
+void FirebirdTestServer::Thaw() {
+  if (Running()) ::kill(static_cast<pid_t>(process_->processId()), SIGCONT);
+}
+
 void FirebirdTestServer::Halt() {
   if (process_) {
+    Thaw();  // a stopped process does not act on SIGTERM
     if (process_->state() != QProcess::NotRunning) {
       process_->terminate();
       // Firebird 3.0.11 sometimes ignores SIGTERM.
@@ -209,4 +218,22 @@ void FirebirdTestServer::Halt() {
     }
     process_.reset();
   }
+}
+
+ServerFreeze::ServerFreeze(FirebirdTestServer& server, int longest_ms) : server_(server) {
+  server_.Freeze();
+  thread_ = std::thread([this, longest_ms] {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::milliseconds(longest_ms), [this] { return thawed_; });
+    server_.Thaw();
+  });
+}
+
+void ServerFreeze::Thaw() {
+  {
+    const std::lock_guard lock(mutex_);
+    thawed_ = true;
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
 }

@@ -15,7 +15,10 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 class QProcess;
 namespace db {
@@ -36,6 +39,10 @@ class FirebirdTestServer {
   // break); Resume starts it again on the same port, with the same account and databases.
   void Halt();
   bool Resume();
+  // A network drop on an established connection as a client sees one: Freeze stops the server
+  // process (SIGSTOP), so it still accepts connections but answers nothing; Thaw lets it go on.
+  void Freeze();
+  void Thaw();
 
   int port() const { return port_; }
   QString user() const { return QStringLiteral("SYSDBA"); }
@@ -60,4 +67,22 @@ class FirebirdTestServer {
   QString password_;
   QProcessEnvironment env_;
   QString error_;
+};
+
+// Keeps a server frozen (FirebirdTestServer::Freeze) until Thaw, or for at most `longest_ms`, so
+// a test whose thread would wait for the server forever fails instead of hanging.
+class ServerFreeze {
+ public:
+  ServerFreeze(FirebirdTestServer& server, int longest_ms);
+  ~ServerFreeze() { Thaw(); }
+  ServerFreeze(const ServerFreeze&) = delete;
+  ServerFreeze& operator=(const ServerFreeze&) = delete;
+  void Thaw();
+
+ private:
+  FirebirdTestServer& server_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool thawed_ = false;
+  std::thread thread_;
 };

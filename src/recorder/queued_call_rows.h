@@ -1,0 +1,88 @@
+#pragma once
+// The Recorder's call rows written on a thread of their own, so the thread that decides takes
+// (in the window program, the window's own) never waits for the database: a server that went
+// away holds a write for the connect time-out, one that stopped answering for as long as the
+// link is down.
+//
+// Each call goes, in order, through a queue to a DbCallRows on a second connection with the
+// data module's settings (Firebird allows several per process). While the writer is idle a call
+// waits a moment (AnswerWaitMs) for its answer, so a working database gives the record id at once
+// as before (the call editor opens on it); otherwise it answers "not written now" (an empty id)
+// and the writer completes the open take's row by the id it got itself. A call that runs past
+// the connect time-out is broken off (StalledCallBreaker): the row then waits in the journal and
+// is written once when the database is back, with growing pauses between attempts. Rows still
+// queued when the program ends are written, or kept in the journal when the database does not
+// answer in time.
+//
+//   QueuedCallRows rows(dm.fdbTel, ApplicationFolder() + "Journal");
+//   connect(&rows, &QueuedCallRows::rowsWritten, ...reload the list...);
+//   connect(&rows, &QueuedCallRows::notice, ...show it...);
+//   rows.Start();                 // connects, writes what earlier runs kept
+//   recorder.SetCallRows(&rows);
+
+#include "recorder/call_rows.h"
+
+#include <QObject>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace db {
+class Database;
+}
+
+class QueuedCallRows : public QObject, public CallRowWriter {
+  Q_OBJECT
+
+ public:
+  // `connection` says where and how to connect (copied now). Rows that cannot be written wait in
+  // a journal in `journal_folder`.
+  QueuedCallRows(const db::Database& connection, const QString& journal_folder, QObject* parent = nullptr);
+  // Writes what is still queued on the open connection; what it does not take within the connect
+  // time-out (or all of it, when the connection is down) waits in the journal for the next run.
+  ~QueuedCallRows() override;
+
+  // False when the journal cannot be kept (rows are then lost while the database is away).
+  bool JournalUsable() const { return journal_usable_; }
+  // Pauses between attempts to reconnect (tests use short ones); before Start.
+  void SetReconnectPauses(int first_ms, int longest_ms);
+  void SetAnswerWaitMs(int ms) { answer_wait_ = std::chrono::milliseconds(ms); }
+  // Connects, says when it cannot (rows are kept), and writes the rows earlier runs kept.
+  void Start();
+  // Writes the rows waiting in the journal (queued), connecting at once when the connection is
+  // down: for when the database is known to be back.
+  void FlushJournal();
+  // Rows still waiting, as the writer sees them once everything queued before was handled.
+  int WaitingRows();
+  // Waits until everything queued so far has been handled.
+  void Drain();
+
+  bool IsOpen() const override;
+  QString InsertTakeRow(const QDateTime& when, const QString& take_path) override;
+  bool CompleteTakeRow(const QString& record_id, const QDateTime& end, long long size) override;
+  bool SetLineCaller(const QString& record_id, const LineCaller& caller) override;
+  QString InsertMissedCallRow(const QDateTime& when, const LineCaller& caller) override;
+
+ signals:
+  // Rows were inserted or changed: a list that shows them reloads.
+  void rowsWritten();
+  // For the user, once each: rows are being kept for later, and they have been written.
+  void notice(const QString& text);
+
+ private:
+  class Writer;
+  // Runs `op` on the writer; waits for its answer for a moment when the writer was idle.
+  template <typename T>
+  T Ask(std::function<T(Writer&)> op, T not_now);
+
+  std::unique_ptr<Writer> writer_;
+  QThread thread_;
+  bool journal_usable_ = false;
+  std::atomic<int> queued_{0};
+  int first_pause_ms_ = 1000;
+  int longest_pause_ms_ = 30000;
+  std::chrono::milliseconds answer_wait_{300};
+};
