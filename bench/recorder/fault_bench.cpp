@@ -8,9 +8,11 @@
 //   seconds of call sound in no file (apart from what was played while the source was unplugged)
 //
 //   recorder_fault_bench [--calls N] [--seed S] [--unplug-every SECONDS] [--halt-every SECONDS]
-//   [--detail]
+//   [--freeze] [--detail]
 //   (100 calls, seed 1, unplugged every 40 s, server stopped every 60 s; 0 turns a fault off;
-//   --detail lists every stretch of call sound lost outside unplugged time, with the faults)
+//   --freeze: the server is frozen (SIGSTOP, as a network drop on an open link looks to its
+//   clients) instead of stopped; --detail lists every stretch of call sound lost outside unplugged
+//   time, with the faults)
 //
 // A file's place in the line is found from the time it was last written (its end) and then made
 // exact by matching its loudness, 10 ms at a time, against the line's.
@@ -227,9 +229,12 @@ int main(int argc, char** argv) {
   double unplug_every = 40.0;
   double halt_every = 60.0;
   bool detail = false;
-  for (int i = 1; i < argc; ++i)
+  bool freeze = false;
+  for (int i = 1; i < argc; ++i) {
     if (QString::fromLocal8Bit(argv[i]) == QStringLiteral("--detail")) detail = true;
-  for (int i = 1; i + 1 < argc; i += 2) {
+    if (QString::fromLocal8Bit(argv[i]) == QStringLiteral("--freeze")) freeze = true;
+  }
+  for (int i = 1; i + 1 < argc; ++i) {
     const QString key = QString::fromLocal8Bit(argv[i]);
     if (key == QStringLiteral("--calls")) calls = std::atoi(argv[i + 1]);
     if (key == QStringLiteral("--seed")) seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
@@ -317,11 +322,17 @@ int main(int argc, char** argv) {
   while (feeder.Pump()) {
     const double t = static_cast<double>(clock.elapsed()) / 1000.0;
     if (resume_at < 0 && t >= halt_at) {
-      db_server.Halt();
+      if (freeze)
+        db_server.Freeze();
+      else
+        db_server.Halt();
       halted.push_back({feeder.Position(), -1});
       resume_at = t + halted_for(random);
     } else if (resume_at >= 0 && t >= resume_at) {
-      if (!db_server.Resume()) std::fprintf(stderr, "server resume failed: %s\n", qPrintable(db_server.error()));
+      if (freeze)
+        db_server.Thaw();
+      else if (!db_server.Resume())
+        std::fprintf(stderr, "server resume failed: %s\n", qPrintable(db_server.error()));
       halted.back().to = feeder.Position();
       last_resume = t;
       resume_at = -1;
@@ -350,7 +361,10 @@ int main(int argc, char** argv) {
   }
   if (resume_at >= 0) {
     const double t = static_cast<double>(clock.elapsed()) / 1000.0;
-    if (!db_server.Resume()) std::fprintf(stderr, "server resume failed: %s\n", qPrintable(db_server.error()));
+    if (freeze)
+      db_server.Thaw();
+    else if (!db_server.Resume())
+      std::fprintf(stderr, "server resume failed: %s\n", qPrintable(db_server.error()));
     halted.back().to = feeder.Position();
     last_resume = t;
   }

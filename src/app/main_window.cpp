@@ -182,16 +182,25 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
   column->addWidget(pnState);
   BuildTray();
 
-  // Takes are inserted at the top of the recent list; past its limit and fifty it reloads.
-  rows_ = std::make_unique<DbCallRows>(&list_->fqrTel());
-  rows_->AfterInsert = [this] {
-    const int limit = dm_.app_settings.main_history_select_limit;
-    if (list_->fqrTel().FetchedCount() > limit + 50) list_->RefreshRecentList(limit);
-  };
-  // A take's row that cannot be written waits in the journal until the database is back.
-  rows_->UseJournal(ApplicationFolder() + QStringLiteral("Journal"));
-  rows_->Reconnect = [this] { return dm_.ConnectDatabase(); };
-  rows_->OnNotice = [this](const QString& text) { ShowNotice(text); };
+  // Take rows are written on a thread of their own (the window never waits for the database);
+  // the recent list reloads when they have been written. A row that cannot be written waits in
+  // the journal until the database is back.
+  rows_ = std::make_unique<QueuedCallRows>(dm_.fdbTel, ApplicationFolder() + QStringLiteral("Journal"));
+  rows_->SetReconnectPauses(dm_.keeper().FirstPauseMs(), dm_.keeper().LongestPauseMs());
+  list_reload_ = new QTimer(this);
+  list_reload_->setSingleShot(true);
+  list_reload_->setInterval(50);
+  connect(list_reload_, &QTimer::timeout, this, [this] {
+    // Not under a change being made through the list (an editor works on its dataset).
+    if (list_->fqrTel().Editing()) {
+      list_reload_->start(500);
+      return;
+    }
+    list_reload_->setInterval(50);
+    list_->RefreshRecentList(dm_.app_settings.main_history_select_limit);
+  });
+  connect(rows_.get(), &QueuedCallRows::rowsWritten, list_reload_, qOverload<>(&QTimer::start));
+  connect(rows_.get(), &QueuedCallRows::notice, this, &TfrmVespermallow::ShowNotice);
   connect(&dm_.keeper(), &ConnectionKeeper::restored, this, [this] {
     rows_->FlushJournal();
     list_->RefreshRecentList(dm_.app_settings.main_history_select_limit);
@@ -490,6 +499,11 @@ void TfrmVespermallow::BindRecorder() {
   connect(r, &Recorder::takesCountChanged, labRecording_count, &QLabel::setText);
   connect(r, &Recorder::takeStarted, this, [this](const QString& path, const QString& record_id) {
     labFilename->setText(QFileInfo(path).fileName());
+    // Written already (the database answered at once): shown at the top before an editor opens on it.
+    if (!record_id.isEmpty()) {
+      list_reload_->stop();
+      list_->RefreshRecentList(dm_.app_settings.main_history_select_limit);
+    }
     list_->SetTakeInProgress(record_id);
   });
   connect(r, &Recorder::takeEnded, this, [this] { list_->SetTakeInProgress(QString()); });
@@ -589,8 +603,8 @@ void TfrmVespermallow::FormShow() {
   ShowTransport(Recorder::Buttons{});
   recorder_->ResetLevelDisplay();
   list_->RefreshRecentList(dm_.app_settings.main_history_select_limit);
-  // Rows kept from an earlier run while the database was away.
-  if (rows_->FlushJournal() > 0) list_->RefreshRecentList(dm_.app_settings.main_history_select_limit);
+  // Connects the call-row writer; it writes the rows kept by an earlier run while the database was away.
+  rows_->Start();
   sbPanels_[0]->setText(dm_.office_profile.update.version.text());
   sbPanels_[1]->setText(QStringLiteral("주)Orvandel"));
   sbPanels_[2]->setText(dm_.office_profile.homepage.text());

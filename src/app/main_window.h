@@ -5,11 +5,13 @@
 // widgets to it; it follows the data module's records.
 
 #include "app/recent_call_list.h"
-#include "recorder/db_call_rows.h"
+#include "recorder/queued_call_rows.h"
 #include "recorder/recorder.h"
 
 #include <QPointer>
 #include <QWidget>
+
+class QTimer;
 
 #include <functional>
 #include <memory>
@@ -135,7 +137,8 @@ class TfrmVespermallow : public QWidget {
   TDm& dm_;
   std::unique_ptr<Recorder> recorder_;
   RecentCallList* list_ = nullptr;
-  std::unique_ptr<DbCallRows> rows_;
+  std::unique_ptr<QueuedCallRows> rows_;
+  QTimer* list_reload_ = nullptr;  // rows written by the call-row thread, gathered into one reload
   std::unique_ptr<UpdateQuestion> update_question_;
   StartupUpdate* startup_update_ = nullptr;
   QPointer<TfrmTelHistory> history_;

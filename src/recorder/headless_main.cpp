@@ -9,7 +9,7 @@
 #include "config/stop_signals.h"
 #include "db/daily_backup.h"
 #include "db/data_module.h"
-#include "recorder/db_call_rows.h"
+#include "recorder/queued_call_rows.h"
 #include "recorder/file_input.h"
 #include "recorder/portaudio_devices.h"
 #include "recorder/portaudio_library.h"
@@ -100,19 +100,18 @@ int main(int argc, char** argv) {
   AppSettings settings = dm.app_settings;
   settings.sound_auto_recording = 1;  // this program always listens; the stored choice is not changed
 
-  DbCallRows rows(dm.fdbTel);
   const auto say = [](const QString& text) {
     std::fprintf(stderr, "%s\n", qPrintable(text));
     std::fflush(stderr);
   };
-  // Rows that cannot be written wait in the journal and are written when the database is back.
-  if (!rows.UseJournal(ApplicationFolder() + QStringLiteral("Journal")))
+  // Rows are written on a thread of their own, so no database fault holds up the recording; rows
+  // that cannot be written wait in the journal and are written when the database is back.
+  QueuedCallRows rows(dm.fdbTel, ApplicationFolder() + QStringLiteral("Journal"));
+  if (!rows.JournalUsable())
     say(QStringLiteral("통화 기록 보관 폴더를 만들 수 없습니다: 데이터베이스가 없는 동안의 통화 기록은 남지 않습니다."));
-  rows.Reconnect = [&dm] { return dm.ConnectDatabase(); };
-  rows.OnNotice = say;
-  QObject::connect(&dm.keeper(), &ConnectionKeeper::restored, &app, [&rows] { rows.FlushJournal(); });
-  if (!dm.ConnectDatabase()) rows.AnnounceKept();
-  rows.FlushJournal();  // rows kept by an earlier run
+  QObject::connect(&rows, &QueuedCallRows::notice, &app, say);
+  QObject::connect(&dm.keeper(), &ConnectionKeeper::restored, &rows, &QueuedCallRows::FlushJournal);
+  rows.Start();  // also writes the rows kept by an earlier run
 
   auto input = std::unique_ptr<WaveInput>(MakeInputDevice(file, nullptr));
   FileInput* file_input = qobject_cast<FileInput*>(input.get());

@@ -12,7 +12,10 @@
 #include "support/wait_until.h"
 #include "uikit/message_box.h"
 
+#include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -54,13 +57,13 @@ TEST(DatabaseLost, KeptCallsAreWrittenAndTheRecentListReloads) {
     input->Push(std::vector<std::uint8_t>(4096, 128));
     window.recorder().mmbStopClick();
   }
-  EXPECT_EQ(window.NoticeText(), DbCallRows::KeptText());
+  ASSERT_TRUE(WaitUntil([&] { return window.NoticeText() == DbCallRows::KeptText(); }));
   EXPECT_TRUE(message_box::TakeShown().isEmpty());  // said in the window, not in a box
   EXPECT_EQ(window.recentList().model()->rowCount(), 0);
 
   ASSERT_TRUE(server.Resume()) << server.error().toStdString();
   ASSERT_TRUE(WaitUntil([&] { return window.recentList().model()->rowCount() == 2; }, 20000));
-  EXPECT_EQ(window.NoticeText(), DbCallRows::WrittenText(2));
+  ASSERT_TRUE(WaitUntil([&] { return window.NoticeText() == DbCallRows::WrittenText(2); }));
   QStringList listed;
   db::DataSet& list = window.recentList().fqrTel();
   for (list.First(); !list.Eof(); list.Next()) listed << QString::fromStdString(list.FieldByName("RECFILE").AsString());
@@ -68,6 +71,73 @@ TEST(DatabaseLost, KeptCallsAreWrittenAndTheRecentListReloads) {
   files.sort();
   EXPECT_EQ(listed, files);
   EXPECT_TRUE(message_box::TakeShown().isEmpty());
+  qunsetenv("ISC_USER");
+  qunsetenv("ISC_PASSWORD");
+}
+
+// The server stops answering on an open link (a network drop; here its process is stopped): the
+// window goes on answering and recording while the call's row waits, and the row is written and
+// listed when the server answers again.
+TEST(DatabaseLost, AServerThatStopsAnsweringDoesNotHoldTheWindow) {
+  FirebirdTestServer server;
+  ASSERT_TRUE(server.Start()) << server.error().toStdString();
+  TestDatabase tdb;
+  ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
+  qputenv("ISC_USER", server.user().toUtf8());
+  qputenv("ISC_PASSWORD", server.password().toUtf8());
+  {
+    IniFile ini(MainSettingsPath());
+    ini.WriteInteger("DATABASE_PATH", "clientserver_mode", 1);
+    ini.WriteString("DATABASE_PATH", "database_server_domain", server.AddressWithPort().toStdString());
+    ini.WriteString("DATABASE_PATH", "databasecs_address_path",
+                    QFile::encodeName(tdb.folder().path() + QStringLiteral("Database")).toStdString());
+    ASSERT_TRUE(ini.Save());
+  }
+  TDm dm;
+  ASSERT_TRUE(dm.fdbTel.Connected());
+  dm.keeper().SetPauses(200, 800);
+  auto* input = new ManualInput;
+  auto recorder = std::make_unique<Recorder>(&dm.app_settings, std::unique_ptr<WaveInput>(input),
+                                             std::make_unique<ManualOutput>());
+  auto window = std::make_unique<TfrmVespermallow>(dm, std::move(recorder));
+  window->IsOnline = [] { return false; };
+  window->show();
+  ASSERT_TRUE(WaitUntil([&] { return window->FirstShowDone(); }));
+  message_box::TakeShown();
+  auto* record = window->findChild<QAbstractButton*>("mmbRecord");
+  auto* stop = window->findChild<QAbstractButton*>("mmbStop");
+  ASSERT_TRUE(record && stop);
+  auto take = [&] {
+    record->click();
+    input->Push(std::vector<std::uint8_t>(4096, 128));
+    stop->click();
+  };
+  take();
+  ASSERT_TRUE(WaitUntil([&] { return window->recentList().model()->rowCount() == 1; }));
+
+  {
+    ServerFreeze freeze(server, 25000);
+    QElapsedTimer held;
+    held.start();
+    take();
+    EXPECT_LT(held.elapsed(), 1500);
+    ASSERT_TRUE(WaitUntil([&] { return !window->recorder().TakeInProgress(); }, 1000));
+    // Meanwhile the window answers: its timers run and a click is handled at once.
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(100);
+    ASSERT_TRUE(WaitUntil([&] { return window->NoticeText() == DbCallRows::KeptText(); }, 15000));
+    EXPECT_GE(ticks, 20);
+    held.restart();
+    take();
+    EXPECT_LT(held.elapsed(), 500);
+    ASSERT_TRUE(WaitUntil([&] { return !window->recorder().TakeInProgress(); }, 1000));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return window->recentList().model()->rowCount() == 3; }, 30000));
+  ASSERT_TRUE(WaitUntil([&] { return window->NoticeText() == DbCallRows::WrittenText(2); }));
+  EXPECT_TRUE(message_box::TakeShown().isEmpty());
+  window.reset();
   qunsetenv("ISC_USER");
   qunsetenv("ISC_PASSWORD");
 }
