@@ -36,6 +36,9 @@ class StalledCallBreaker {
     StalledCallBreaker& breaker_;
   };
 
+  // The work goes on: the limit counts from here (between the rows of a long batch).
+  void Progress() { Begin(); }
+
   // Calls broken off so far.
   int Breaks() const;
 

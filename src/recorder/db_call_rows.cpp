@@ -371,6 +371,7 @@ int DbCallRows::FlushJournal() {
       break;  // the database went again (or refuses): the rest waits for the next time
     }
     if (ended) ++written;
+    if (Progress) Progress();
   }
   written_since_kept_ += written;
   if (WaitingRows() == 0 && announced_) {

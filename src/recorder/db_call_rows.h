@@ -57,6 +57,8 @@ class DbCallRows : public CallRowWriter {
   std::function<void()> AfterInsert;
   // Opens the connection again after a write failed (the data module's ConnectDatabase).
   std::function<bool()> Reconnect;
+  // Called after each row a flush wrote (a watchdog on the connection counts from there).
+  std::function<void()> Progress;
   // Messages for the user, once each: rows are being kept for later, and they have been written.
   std::function<void(const QString&)> OnNotice;
 

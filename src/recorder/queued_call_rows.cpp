@@ -22,6 +22,9 @@ class QueuedCallRows::Writer : public QObject {
       QMetaObject::invokeMethod(&front_, [front = &front_, text] { emit front->notice(text); }, Qt::QueuedConnection);
     };
     rows_.AfterInsert = [this] { wrote_ = true; };
+    rows_.Progress = [this] {
+      if (breaker_) breaker_->Progress();
+    };
     rows_.Reconnect = [this] {
       if (database_.Connected()) return true;
       if (ending || (keeper_ && keeper_->Waiting())) return false;

@@ -116,7 +116,7 @@ TEST(DatabaseLost, AServerThatStopsAnsweringDoesNotHoldTheWindow) {
   ASSERT_TRUE(WaitUntil([&] { return window->recentList().model()->rowCount() == 1; }));
 
   {
-    ServerFreeze freeze(server, 25000);
+    ServerFreeze freeze(server, 30000);
     QElapsedTimer held;
     held.start();
     take();
@@ -127,7 +127,7 @@ TEST(DatabaseLost, AServerThatStopsAnsweringDoesNotHoldTheWindow) {
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
     tick.start(100);
-    ASSERT_TRUE(WaitUntil([&] { return window->NoticeText() == DbCallRows::KeptText(); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return window->NoticeText() == DbCallRows::KeptText(); }, 20000));
     EXPECT_GE(ticks, 20);
     held.restart();
     take();

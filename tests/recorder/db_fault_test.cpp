@@ -313,13 +313,13 @@ TEST_F(DbFaults, AServerThatStopsAnsweringHoldsNeitherTheTakesNorTheirRows) {
   program.rows->Drain();
   ASSERT_EQ(Rows().size(), 1u);
 
-  ServerFreeze freeze(*server_, 25000);
+  ServerFreeze freeze(*server_, 30000);
   QElapsedTimer held;
   held.start();
   takes.push_back({program.Take(4096, 15), program.now});
   takes.push_back({program.Take(2048, 5), program.now});
   EXPECT_LT(held.elapsed(), 1500);  // at most one short wait for an answer
-  ASSERT_TRUE(WaitUntil([&] { return program.notices.contains(DbCallRows::KeptText()); }, 15000));
+  ASSERT_TRUE(WaitUntil([&] { return program.notices.contains(DbCallRows::KeptText()); }, 20000));
   EXPECT_EQ(program.rows->WaitingRows(), 2);
 
   freeze.Thaw();
