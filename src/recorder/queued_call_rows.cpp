@@ -147,7 +147,7 @@ void QueuedCallRows::Start() {
   ++queued_;
   QMetaObject::invokeMethod(writer, [this, writer, first = first_pause_ms_, longest = longest_pause_ms_] {
     writer->Setup(first, longest);
-    --queued_;
+    if (--queued_ == 0) behind_ = false;
   }, Qt::QueuedConnection);
 }
 
@@ -155,15 +155,18 @@ template <typename T>
 T QueuedCallRows::Ask(std::function<T(Writer&)> op, T not_now) {
   auto answer = std::make_shared<std::promise<T>>();
   std::future<T> future = answer->get_future();
-  const bool idle = queued_.fetch_add(1) == 0;
+  ++queued_;
   Writer* writer = writer_.get();
   QMetaObject::invokeMethod(writer, [this, writer, op = std::move(op), answer] {
     T result{};
     writer->Run([&] { result = op(*writer); });
     answer->set_value(result);
-    --queued_;
+    if (--queued_ == 0) behind_ = false;
   }, Qt::QueuedConnection);
-  if (idle && future.wait_for(answer_wait_) == std::future_status::ready) return future.get();
+  // Once an answer was late, the next calls do not wait until the writer has caught up.
+  if (behind_) return not_now;
+  if (future.wait_for(answer_wait_) == std::future_status::ready) return future.get();
+  behind_ = true;
   return not_now;
 }
 

@@ -5,10 +5,11 @@
 // link is down.
 //
 // Each call goes, in order, through a queue to a DbCallRows on a second connection with the
-// data module's settings (Firebird allows several per process). While the writer is idle a call
-// waits a moment (AnswerWaitMs) for its answer, so a working database gives the record id at once
-// as before (the call editor opens on it); otherwise it answers "not written now" (an empty id)
-// and the writer completes the open take's row by the id it got itself. A call that runs past
+// data module's settings (Firebird allows several per process). A call waits a moment
+// (SetAnswerWaitMs) for its answer, so a working database gives the record id at once as before
+// (the call editor opens on it); when the answer is late it answers "not written now" (an empty
+// id), later calls do not wait until the writer has caught up, and the writer completes the open
+// take's row by the id it got itself. A call that runs past
 // the connect time-out is broken off (StalledCallBreaker): the row then waits in the journal and
 // is written once when the database is back, with growing pauses between attempts. Rows still
 // queued when the program ends are written, or kept in the journal when the database does not
@@ -82,7 +83,8 @@ class QueuedCallRows : public QObject, public CallRowWriter {
   QThread thread_;
   bool journal_usable_ = false;
   std::atomic<int> queued_{0};
+  std::atomic<bool> behind_{false};  // an answer came late and the writer has not caught up yet
   int first_pause_ms_ = 1000;
   int longest_pause_ms_ = 30000;
-  std::chrono::milliseconds answer_wait_{300};
+  std::chrono::milliseconds answer_wait_{500};
 };

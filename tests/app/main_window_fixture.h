@@ -49,7 +49,8 @@ class MainWindowFixture : public ::testing::Test {
     ds.Open();
     for (int i = 0; i < count; ++i) {
       ds.Append();
-      ds.FieldByName("OID").SetAsString(MakeRecordId(++counter_));
+      // Calls of an hour ago: a take's row, numbered now, is listed above them.
+      ds.FieldByName("OID").SetAsString(MakeRecordId(++counter_, QDateTime::currentDateTime().addSecs(-3600)));
       ds.FieldByName("INOUT").SetAsString(Cp("수신"));
       ds.FieldByName("RECFILE").SetAsString("old_" + std::to_string(counter_) + ".wav");
       ds.Post();

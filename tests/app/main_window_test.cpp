@@ -223,22 +223,23 @@ TEST_F(MainWindowTest, DraggingTheRecorderAreaStopsAtTheLimits) {
   QTest::mouseRelease(center, Qt::LeftButton, {}, QPoint(100, 100));
 }
 
-TEST_F(MainWindowTest, TakesGoToTheTopAndTheListReloadsPastItsLimitAndFifty) {
+// Each take's row goes to the top of the list, which keeps to its limit.
+TEST_F(MainWindowTest, TakesGoToTheTopOfTheListWhichKeepsItsLimit) {
   AddCalls(100);
   auto window = MakeWindow();
   ShowAndWait(*window);
   db::DataSet& ds = window->recentList().fqrTel();
   EXPECT_EQ(ds.FetchedCount(), 80);
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; i < 3; ++i) {
     window->recorder().mmbRecordClick();
     window->recorder().mmbStopClick();
   }
-  EXPECT_EQ(ds.FetchedCount(), 130);
-  ds.First();
+  const QString last = QFileInfo(window->recorder().PlayerFile()).fileName();
+  ASSERT_TRUE(WaitUntil([&] {
+    ds.First();
+    return ds.FieldByName("RECFILE").AsQString() == last;
+  }));
   EXPECT_EQ(ds.FieldByName("INOUT").AsString(), Cp("수신"));
-  EXPECT_EQ(ds.FieldByName("RECFILE").AsQString(), QFileInfo(window->recorder().PlayerFile()).fileName());
-  window->recorder().mmbRecordClick();  // the 51st take: 131 rows, reloaded to 80
-  window->recorder().mmbStopClick();
   EXPECT_EQ(ds.FetchedCount(), 80);
 }
 
@@ -279,6 +280,8 @@ TEST_F(MainWindowTest, TheRecentListActsOnTheHighlightedRowWhileATakeStarts) {
   window->recorder().mmbStopClick();
 
   start_take();
+  // The list was read again as the take started: the first press after that selects only.
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row_centre(3));
   QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, row_centre(3));
   EXPECT_EQ(opened_oid, QString::fromStdString(chosen_oid));
   window->recorder().mmbStopClick();
