@@ -186,6 +186,8 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
   // the recent list reloads when they have been written. A row that cannot be written waits in
   // the journal until the database is back.
   rows_ = std::make_unique<QueuedCallRows>(dm_.fdbTel, ApplicationFolder() + QStringLiteral("Journal"));
+  list_breaker_ = std::make_unique<db::StalledCallBreaker>(
+      dm_.fdbTel, std::chrono::seconds(std::max(1, dm_.fdbTel.ConnectTimeout())));
   rows_->SetReconnectPauses(dm_.keeper().FirstPauseMs(), dm_.keeper().LongestPauseMs());
   list_reload_ = new QTimer(this);
   list_reload_->setSingleShot(true);
@@ -197,7 +199,7 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
       return;
     }
     list_reload_->setInterval(50);
-    list_->RefreshRecentList(dm_.app_settings.main_history_select_limit);
+    ReloadRecentList();
   });
   connect(rows_.get(), &QueuedCallRows::rowsWritten, list_reload_, qOverload<>(&QTimer::start));
   connect(rows_.get(), &QueuedCallRows::notice, this, &TfrmVespermallow::ShowNotice);
@@ -502,7 +504,7 @@ void TfrmVespermallow::BindRecorder() {
     // Written already (the database answered at once): shown at the top before an editor opens on it.
     if (!record_id.isEmpty()) {
       list_reload_->stop();
-      list_->RefreshRecentList(dm_.app_settings.main_history_select_limit);
+      ReloadRecentList();
     }
     list_->SetTakeInProgress(record_id);
   });
@@ -687,6 +689,11 @@ void TfrmVespermallow::FormDestroy() {
   destroyed_ = true;
   if (list_ && list_->fqrTel().Active()) list_->fqrTel().Close();
   if (HasDm()) DisconnectDatabase();
+}
+
+void TfrmVespermallow::ReloadRecentList() {
+  const db::StalledCallBreaker::Work bounded(*list_breaker_);
+  list_->RefreshRecentList(dm_.app_settings.main_history_select_limit);
 }
 
 void TfrmVespermallow::ShowNotice(const QString& text) {

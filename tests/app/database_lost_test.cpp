@@ -113,7 +113,11 @@ TEST(DatabaseLost, AServerThatStopsAnsweringDoesNotHoldTheWindow) {
     stop->click();
   };
   take();
-  ASSERT_TRUE(WaitUntil([&] { return window->recentList().model()->rowCount() == 1; }));
+  // Listed with its end, so no reload is left for the frozen server.
+  ASSERT_TRUE(WaitUntil([&] {
+    db::DataSet& list = window->recentList().fqrTel();
+    return list.Active() && list.FetchedCount() == 1 && list.FieldByName("RECFILESIZE").AsInteger() > 0;
+  }));
 
   {
     ServerFreeze freeze(server, 30000);
