@@ -186,8 +186,6 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
   // the recent list reloads when they have been written. A row that cannot be written waits in
   // the journal until the database is back.
   rows_ = std::make_unique<QueuedCallRows>(dm_.fdbTel, ApplicationFolder() + QStringLiteral("Journal"));
-  list_breaker_ = std::make_unique<db::StalledCallBreaker>(
-      dm_.fdbTel, std::chrono::seconds(std::max(1, dm_.fdbTel.ConnectTimeout())));
   rows_->SetReconnectPauses(dm_.keeper().FirstPauseMs(), dm_.keeper().LongestPauseMs());
   list_reload_ = new QTimer(this);
   list_reload_->setSingleShot(true);
@@ -206,6 +204,11 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
   connect(&dm_.keeper(), &ConnectionKeeper::restored, this, [this] {
     rows_->FlushJournal();
     list_->RefreshRecentList(dm_.app_settings.main_history_select_limit);
+  });
+  // The data module opened another database (its location was changed): rows go there from the
+  // next take on, and the list shows it.
+  connect(&dm_.keeper(), &ConnectionKeeper::opened, this, [this] {
+    if (rows_->UseConnection(dm_.fdbTel) && first_show_done_) ReloadRecentList();
   });
   recorder_->SetCallRows(rows_.get());
   list_->playback = Playback();
@@ -678,6 +681,8 @@ void TfrmVespermallow::FormClose() {
   recorder_->StoreDeviceSettings();
   dm_.SaveSettings(dm_.app_settings);
   recorder_->Shutdown();
+  // The take's row is queued: the call-row thread finishes it while the rest closes.
+  rows_->End();
   if (rxTray) rxTray->hide();
   // The take is complete: the backup holds it.
   hide();
@@ -692,7 +697,6 @@ void TfrmVespermallow::FormDestroy() {
 }
 
 void TfrmVespermallow::ReloadRecentList() {
-  const db::StalledCallBreaker::Work bounded(*list_breaker_);
   list_->RefreshRecentList(dm_.app_settings.main_history_select_limit);
 }
 

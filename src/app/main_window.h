@@ -5,7 +5,6 @@
 // widgets to it; it follows the data module's records.
 
 #include "app/recent_call_list.h"
-#include "db/stalled_call_breaker.h"
 #include "recorder/queued_call_rows.h"
 #include "recorder/recorder.h"
 
@@ -140,8 +139,6 @@ class TfrmVespermallow : public QWidget {
   RecentCallList* list_ = nullptr;
   std::unique_ptr<QueuedCallRows> rows_;
   QTimer* list_reload_ = nullptr;  // rows written by the call-row thread, gathered into one reload
-  // A list reload that gets no answer (a dropped link) is broken off after the connect time-out.
-  std::unique_ptr<db::StalledCallBreaker> list_breaker_;
   void ReloadRecentList();
   std::unique_ptr<UpdateQuestion> update_question_;
   StartupUpdate* startup_update_ = nullptr;

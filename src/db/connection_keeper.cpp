@@ -18,6 +18,7 @@ void ConnectionKeeper::Schedule(int ms) { timer_.start(ms); }
 
 void ConnectionKeeper::Report(bool connected) {
   if (connected) {
+    QMetaObject::invokeMethod(this, &ConnectionKeeper::opened, Qt::QueuedConnection);
     timer_.stop();
     pause_ms_ = first_ms_;
     if (down_) {
@@ -34,12 +35,18 @@ void ConnectionKeeper::Report(bool connected) {
   pause_ms_ = std::min(longest_ms_, std::max(1, pause_ms_) * 2);
 }
 
-void ConnectionKeeper::NoteLost() {
+void ConnectionKeeper::NoteLost(bool try_at_once) {
   if (down_) return;
   down_ = true;
   QMetaObject::invokeMethod(this, &ConnectionKeeper::lost, Qt::QueuedConnection);
-  // The next use may reopen it at once (not Waiting); if nothing uses the connection, try soon.
   pause_ms_ = first_ms_;
+  if (!try_at_once) {
+    // A server that did not answer a call would hold the next use for the connect time-out again.
+    Schedule(pause_ms_);
+    pause_ms_ = std::min(longest_ms_, std::max(1, pause_ms_) * 2);
+    return;
+  }
+  // The next use may reopen it at once (not Waiting); if nothing uses the connection, try soon.
   QMetaObject::invokeMethod(this, [this] {
     if (down_ && !timer_.isActive()) attempt_();
   }, Qt::QueuedConnection);

@@ -6,10 +6,13 @@
 // window only during an attempt, for at most the connect time-out.
 //
 //   keeper.Report(ok)       after every attempt to open the connection
-//   keeper.NoteLost()       a call on the open connection found it gone (inside that call)
+//   keeper.NoteLost()       a call on the open connection found it gone (inside that call);
+//                           NoteLost(false) when the server did not answer: the first attempt
+//                           then waits for the first pause
 //   keeper.Waiting()        a pause is running: do not try now
-//   signals lost() once per outage, restored() when the connection is open again; both are
-//   delivered through the event loop, never from inside a database call.
+//   signals lost() once per outage, restored() when the connection is open again, opened() after
+//   every successful opening (also one to another database); all are delivered through the event
+//   loop, never from inside a database call.
 
 #include <QObject>
 #include <QTimer>
@@ -24,7 +27,8 @@ class ConnectionKeeper : public QObject {
   explicit ConnectionKeeper(std::function<void()> attempt, QObject* parent = nullptr);
 
   void Report(bool connected);
-  void NoteLost();
+  // `try_at_once`: the next use may reopen it at once (a restarted server is usually back).
+  void NoteLost(bool try_at_once = true);
   // The connection was closed on purpose: no more attempts, no outage.
   void Stop();
   bool Waiting() const { return down_ && timer_.isActive(); }
@@ -39,6 +43,7 @@ class ConnectionKeeper : public QObject {
  signals:
   void lost();
   void restored();
+  void opened();
 
  private:
   void Schedule(int ms);

@@ -16,7 +16,7 @@ TDm* g_dm = nullptr;
 }
 
 TDm::TDm(OpenMode mode) : keeper_(std::make_unique<ConnectionKeeper>([this] { ConnectDatabase(); })) {
-  fdbTel.OnConnectionLost = [this] { keeper_->NoteLost(); };
+  fdbTel.OnConnectionLost = [this] { keeper_->NoteLost(!fdbTel.LostUnanswered()); };
   fdbTel.SetDefaultTransaction(ftrTel);
   fdbTel.SetDefaultUpdateTransaction(ftrTel_update);
   fdbTel.SetDialect(1);

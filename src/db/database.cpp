@@ -1,6 +1,7 @@
 #include "db/database.h"
 
 #include "db/fb_support.h"
+#include "db/stalled_call_breaker.h"
 
 #include <ibase.h>
 
@@ -108,18 +109,19 @@ Database::~Database() {
   for (StatementOwner* owner : owners) owner->DatabaseDestroyed();
   own_update_.reset();
   own_read_.reset();
+  breaker_.reset();
 }
 
 std::vector<unsigned char> Database::BuildDpb(bool for_create, int page_size) const {
   fb::Status st;
   IXpbBuilder* dpb = fb::Util()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
   st.Check();
-  dpb->insertInt(&st, isc_dpb_sql_dialect, dialect_);
-  if (!user_name_.empty()) dpb->insertString(&st, isc_dpb_user_name, user_name_.c_str());
-  if (!password_.empty()) dpb->insertString(&st, isc_dpb_password, password_.c_str());
-  if (!role_.empty()) dpb->insertString(&st, isc_dpb_sql_role_name, role_.c_str());
-  if (!lc_ctype_.empty()) dpb->insertString(&st, isc_dpb_lc_ctype, lc_ctype_.c_str());
-  if (connect_timeout_ > 0) dpb->insertInt(&st, isc_dpb_connect_timeout, connect_timeout_);
+  dpb->insertInt(&st, isc_dpb_sql_dialect, settings_.dialect);
+  if (!settings_.user_name.empty()) dpb->insertString(&st, isc_dpb_user_name, settings_.user_name.c_str());
+  if (!settings_.password.empty()) dpb->insertString(&st, isc_dpb_password, settings_.password.c_str());
+  if (!settings_.role.empty()) dpb->insertString(&st, isc_dpb_sql_role_name, settings_.role.c_str());
+  if (!settings_.lc_ctype.empty()) dpb->insertString(&st, isc_dpb_lc_ctype, settings_.lc_ctype.c_str());
+  if (settings_.connect_timeout > 0) dpb->insertInt(&st, isc_dpb_connect_timeout, settings_.connect_timeout);
   if (for_create) dpb->insertInt(&st, isc_dpb_page_size, page_size);
   if (st.Failed()) {
     dpb->dispose();
@@ -136,11 +138,11 @@ std::vector<unsigned char> Database::BuildDpb(bool for_create, int page_size) co
 void Database::Open() {
   if (attachment_ && !lost_) return;
   Close();
-  if (database_name_.empty()) throw DbError("no database name");
+  if (settings_.database_name.empty()) throw DbError("no database name");
   const auto dpb = BuildDpb(false, 0);
   fb::Status st(*this);
   IProvider* provider = fb::Master()->getDispatcher();
-  IAttachment* attachment = provider->attachDatabase(&st, database_name_.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
+  IAttachment* attachment = provider->attachDatabase(&st, settings_.database_name.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
   provider->release();
   if (st.Failed()) st.Check();
   // A reference of our own keeps the object alive for AbortFromAnotherThread while a detach,
@@ -152,12 +154,12 @@ void Database::Open() {
 
 void Database::Create(int page_size) {
   if (attachment_) throw DbError("the connection is already open");
-  if (database_name_.empty()) throw DbError("no database name");
+  if (settings_.database_name.empty()) throw DbError("no database name");
   const auto dpb = BuildDpb(true, page_size);
   fb::Status st(*this);
   IProvider* provider = fb::Master()->getDispatcher();
   IAttachment* attachment =
-      provider->createDatabase(&st, database_name_.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
+      provider->createDatabase(&st, settings_.database_name.c_str(), static_cast<unsigned>(dpb.size()), dpb.data());
   provider->release();
   if (st.Failed()) st.Check();
   attachment->addRef();  // as in Open
@@ -181,36 +183,66 @@ void Database::Close() {
       t->Forget();
     }
   }
-  fb::Status st;
+  fb::Status st(*this);  // a detach that gets no answer is broken off like any call
   if (!lost_) attachment_->detach(&st);
   const std::lock_guard lock(attachment_mutex_);
   if (lost_ || st.Failed()) attachment_->release();
   attachment_->release();  // our own reference (Open)
   attachment_ = nullptr;
   lost_ = false;
+  lost_unanswered_ = false;
+  broken_off_ = false;
 }
 
 bool Database::AbortFromAnotherThread() {
   const std::lock_guard lock(attachment_mutex_);
   if (!attachment_) return false;
   fb::Status st;
+  broken_off_ = true;
   attachment_->cancelOperation(&st, fb_cancel_abort);
+  if (st.Failed()) broken_off_ = false;
   return !st.Failed();
 }
 
-void Database::CopyConnectionSettings(const Database& from) {
-  database_name_ = from.database_name_;
-  user_name_ = from.user_name_;
-  password_ = from.password_;
-  role_ = from.role_;
-  lc_ctype_ = from.lc_ctype_;
-  dialect_ = from.dialect_;
-  connect_timeout_ = from.connect_timeout_;
+void Database::ApplySettings(const ConnectionSettings& settings) {
+  const bool limit_changed = settings.connect_timeout != settings_.connect_timeout;
+  settings_ = settings;
+  if (limit_changed && call_depth_ == 0) breaker_.reset();  // made again with the new limit
+}
+
+void Database::SetConnectTimeout(int seconds) {
+  ConnectionSettings settings = settings_;
+  settings.connect_timeout = seconds;
+  ApplySettings(settings);
+}
+
+bool Database::OverNetwork() const {
+  const std::string& name = settings_.database_name;
+  if (name.empty() || name.front() == '/') return false;  // a local path
+  // "host:path" or "host/port:path"; a single letter before the colon is a Windows drive.
+  const auto colon = name.find(':');
+  return colon != std::string::npos && colon > 1;
+}
+
+Database::Call::Call(Database& database) : database_(database) { database_.BeginCall(); }
+Database::Call::~Call() { database_.EndCall(); }
+
+void Database::BeginCall() {
+  if (call_depth_++ > 0 || !OverNetwork() || settings_.connect_timeout <= 0) return;
+  if (!breaker_)
+    breaker_ = std::make_unique<StalledCallBreaker>(*this, std::chrono::seconds(settings_.connect_timeout));
+  breaker_->Begin();
+}
+
+void Database::EndCall() {
+  if (--call_depth_ > 0) return;
+  if (breaker_) breaker_->End();
 }
 
 void Database::MarkConnectionLost() {
   if (!attachment_ || lost_) return;
   lost_ = true;
+  lost_unanswered_ = broken_off_.exchange(false);
   if (OnConnectionLost) OnConnectionLost();
 }
 
@@ -224,7 +256,7 @@ void Database::ExecuteImmediate(std::string_view sql) {
   transaction.StartIfNeeded();
   const std::string text(sql);
   fb::Status st(*this);
-  RequireHandle()->execute(&st, transaction.handle(), 0, text.c_str(), static_cast<unsigned>(dialect_), nullptr,
+  RequireHandle()->execute(&st, transaction.handle(), 0, text.c_str(), static_cast<unsigned>(settings_.dialect), nullptr,
                            nullptr, nullptr, nullptr);
   if (st.Failed()) {
     try {

@@ -16,6 +16,7 @@
 
 #include "db/db_error.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,20 @@ class ITransaction;
 namespace db {
 
 class Database;
+class StalledCallBreaker;
+
+// Where and how a connection connects, as one value (for a second connection of the program, made
+// on another thread).
+struct ConnectionSettings {
+  std::string database_name;
+  std::string user_name;
+  std::string password;
+  std::string role;
+  std::string lc_ctype = "NONE";
+  int dialect = 1;
+  int connect_timeout = 5;
+  bool operator==(const ConnectionSettings&) const = default;
+};
 
 class Transaction {
  public:
@@ -84,17 +99,27 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  void SetDatabaseName(std::string name) { database_name_ = std::move(name); }
-  const std::string& DatabaseName() const { return database_name_; }
-  void SetUserName(std::string user) { user_name_ = std::move(user); }
-  void SetPassword(std::string password) { password_ = std::move(password); }
-  void SetRole(std::string role) { role_ = std::move(role); }
-  void SetCharacterSet(std::string lc_ctype) { lc_ctype_ = std::move(lc_ctype); }
-  void SetDialect(int dialect) { dialect_ = dialect; }
-  int Dialect() const { return dialect_; }
-  // Seconds to wait for a server that does not answer; the attempt then fails.
-  void SetConnectTimeout(int seconds) { connect_timeout_ = seconds; }
-  int ConnectTimeout() const { return connect_timeout_; }
+  void SetDatabaseName(std::string name) { settings_.database_name = std::move(name); }
+  const std::string& DatabaseName() const { return settings_.database_name; }
+  void SetUserName(std::string user) { settings_.user_name = std::move(user); }
+  void SetPassword(std::string password) { settings_.password = std::move(password); }
+  void SetRole(std::string role) { settings_.role = std::move(role); }
+  void SetCharacterSet(std::string lc_ctype) { settings_.lc_ctype = std::move(lc_ctype); }
+  void SetDialect(int dialect) { settings_.dialect = dialect; }
+  int Dialect() const { return settings_.dialect; }
+  // Seconds to wait for a server that does not answer: an attempt to connect then fails, and a
+  // call on an open connection to a server is broken off (see OverNetwork).
+  void SetConnectTimeout(int seconds);
+  int ConnectTimeout() const { return settings_.connect_timeout; }
+  const ConnectionSettings& Settings() const { return settings_; }
+  // Takes where and how to connect from `settings`; an open connection stays as it is until closed.
+  void ApplySettings(const ConnectionSettings& settings);
+  // The database is on a server ("host:path", "host/port:path"), not a file of the embedded engine.
+  // A call on such a connection that gets no answer within the connect time-out (a network drop on
+  // an open link, a server that stopped) is broken off from a watching thread and fails as a lost
+  // connection. The embedded engine is left alone: a slow local call is real work, and one stuck
+  // in the file system cannot be broken off anyway.
+  bool OverNetwork() const;
 
   // Opens the connection; raises db::DbError when it cannot be opened. No-op when open; a lost
   // connection is closed first and opened anew.
@@ -111,6 +136,9 @@ class Database {
   // OnConnectionLost runs once per loss, inside the failing call: it must only take note.
   void MarkConnectionLost();
   bool ConnectionLost() const { return lost_; }
+  // The loss came from a call broken off because the server did not answer (a reconnection at
+  // once would only wait for it again).
+  bool LostUnanswered() const { return lost_ && lost_unanswered_; }
   std::function<void()> OnConnectionLost;
 
   // Breaks off the call the owning thread is in (a server that stopped answering keeps it
@@ -120,7 +148,21 @@ class Database {
 
   // Copies where and how to connect (name, account, role, character set, dialect, time-out), for
   // a second connection of the same program.
-  void CopyConnectionSettings(const Database& from);
+  void CopyConnectionSettings(const Database& from) { ApplySettings(from.Settings()); }
+
+  // Brackets one call into the client library on this connection (nested calls count once), so
+  // a call to a server that stopped answering is broken off after the connect time-out. Owning
+  // thread only.
+  class Call {
+   public:
+    explicit Call(Database& database);
+    ~Call();
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+
+   private:
+    Database& database_;
+  };
 
   // Makes a new database file with the dialect and the page size given and leaves it open.
   void Create(int page_size = 8192);
@@ -148,23 +190,26 @@ class Database {
  private:
   std::vector<unsigned char> BuildDpb(bool for_create, int page_size) const;
 
-  std::string database_name_;
-  std::string user_name_;
-  std::string password_;
-  std::string role_;
-  std::string lc_ctype_ = "NONE";
-  int dialect_ = 1;
-  int connect_timeout_ = 5;
+  void BeginCall();
+  void EndCall();
+
+  ConnectionSettings settings_;
+  int call_depth_ = 0;
   Firebird::IAttachment* attachment_ = nullptr;
   // Held while attachment_ is set or released, and by AbortFromAnotherThread.
   std::mutex attachment_mutex_;
   bool lost_ = false;
+  bool lost_unanswered_ = false;
+  std::atomic<bool> broken_off_{false};  // AbortFromAnotherThread broke off a call
   std::vector<Transaction*> transactions_;
   std::vector<StatementOwner*> owners_;
   std::unique_ptr<Transaction> own_read_;
   std::unique_ptr<Transaction> own_update_;
   Transaction* default_transaction_ = nullptr;
   Transaction* default_update_transaction_ = nullptr;
+  // Watches the calls of a connection to a server (made at its first call). Last, so that its
+  // thread ends before anything it touches goes.
+  std::unique_ptr<StalledCallBreaker> breaker_;
 };
 
 }  // namespace db

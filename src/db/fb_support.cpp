@@ -99,7 +99,10 @@ IMaster* Master() {
 IUtil* Util() { return Master()->getUtilInterface(); }
 
 Status::Status() : status_(Master()->getStatus()), wrapper_(status_) {}
-Status::Status(Database& database) : Status() { database_ = &database; }
+Status::Status(Database& database) : Status() {
+  database_ = &database;
+  call_.emplace(database);
+}
 Status::~Status() { status_->dispose(); }
 
 bool Status::Failed() const { return (status_->getState() & IStatus::STATE_ERRORS) != 0; }
@@ -288,7 +291,7 @@ Statement::~Statement() {
   if (output_) output_->release();
   if (input_described_) input_described_->release();
   if (statement_) {
-    Status st;
+    Status st(database_);
     if (database_.ConnectionLost()) {
       statement_->release();  // nobody to tell
     } else {
@@ -426,7 +429,7 @@ bool Statement::Fetch(std::string& row) {
 
 void Statement::CloseCursor() {
   if (!cursor_) return;
-  Status st;
+  Status st(database_);
   if (database_.ConnectionLost()) {
     cursor_->release();
   } else {

@@ -8,6 +8,7 @@
 #include <firebird/Interface.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,8 @@ Firebird::IUtil* Util();
 class Status {
  public:
   Status();
-  // Errors that mean the connection is gone also mark `database` as lost.
+  // For a call on `database`: the call is watched (Database::Call), and errors that mean the
+  // connection is gone mark it as lost.
   explicit Status(Database& database);
   ~Status();
   Status(const Status&) = delete;
@@ -35,6 +37,7 @@ class Status {
   Firebird::IStatus* status_;
   Firebird::CheckStatusWrapper wrapper_;
   Database* database_ = nullptr;
+  std::optional<Database::Call> call_;
 };
 
 // True when an error vector says the connection is gone (network, server shut down, file lost).

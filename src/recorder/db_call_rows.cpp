@@ -272,6 +272,7 @@ bool DbCallRows::CompleteTakeRow(const QString& record_id, const QDateTime& end,
     row.inserted = true;  // the id came from a written row
   } else {
     // No id and nothing kept: the take got no row.
+    open_key_.clear();
     return false;
   }
   open_key_.clear();
@@ -371,7 +372,6 @@ int DbCallRows::FlushJournal() {
       break;  // the database went again (or refuses): the rest waits for the next time
     }
     if (ended) ++written;
-    if (Progress) Progress();
   }
   written_since_kept_ += written;
   if (WaitingRows() == 0 && announced_) {

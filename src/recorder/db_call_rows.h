@@ -52,13 +52,13 @@ class DbCallRows : public CallRowWriter {
   int FlushJournal();
   // Rows still waiting: of ended takes, not yet inserted, or with the line's caller not yet written.
   int WaitingRows() const;
+  // A take's row was inserted (or kept) and not completed yet.
+  bool TakeOpen() const { return !open_id_.isEmpty() || !open_key_.isEmpty(); }
 
   // Called after each inserted row (the recent list reloads itself when it has grown too long).
   std::function<void()> AfterInsert;
   // Opens the connection again after a write failed (the data module's ConnectDatabase).
   std::function<bool()> Reconnect;
-  // Called after each row a flush wrote (a watchdog on the connection counts from there).
-  std::function<void()> Progress;
   // Messages for the user, once each: rows are being kept for later, and they have been written.
   std::function<void(const QString&)> OnNotice;
 

@@ -111,6 +111,8 @@ int main(int argc, char** argv) {
     say(QStringLiteral("통화 기록 보관 폴더를 만들 수 없습니다: 데이터베이스가 없는 동안의 통화 기록은 남지 않습니다."));
   QObject::connect(&rows, &QueuedCallRows::notice, &app, say);
   QObject::connect(&dm.keeper(), &ConnectionKeeper::restored, &rows, &QueuedCallRows::FlushJournal);
+  // The database location changed and the data module opened the new one: rows follow it.
+  QObject::connect(&dm.keeper(), &ConnectionKeeper::opened, &rows, [&] { rows.UseConnection(dm.fdbTel); });
   rows.Start();  // also writes the rows kept by an earlier run
 
   auto input = std::unique_ptr<WaveInput>(MakeInputDevice(file, nullptr));

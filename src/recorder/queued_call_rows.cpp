@@ -3,13 +3,11 @@
 #include "db/connection_keeper.h"
 #include "db/database.h"
 #include "db/schema_upgrade.h"
-#include "db/stalled_call_breaker.h"
 #include "recorder/db_call_rows.h"
-
-#include <QDeadlineTimer>
 
 #include <algorithm>
 #include <future>
+#include <optional>
 
 // Lives on the writer thread; everything but its construction runs there.
 class QueuedCallRows::Writer : public QObject {
@@ -22,9 +20,6 @@ class QueuedCallRows::Writer : public QObject {
       QMetaObject::invokeMethod(&front_, [front = &front_, text] { emit front->notice(text); }, Qt::QueuedConnection);
     };
     rows_.AfterInsert = [this] { wrote_ = true; };
-    rows_.Progress = [this] {
-      if (breaker_) breaker_->Progress();
-    };
     rows_.Reconnect = [this] {
       if (database_.Connected()) return true;
       if (ending || (keeper_ && keeper_->Waiting())) return false;
@@ -37,13 +32,12 @@ class QueuedCallRows::Writer : public QObject {
   std::chrono::milliseconds Limit() const { return std::chrono::seconds(std::max(1, database_.ConnectTimeout())); }
 
   void Setup(int first_pause_ms, int longest_pause_ms) {
-    breaker_ = std::make_unique<db::StalledCallBreaker>(database_, Limit());
     keeper_ = std::make_unique<ConnectionKeeper>([this] {
       if (!ending) Run([this] { Connect(); });
     });
     keeper_->SetPauses(first_pause_ms, longest_pause_ms);
     connect(keeper_.get(), &ConnectionKeeper::restored, this, [this] { Run([this] { Flush(); }); });
-    database_.OnConnectionLost = [this] { keeper_->NoteLost(); };
+    database_.OnConnectionLost = [this] { keeper_->NoteLost(!database_.LostUnanswered()); };
     Run([this] {
       Connect();
       if (!database_.Connected()) rows_.AnnounceKept();
@@ -55,18 +49,14 @@ class QueuedCallRows::Writer : public QObject {
     Run([this] { database_.Close(); });
     database_.OnConnectionLost = nullptr;
     keeper_.reset();
-    breaker_.reset();
   }
 
-  // One piece of work on the connection, bounded by the breaker; lists are told what it wrote.
+  // One piece of work on the connection; lists are told what it wrote.
   void Run(const std::function<void()>& work) {
     wrote_ = false;
-    if (breaker_) {
-      const db::StalledCallBreaker::Work bounded(*breaker_);
-      work();
-    } else {
-      work();
-    }
+    MoveWhenNoTakeIsOpen();
+    work();
+    MoveWhenNoTakeIsOpen();
     connected = database_.Connected();
     if (wrote_) QMetaObject::invokeMethod(&front_, [front = &front_] { emit front->rowsWritten(); }, Qt::QueuedConnection);
   }
@@ -79,6 +69,9 @@ class QueuedCallRows::Writer : public QObject {
   void Flush() {
     if (rows_.FlushJournal() > 0) wrote_ = true;
   }
+
+  // The database to use from now on; the move waits until the take in progress is completed.
+  void Follow(const db::ConnectionSettings& settings) { next_ = settings; }
   void Wrote(bool written) { wrote_ = wrote_ || written; }
 
   db::Database& database() { return database_; }
@@ -92,6 +85,18 @@ class QueuedCallRows::Writer : public QObject {
   std::atomic<bool> ending{false};
 
  private:
+  void MoveWhenNoTakeIsOpen() {
+    if (!next_ || rows_.TakeOpen() || ending) return;
+    const db::ConnectionSettings settings = std::move(*next_);
+    next_.reset();
+    if (settings == database_.Settings()) return;
+    if (database_.Connected()) Flush();  // rows kept for the old database, while it answers
+    database_.Close();
+    database_.ApplySettings(settings);
+    Connect();
+    Flush();
+  }
+
   void Connect() {
     try {
       database_.Open();
@@ -105,34 +110,39 @@ class QueuedCallRows::Writer : public QObject {
   db::Database database_;
   DbCallRows rows_;
   std::unique_ptr<ConnectionKeeper> keeper_;
-  std::unique_ptr<db::StalledCallBreaker> breaker_;
+  std::optional<db::ConnectionSettings> next_;
   bool wrote_ = false;
 };
 
 QueuedCallRows::QueuedCallRows(const db::Database& connection, const QString& journal_folder, QObject* parent)
-    : QObject(parent), writer_(std::make_unique<Writer>(*this, connection, journal_folder)) {
+    : QObject(parent), writer_(std::make_unique<Writer>(*this, connection, journal_folder)),
+      settings_(connection.Settings()) {
   journal_usable_ = writer_->journal_usable;
   thread_.setObjectName(QStringLiteral("vm-call-rows"));
   writer_->moveToThread(&thread_);
 }
 
 QueuedCallRows::~QueuedCallRows() {
-  if (!thread_.isRunning() && queued_ > 0) thread_.start();  // never started: what was queued is still written
-  if (thread_.isRunning()) {
-    Writer* writer = writer_.get();
-    // No new attempts to connect: a row the open connection does not take waits for the next run.
-    writer->ending = true;
-    QMetaObject::invokeMethod(writer, [writer] {
-      writer->Teardown();
-      QThread::currentThread()->quit();
-    }, Qt::QueuedConnection);
-    const auto limit = writer->Limit() + std::chrono::seconds(1);
-    if (!thread_.wait(QDeadlineTimer(std::chrono::duration_cast<std::chrono::milliseconds>(limit).count()))) {
-      writer->database().AbortFromAnotherThread();
-      thread_.wait();
-    }
+  End();
+  if (thread_.isRunning() && !thread_.wait(*ended_)) {
+    writer_->database().AbortFromAnotherThread();
+    thread_.wait();
   }
   writer_.reset();
+}
+
+void QueuedCallRows::End() {
+  if (ended_) return;
+  if (!thread_.isRunning() && queued_ > 0) thread_.start();  // never started: what was queued is still written
+  if (!thread_.isRunning()) return;
+  Writer* writer = writer_.get();
+  // No new attempts to connect: a row the open connection does not take waits for the next run.
+  writer->ending = true;
+  QMetaObject::invokeMethod(writer, [writer] {
+    writer->Teardown();
+    QThread::currentThread()->quit();
+  }, Qt::QueuedConnection);
+  ended_ = QDeadlineTimer(std::chrono::duration_cast<std::chrono::milliseconds>(writer->Limit() + std::chrono::seconds(1)));
 }
 
 void QueuedCallRows::SetReconnectPauses(int first_ms, int longest_ms) {
@@ -151,23 +161,32 @@ void QueuedCallRows::Start() {
   }, Qt::QueuedConnection);
 }
 
+void QueuedCallRows::Post(std::function<void(Writer&)> op) {
+  ++queued_;
+  Writer* writer = writer_.get();
+  QMetaObject::invokeMethod(writer, [this, writer, op = std::move(op)] {
+    writer->Run([&] { op(*writer); });
+    if (--queued_ == 0) behind_ = false;
+  }, Qt::QueuedConnection);
+}
+
 template <typename T>
 T QueuedCallRows::Ask(std::function<T(Writer&)> op, T not_now) {
   auto answer = std::make_shared<std::promise<T>>();
   std::future<T> future = answer->get_future();
-  ++queued_;
-  Writer* writer = writer_.get();
-  QMetaObject::invokeMethod(writer, [this, writer, op = std::move(op), answer] {
-    T result{};
-    writer->Run([&] { result = op(*writer); });
-    answer->set_value(result);
-    if (--queued_ == 0) behind_ = false;
-  }, Qt::QueuedConnection);
+  Post([op = std::move(op), answer](Writer& w) { answer->set_value(op(w)); });
   // Once an answer was late, the next calls do not wait until the writer has caught up.
   if (behind_) return not_now;
   if (future.wait_for(answer_wait_) == std::future_status::ready) return future.get();
   behind_ = true;
   return not_now;
+}
+
+bool QueuedCallRows::UseConnection(const db::Database& connection) {
+  if (connection.Settings() == settings_) return false;
+  settings_ = connection.Settings();
+  Post([settings = settings_](Writer& w) { w.Follow(settings); });
+  return true;
 }
 
 void QueuedCallRows::FlushJournal() {

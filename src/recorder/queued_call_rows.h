@@ -9,20 +9,24 @@
 // (SetAnswerWaitMs) for its answer, so a working database gives the record id at once as before
 // (the call editor opens on it); when the answer is late it answers "not written now" (an empty
 // id), later calls do not wait until the writer has caught up, and the writer completes the open
-// take's row by the id it got itself. A call that runs past
-// the connect time-out is broken off (StalledCallBreaker): the row then waits in the journal and
-// is written once when the database is back, with growing pauses between attempts. Rows still
-// queued when the program ends are written, or kept in the journal when the database does not
-// answer in time.
+// take's row by the id it got itself. A call to a server that gets no answer within the connect
+// time-out is broken off (db::Database does that for every connection to a server): the row then
+// waits in the journal and is written once when the database is back, with growing pauses
+// between attempts. Rows still queued when the program ends are written, or kept in the journal
+// when the database does not answer in time. When the data module opens another database (its
+// location was changed), UseConnection moves the writer there too.
 //
 //   QueuedCallRows rows(dm.fdbTel, ApplicationFolder() + "Journal");
 //   connect(&rows, &QueuedCallRows::rowsWritten, ...reload the list...);
 //   connect(&rows, &QueuedCallRows::notice, ...show it...);
+//   connect(&dm.keeper(), &ConnectionKeeper::opened, [&] { rows.UseConnection(dm.fdbTel); });
 //   rows.Start();                 // connects, writes what earlier runs kept
 //   recorder.SetCallRows(&rows);
 
+#include "db/database.h"
 #include "recorder/call_rows.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QThread>
 
@@ -30,17 +34,14 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-
-namespace db {
-class Database;
-}
+#include <optional>
 
 class QueuedCallRows : public QObject, public CallRowWriter {
   Q_OBJECT
 
  public:
-  // `connection` says where and how to connect (copied now). Rows that cannot be written wait in
-  // a journal in `journal_folder`.
+  // `connection` says where and how to connect (copied now; UseConnection follows a change). Rows
+  // that cannot be written wait in a journal in `journal_folder`.
   QueuedCallRows(const db::Database& connection, const QString& journal_folder, QObject* parent = nullptr);
   // Writes what is still queued on the open connection; what it does not take within the connect
   // time-out (or all of it, when the connection is down) waits in the journal for the next run.
@@ -56,10 +57,19 @@ class QueuedCallRows : public QObject, public CallRowWriter {
   // Writes the rows waiting in the journal (queued), connecting at once when the connection is
   // down: for when the database is known to be back.
   void FlushJournal();
+  // The data module has opened `connection`. When it is another database than the writer's (its
+  // location was changed), the writer moves there: rows it keeps for the old one are written there
+  // first while it answers, the take in progress is completed where its row is, and the rows from
+  // the next take on go to the new one. True when the database changed.
+  bool UseConnection(const db::Database& connection);
   // Rows still waiting, as the writer sees them once everything queued before was handled.
   int WaitingRows();
   // Waits until everything queued so far has been handled.
   void Drain();
+  // The program ends: no new attempts to connect; what is queued is written on the open connection
+  // or kept in the journal, and the writer's thread ends. Lets the writer finish while the rest of
+  // the program closes; the destructor waits for it (at most the connect time-out and a second).
+  void End();
 
   bool IsOpen() const override;
   QString InsertTakeRow(const QDateTime& when, const QString& take_path) override;
@@ -75,13 +85,17 @@ class QueuedCallRows : public QObject, public CallRowWriter {
 
  private:
   class Writer;
+  // Queues `op` for the writer, in order with every other call.
+  void Post(std::function<void(Writer&)> op);
   // Runs `op` on the writer; waits for its answer for a moment when the writer was idle.
   template <typename T>
   T Ask(std::function<T(Writer&)> op, T not_now);
 
   std::unique_ptr<Writer> writer_;
   QThread thread_;
+  std::optional<QDeadlineTimer> ended_;  // End was called: the thread is done by then
   bool journal_usable_ = false;
+  db::ConnectionSettings settings_;  // the database the writer was last told to use
   std::atomic<int> queued_{0};
   std::atomic<bool> behind_{false};  // an answer came late and the writer has not caught up yet
   int first_pause_ms_ = 1000;
