@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 #include <sys/resource.h>
 
@@ -40,30 +41,43 @@ int main(int argc, char** argv) {
   // Before any thread exists, so every thread inherits the mask.
   TakeStopSignals();
 
-  QApplication app(argc, argv);
-  uikit::InstallKoreanTranslation(app);
+  // One copy per user, decided first: a second start hands over to the running copy and ends
+  // without opening a window or the database.
+  SingleInstance instance;
+  if (!instance.Lock()) {
+    SingleInstance::Send(SingleInstance::kActivateInstance);
+    return 0;
+  }
   // Installed in /usr/bin: the user's own folder, made with an empty database on the first start.
   const UserAppFolder app_folder = PrepareUserAppFolder();
+  // The data module before the application object: the database opens on a thread of its own
+  // while the application object and the window are made (the engine's start takes longer than
+  // either). A failure here is shown once a message box can be.
+  std::optional<TDm> dm;
+  std::exception_ptr dm_failure;
+  try {
+    dm.emplace(TDm::kOpenInBackground);
+  } catch (...) {
+    dm_failure = std::current_exception();
+  }
+
+  QApplication app(argc, argv);
+  uikit::InstallKoreanTranslation(app);
   if (!app_folder.error.isEmpty()) message_box::Warn(nullptr, QStringLiteral("Vespermallow"), app_folder.error);
   QApplication::setApplicationName(QStringLiteral("Vespermallow"));
   QApplication::setApplicationDisplayName(QStringLiteral("Vespermallow"));
   QApplication::setQuitOnLastWindowClosed(false);
-
-  SingleInstance instance;
-  if (!instance.Acquire()) {
-    SingleInstance::Send(SingleInstance::kActivateInstance);
-    return 0;
-  }
+  instance.Listen();  // when it fails: still the only copy, just not reachable
 
   SetAppErrorHandler([](const QString& message) {
     message_box::Warn(nullptr, QStringLiteral("Vespermallow"), message);
   });
 
   try {
-    // The database opens while the window is built; the list is read as the window is shown.
-    TDm dm(TDm::kOpenInBackground);
-    TfrmVespermallow window(dm);
-    dm.RunRestructure();
+    if (dm_failure) std::rethrow_exception(dm_failure);
+    // The list is read as the window is shown, once the database is open.
+    TfrmVespermallow window(*dm);
+    dm->RunRestructure();
 
     window.SyncAutostart = KeepAutostartEntry;
     QObject::connect(&instance, &SingleInstance::activateRequested, &window, &TfrmVespermallow::ActivateInstance);
@@ -110,6 +124,7 @@ int main(int argc, char** argv) {
   } catch (...) {
     message_box::Warn(nullptr, QStringLiteral("Vespermallow"), QString());
   }
+  dm.reset();  // the connection closed, the opening thread ended
   // The window and its devices are gone: PortAudio ends here, after a first start still running.
   PortAudioLibrary::End();
   return 0;

@@ -149,13 +149,18 @@ SingleInstance::~SingleInstance() {
 QString SingleInstance::SocketPath() { return RuntimeFolder() + QStringLiteral("/Vespermallow"); }
 
 bool SingleInstance::Acquire() {
+  if (!Lock()) return false;
+  Listen();  // when it fails: still the only copy, just not reachable
+  return true;
+}
+
+bool SingleInstance::Lock() {
   lock_ = std::make_unique<QLockFile>(RuntimeFolder() + QStringLiteral("/Vespermallow.lock"));
   lock_->setStaleLockTime(0);  // a lock whose process died is stale whatever its age
   if (!lock_->tryLock(0)) {
     lock_.reset();
     return false;
   }
-  Listen();  // when it fails: still the only copy, just not reachable
   return true;
 }
 

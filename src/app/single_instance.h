@@ -40,6 +40,11 @@ class SingleInstance : public QObject {
 
   // True when this process is the first copy (and now listens). False when another copy runs.
   bool Acquire();
+  // Acquire in two steps: Lock (no event loop needed, so before the application object exists)
+  // is true for the first copy; Listen, once the application object exists, makes it reachable
+  // (false when it cannot be: still the only copy).
+  bool Lock();
+  bool Listen();
 
   // Sends a message to the running copy and waits for its reply (at most timeout_ms).
   static bool Send(int message, int timeout_ms = 3000);
@@ -54,7 +59,6 @@ class SingleInstance : public QObject {
  private:
   class Connection;
 
-  bool Listen();
   void OnNewConnection();
 
   std::unique_ptr<QLockFile> lock_;

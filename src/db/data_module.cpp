@@ -3,6 +3,7 @@
 #include "config/app_path.h"
 #include "db/connection_string.h"
 #include "db/credentials.h"
+#include "db/fb_support.h"
 #include "db/field_titles.h"
 #include "db/query.h"
 #include "db/schema_upgrade.h"
@@ -36,6 +37,7 @@ TDm::TDm(OpenMode mode) : keeper_(std::make_unique<ConnectionKeeper>([this] { Co
     // titles follow once it is over.
     LoadAppSettings(app_settings);
     PrepareConnection();
+    db::fb::PrepareEnvironment();
     opening_ = std::thread([this] { opened_in_background_ = OpenPrepared(); });
   } else {
     LoadSettings(app_settings);  // the first ConnectDatabase

@@ -87,9 +87,17 @@ void* ClientLibrary() {
 }
 }  // namespace
 
+void PrepareEnvironment() {
+  static const bool prepared = [] {
+    ChooseLockFolder();
+    return true;
+  }();
+  (void)prepared;
+}
+
 IMaster* Master() {
   static IMaster* master = [] {
-    ChooseLockFolder();
+    PrepareEnvironment();
     icu_lookup::Prepare();
     return RequiredFunction<decltype(&fb_get_master_interface)>(ClientLibrary(), "fb_get_master_interface")();
   }();

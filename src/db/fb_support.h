@@ -16,6 +16,10 @@
 namespace db::fb {
 
 Firebird::IMaster* Master();
+// Sets the process environment the embedded engine reads (its private lock folder). Master() does
+// it too; a program that opens the database on another thread calls it first on its own thread,
+// because changing the environment while other threads read it is not safe.
+void PrepareEnvironment();
 Firebird::IUtil* Util();
 
 // A status vector that turns errors into db::DbError.

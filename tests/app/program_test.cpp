@@ -93,6 +93,27 @@ TEST_F(ProgramTest, ASecondCopyHandsOverAndEndsThen1234EndsTheFirstWithoutSaving
   EXPECT_FALSE(Settings().Value("SECTION_BASE", "wavein_volume").has_value());
 }
 
+// The second copy decides before it sets up anything else: it hands over and ends without
+// opening the window system (here a display no one serves, which would end it with an error) or
+// the database.
+TEST_F(ProgramTest, ASecondCopyHandsOverBeforeItOpensTheDisplay) {
+  auto first = Start();
+  ASSERT_TRUE(WaitUntilListening());
+  QProcessEnvironment env = env_;
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.insert("DISPLAY", ":97");  // no X server answers there
+  QProcess second;
+  second.setProcessEnvironment(env);
+  second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  second.start(Program(), {});
+  ASSERT_TRUE(second.waitForFinished(15000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(first->state(), QProcess::Running);
+  EXPECT_TRUE(SingleInstance::Send(SingleInstance::kCloseApplication, 5000));
+  ASSERT_TRUE(first->waitForFinished(15000));
+}
+
 // SIGTERM is how a desktop session (systemd-logind) ends the programs at logout: the program ends
 // promptly, with its close steps (the recorder settings written).
 TEST_F(ProgramTest, SigtermEndsTheProgramPromptlyWithItsCloseSteps) {
