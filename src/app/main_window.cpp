@@ -620,6 +620,8 @@ void TfrmVespermallow::FormShow() {
   // the machine is online loads a network plugin, and the stamp writes the profile).
   QTimer::singleShot(0, this, [this] {
     if (closed_) return;
+    // The field titles: only the other windows show them.
+    dm_.LoadDeferredFieldTitles();
     update_question_ = std::make_unique<MessageBoxUpdateQuestion>(this);
     startup_update_ = new StartupUpdate(dm_.office_profile, dm_.web_links, *update_question_, this);
     startup_update_->SetOnlineProbe(IsOnline);

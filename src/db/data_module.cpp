@@ -98,12 +98,15 @@ void TDm::ReportConnection(bool opened) {
 void TDm::FinishOpeningInBackground() {
   opening_.join();
   ReportConnection(opened_in_background_);
-  // The titles the constructor left for the connection (LoadFieldTitles connects: the thread is
-  // joined by now, so this is no recursion into the wait).
-  if (opened_in_background_) {
-    LoadFieldTitles(app_settings);
-    field_titles_known = app_settings.field_titles;
-  }
+  titles_deferred_ = opened_in_background_;
+}
+
+void TDm::LoadDeferredFieldTitles() {
+  if (opening_.joinable()) FinishOpeningInBackground();
+  if (!titles_deferred_) return;
+  titles_deferred_ = false;
+  LoadFieldTitles(app_settings);
+  field_titles_known = app_settings.field_titles;
 }
 
 void TDm::RestructureDatabase() {
@@ -143,16 +146,18 @@ bool TDm::RunRestructure(const QString& file_name) {
 
 void TDm::LoadSettings(AppSettings& settings) {
   LoadAppSettings(settings);
-  // The end of an opening in the background loads this desk's titles; waiting for it here would
-  // hold up the window being built meanwhile.
+  // An opening in the background leaves this desk's titles for LoadDeferredFieldTitles; waiting
+  // for it here would hold up the window being built meanwhile.
   if (opening_.joinable() && &settings == &app_settings) return;
   LoadFieldTitles(settings);
   field_titles_known = settings.field_titles;
+  if (&settings == &app_settings) titles_deferred_ = false;
 }
 
 bool TDm::SaveSettings(const AppSettings& settings) {
   if (!SaveAppSettings(settings)) return false;
-  if (settings.field_titles != field_titles_known) {
+  // Titles never read cannot have been changed here.
+  if (!titles_deferred_ && settings.field_titles != field_titles_known) {
     SaveFieldTitles(settings, &field_titles_known);
     field_titles_known = settings.field_titles;
   }

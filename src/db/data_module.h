@@ -7,7 +7,8 @@
 //                                // (the first ConnectDatabase) and the web links
 //   TDm dm(TDm::kOpenInBackground);  // the same, but the connection opens on a thread of its own
 //                                // while the caller goes on (the program builds its window);
-//                                // the first ConnectDatabase waits for it and loads the titles
+//                                // the first ConnectDatabase waits for it; the titles wait for
+//                                // LoadDeferredFieldTitles
 //   Dm().ConnectDatabase();      // anywhere later: false when the database cannot be opened
 //   db::DataSet ds(Dm().fdbTel); // reads in ftrTel, changes in ftrTel_update, committed at once
 //
@@ -80,6 +81,10 @@ class TDm {
   // that succeeded and the titles were changed, SaveFieldTitles. SaveSettings returns SaveAppSettings' result.
   void LoadSettings(AppSettings& settings);
   bool SaveSettings(const AppSettings& settings);
+  // An opening in the background leaves this desk's field titles unread (nothing in the main
+  // window shows them): the first call after it reads them. The program calls it once its window
+  // is up; until then SaveSettings leaves the database's titles alone.
+  void LoadDeferredFieldTitles();
 
  private:
   // ConnectDatabase's steps: what is read first (location, account), the opening itself (the only
@@ -93,6 +98,7 @@ class TDm {
   std::unique_ptr<ConnectionKeeper> keeper_;
   std::thread opening_;
   bool opened_in_background_ = false;
+  bool titles_deferred_ = false;
 };
 
 // The data module of the process; it must exist (made by the program or the test).

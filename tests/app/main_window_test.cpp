@@ -102,17 +102,21 @@ TEST_F(MainWindowTest, ExitAsksFirstCancelKeepsRunningOkSavesTheLiveDeviceValues
   EXPECT_TRUE(QFile::exists(tdb_.folder().File("DataVoice/") + ds.FieldByName("RECFILE").AsQString()));
 }
 
-// As the program starts: the window is built while the database opens on a thread of its own, and
-// its first show still has the list and this desk's field titles.
+// As the program starts: the window is built while the database opens on a thread of its own; its
+// first show has the list, and this desk's field titles (which it does not show) are read right after.
 TEST_F(MainWindowTest, BuiltWhileTheDatabaseOpensItsFirstShowHasTheListAndTheTitles) {
   AddCalls(3);
   dm_->fdbTel.ExecuteImmediate("UPDATE FTITLE SET FTITLE1 = 'deal'");
   dm_.reset();
   dm_ = std::make_unique<TDm>(TDm::kOpenInBackground);
   auto window = MakeWindow();
+  std::string titles_when_shown = "?";
+  QObject::connect(window.get(), &TfrmVespermallow::firstShown, window.get(),
+                   [&] { titles_when_shown = dm_->app_settings.field_titles[0].str(); });
   ShowAndWait(*window);
   EXPECT_EQ(window->recentList().model()->rowCount(), 3);
-  EXPECT_EQ(dm_->app_settings.field_titles[0].str(), "deal");
+  EXPECT_EQ(titles_when_shown, "");
+  ASSERT_TRUE(WaitUntil([&] { return dm_->app_settings.field_titles[0].str() == "deal"; }, 5000));
   EXPECT_TRUE(dm_->fdbTel.Connected());
 }
 

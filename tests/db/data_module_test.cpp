@@ -163,8 +163,8 @@ TEST(DataModule, OlderDatabaseGetsTheGeneratorWhenConnected) {
 
 // The program's start: the connection opens on a thread of its own while the window is built. The
 // first use waits for it and then does what an opening at once does (the generator an older
-// database lacks, the restructure marker when it cannot be opened) and loads this desk's field
-// titles, which the constructor left for it.
+// database lacks, the restructure marker when it cannot be opened). This desk's field titles are
+// read later, by LoadDeferredFieldTitles; a save before that leaves the database's titles alone.
 TEST(DataModule, AnOpeningInTheBackgroundIsFinishedByTheFirstUse) {
   TestDatabase tdb;
   ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
@@ -179,6 +179,9 @@ TEST(DataModule, AnOpeningInTheBackgroundIsFinishedByTheFirstUse) {
   EXPECT_EQ(dm.app_settings.sound_level_base, 20);  // the INI half at once
   ASSERT_TRUE(dm.ConnectDatabase());
   EXPECT_FALSE(dm.OpeningInBackground());
+  EXPECT_TRUE(dm.app_settings.field_titles[0].empty());
+  ASSERT_TRUE(dm.SaveSettings(dm.app_settings));
+  dm.LoadDeferredFieldTitles();
   EXPECT_EQ(dm.app_settings.field_titles[0].str(), "deal");
   EXPECT_EQ(NextRecordId(dm.fdbTel).substr(13), ":000001");
   EXPECT_FALSE(QFile::exists(tdb.folder().File("restruct.rbd")));
