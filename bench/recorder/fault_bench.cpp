@@ -8,14 +8,18 @@
 //   seconds of call sound in no file (apart from what was played while the source was unplugged)
 //
 //   recorder_fault_bench [--calls N] [--seed S] [--unplug-every SECONDS] [--halt-every SECONDS]
-//   [--freeze] [--detail]
+//   [--freeze] [--detail] [--reach SECONDS]
 //   (100 calls, seed 1, unplugged every 40 s, server stopped every 60 s; 0 turns a fault off;
 //   --freeze: the server is frozen (SIGSTOP, as a network drop on an open link looks to its
 //   clients) instead of stopped; --detail lists every stretch of call sound lost outside unplugged
-//   time, with the faults)
+//   time, with the faults, and how far each file lay from where its time put it)
 //
 // A file's place in the line is found from the time it was last written (its end) and then made
-// exact by matching its loudness, 10 ms at a time, against the line's.
+// exact by matching its loudness, 10 ms at a time, against the line's, up to --reach seconds (12)
+// either way. The reach must be wide: when this process is starved of the processor, pacat runs dry
+// and plays the rest of the line later, so the line falls behind the clock by seconds until pacat
+// is started again at the next plug-in. A narrow reach then puts the files in the wrong place and
+// counts sound as lost that is in them.
 
 #include "config/app_settings.h"
 #include "config/ini_file.h"
@@ -39,13 +43,23 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sndfile.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -152,58 +166,102 @@ bool MakeLine(int calls, std::mt19937& random, std::vector<float>& line, std::ve
   return true;
 }
 
-// Plays the line into the capture source at its own pace; samples due while the source is
-// unplugged are dropped, as a telephone line goes on whether anyone listens or not.
+// Plays the line into the capture source at its own pace, from a thread of its own: stopping and
+// starting the database server takes seconds, and a feed held up meanwhile would make pacat run dry
+// and play the rest of the line later (a telephone line does not wait). Samples due while the
+// source is unplugged are dropped, as a telephone line goes on whether anyone listens or not.
 class LineFeeder {
  public:
   explicit LineFeeder(const std::vector<float>& line) : line_(line) {}
+  ~LineFeeder() { Finish(); }
   void Begin() {
     clock_.start();
     Connect();
+    thread_ = std::thread([this] {
+      while (!stop_ && Pump()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      done_ = true;
+    });
   }
-  // Writes what is due by now; false at the end of the line.
-  bool Pump() {
-    const long long due = std::min<long long>(static_cast<long long>(line_.size()), clock_.nsecsElapsed() * kRate / 1000000000LL);
-    if (due > at_) {
-      if (pacat_ && pacat_->state() == QProcess::Running) {
-        std::vector<std::int16_t> pcm(static_cast<std::size_t>(due - at_));
-        for (std::size_t i = 0; i < pcm.size(); ++i) {
-          pcm[i] = static_cast<std::int16_t>(std::lround(std::clamp(line_[static_cast<std::size_t>(at_) + i], -1.0f, 1.0f) * 32767));
-        }
-        pacat_->write(reinterpret_cast<const char*>(pcm.data()), static_cast<qint64>(pcm.size() * 2));
-      }
-      at_ = due;
-    }
-    return at_ < static_cast<long long>(line_.size());
-  }
+  bool Done() const { return done_; }
   long long Position() const { return at_; }
   // pacat plays what it was given late by the time it took to start; killed, it would take the
   // last of it along, unplayed, and that sound would count as lost. It plays it all first.
-  void Disconnect() {
-    if (!pacat_) return;
-    pacat_->closeWriteChannel();
-    if (!pacat_->waitForFinished(10000)) {
-      pacat_->kill();
-      pacat_->waitForFinished(2000);
+  // Returns the line's position: what comes after it is not played until Connect.
+  long long Disconnect() {
+    std::lock_guard lock(mutex_);
+    if (pipe_ < 0) return at_;
+    ::close(pipe_);
+    pipe_ = -1;
+    for (int i = 0; i < 1000; ++i) {
+      if (::waitpid(pacat_, nullptr, WNOHANG) == pacat_) return at_;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    pacat_.reset();
+    ::kill(pacat_, SIGKILL);
+    ::waitpid(pacat_, nullptr, 0);
+    return at_;
   }
-  void Connect() {
-    pacat_ = std::make_unique<QProcess>();
-    pacat_->start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("-d"), QStringLiteral("fakemic"),
-                                            QStringLiteral("--raw"), QStringLiteral("--format=s16le"), QStringLiteral("--rate=11025"),
-                                            QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=40")});
-    pacat_->waitForStarted(5000);
+  // Returns the line's position: what comes after it is played.
+  long long Connect() {
+    std::lock_guard lock(mutex_);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return at_;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    const char* argv[] = {"pacat", "--playback", "-d", "fakemic", "--raw", "--format=s16le", "--rate=11025",
+                          "--channels=1", "--latency-msec=40", nullptr};
+    const int failed = ::posix_spawnp(&pacat_, "pacat", &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[0]);
+    if (failed != 0) {
+      ::close(fds[1]);
+      return at_;
+    }
+    pipe_ = fds[1];
+    return at_;
+  }
+  void Finish() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
   }
   // Wall time (ms since the epoch) at which line sample 0 was due.
   qint64 StartedAtMs() const { return started_at_ms_; }
   void StampStart() { started_at_ms_ = QDateTime::currentMSecsSinceEpoch(); }
 
  private:
+  // Writes what is due by now; false at the end of the line.
+  bool Pump() {
+    std::lock_guard lock(mutex_);
+    const long long at = at_;
+    const long long due = std::min<long long>(static_cast<long long>(line_.size()), clock_.nsecsElapsed() * kRate / 1000000000LL);
+    if (due > at) {
+      if (pipe_ >= 0) {
+        std::vector<std::int16_t> pcm(static_cast<std::size_t>(due - at));
+        for (std::size_t i = 0; i < pcm.size(); ++i) {
+          pcm[i] = static_cast<std::int16_t>(std::lround(std::clamp(line_[static_cast<std::size_t>(at) + i], -1.0f, 1.0f) * 32767));
+        }
+        const char* bytes = reinterpret_cast<const char*>(pcm.data());
+        std::size_t left = pcm.size() * 2;
+        while (left > 0) {
+          const ssize_t n = ::write(pipe_, bytes, left);
+          if (n <= 0) break;  // pacat gone: the line goes on without it
+          bytes += n;
+          left -= static_cast<std::size_t>(n);
+        }
+      }
+      at_ = due;
+    }
+    return due < static_cast<long long>(line_.size());
+  }
+
   const std::vector<float>& line_;
   QElapsedTimer clock_;
-  long long at_ = 0;
-  std::unique_ptr<QProcess> pacat_;
+  std::atomic<long long> at_{0};
+  std::atomic<bool> stop_{false}, done_{false};
+  std::mutex mutex_;
+  std::thread thread_;
+  int pipe_ = -1;
+  pid_t pacat_ = -1;
   qint64 started_at_ms_ = 0;
 };
 
@@ -224,12 +282,14 @@ RowsByFile ReadRows(db::Database& database) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  std::signal(SIGPIPE, SIG_IGN);  // a pacat that is gone fails the feed's write instead
   int calls = 100;
   unsigned seed = 1;
   double unplug_every = 40.0;
   double halt_every = 60.0;
   bool detail = false;
   bool freeze = false;
+  double reach_seconds = 12.0;
   for (int i = 1; i < argc; ++i) {
     if (QString::fromLocal8Bit(argv[i]) == QStringLiteral("--detail")) detail = true;
     if (QString::fromLocal8Bit(argv[i]) == QStringLiteral("--freeze")) freeze = true;
@@ -240,6 +300,7 @@ int main(int argc, char** argv) {
     if (key == QStringLiteral("--seed")) seed = static_cast<unsigned>(std::atoi(argv[i + 1]));
     if (key == QStringLiteral("--unplug-every")) unplug_every = std::atof(argv[i + 1]);
     if (key == QStringLiteral("--halt-every")) halt_every = std::atof(argv[i + 1]);
+    if (key == QStringLiteral("--reach")) reach_seconds = std::atof(argv[i + 1]);
   }
   std::mt19937 random(seed);
 
@@ -319,14 +380,14 @@ int main(int argc, char** argv) {
   double halt_at = halt_every > 0 ? 10.0 + next_halt(random) : 1e18;
   double resume_at = -1;
   double last_resume = -1;
-  while (feeder.Pump()) {
+  while (!feeder.Done()) {
     const double t = static_cast<double>(clock.elapsed()) / 1000.0;
     if (resume_at < 0 && t >= halt_at) {
+      halted.push_back({feeder.Position(), -1});
       if (freeze)
         db_server.Freeze();
       else
         db_server.Halt();
-      halted.push_back({feeder.Position(), -1});
       resume_at = t + halted_for(random);
     } else if (resume_at >= 0 && t >= resume_at) {
       if (freeze)
@@ -339,16 +400,14 @@ int main(int argc, char** argv) {
       halt_at = t + 10.0 + next_halt(random);
     }
     if (plug_at < 0 && t >= fault_at) {
-      feeder.Disconnect();
+      const long long fed = feeder.Disconnect();
       if (!server.UnplugCaptureSource()) std::fprintf(stderr, "unplug failed\n");
-      unplugged.push_back({feeder.Position(), -1});
+      unplugged.push_back({fed, -1});
       plug_at = t + unplugged_for(random);
       ++unplugs;
     } else if (plug_at >= 0 && t >= plug_at) {
       if (!server.PlugCaptureSource()) std::fprintf(stderr, "plug failed\n");
-      feeder.Pump();
-      unplugged.back().to = feeder.Position();
-      feeder.Connect();
+      unplugged.back().to = feeder.Connect();
       plug_at = -1;
       fault_at = t + 8.0 + next_fault(random);
     }
@@ -438,8 +497,11 @@ int main(int argc, char** argv) {
     if (sound.empty()) continue;
     const qint64 end_ms = QFileInfo(path).lastModified().toMSecsSinceEpoch() - feeder.StartedAtMs();
     const long long guess_frame = end_ms / 10 - static_cast<long long>(sound.size()) / kFrame;
-    const long long at = Align(line_env, Envelope(sound), guess_frame, 300);
+    const long long at = Align(line_env, Envelope(sound), guess_frame, static_cast<int>(reach_seconds * 100));
     covered.push_back({at * kFrame, at * kFrame + static_cast<long long>(sound.size())});
+    if (detail)
+      std::printf("file %s at %.2f s of the line, %+.2f s from where its time puts it\n", qPrintable(f),
+                  static_cast<double>(at) / 100, static_cast<double>(at - guess_frame) / 100);
   }
   covered = Merged(covered);
   const std::vector<Span> away = Merged(unplugged);
