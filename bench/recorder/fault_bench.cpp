@@ -505,16 +505,25 @@ int main(int argc, char** argv) {
   }
   covered = Merged(covered);
   const std::vector<Span> away = Merged(unplugged);
-  long long lost = 0, lost_unplugged = 0, call_samples = 0;
+  // The unplugged stretches and the second either side of each: a source that goes takes the last
+  // of what it was given along, and one plugged in again is heard once the sound server has moved
+  // the recording to it.
+  std::vector<Span> near_away;
+  for (const Span& u : away) near_away.push_back({u.from - kRate, u.to + kRate});
+  near_away = Merged(near_away);
+  long long lost = 0, lost_unplugged = 0, lost_far = 0, call_samples = 0;
   for (const Span& c : call_spans) {
     call_samples += c.to - c.from;
     const long long not_in_files = Uncovered(c, covered);
     std::vector<Span> cover_or_away = covered;
     cover_or_away.insert(cover_or_away.end(), away.begin(), away.end());
     const long long not_explained = Uncovered(c, Merged(cover_or_away));
+    std::vector<Span> cover_or_near = covered;
+    cover_or_near.insert(cover_or_near.end(), near_away.begin(), near_away.end());
+    lost_far += Uncovered(c, Merged(cover_or_near));
     lost += not_explained;
     lost_unplugged += not_in_files - not_explained;
-    if (detail && not_explained > kRate / 5) {
+    if (detail && not_explained > kRate / 20) {
       // The stretches of this call in no file and not unplugged, each with the nearest fault.
       const std::vector<Span> cover = Merged(cover_or_away);
       long long at = c.from;
@@ -528,17 +537,19 @@ int main(int argc, char** argv) {
       if (at < c.to) gaps.push_back({at, c.to});
       for (const Span& g : gaps) {
         const auto seconds = [](long long samples) { return static_cast<double>(samples) / kRate; };
-        double since_plug = -1, since_resume = -1;
-        for (const Span& u : away)
+        double since_plug = -1, since_resume = -1, to_unplug = -1;
+        for (const Span& u : away) {
           if (u.to <= g.from) since_plug = seconds(g.from - u.to);
+          if (u.from >= g.to && to_unplug < 0) to_unplug = seconds(u.from - g.to);
+        }
         for (const Span& h : halted)
           if (h.to >= 0 && h.to <= g.from) since_resume = seconds(g.from - h.to);
         bool in_halt = false;
         for (const Span& h : halted) in_halt |= h.from <= g.from && (h.to < 0 || g.from < h.to);
-        std::printf("lost %7.2f s .. %7.2f s (%.2f s) of call at %.2f s; %.2f s after a plug-in, %.2f s after a server "
-                    "start%s\n",
-                    seconds(g.from), seconds(g.to), seconds(g.to - g.from), seconds(c.from), since_plug, since_resume,
-                    in_halt ? ", server down" : "");
+        std::printf("lost %7.2f s .. %7.2f s (%.2f s) of call at %.2f s; %.2f s after a plug-in, %.2f s before an "
+                    "unplug, %.2f s after a server start%s\n",
+                    seconds(g.from), seconds(g.to), seconds(g.to - g.from), seconds(c.from), since_plug, to_unplug,
+                    since_resume, in_halt ? ", server down" : "");
       }
     }
   }
@@ -567,6 +578,7 @@ int main(int argc, char** argv) {
   std::printf("rows doubled                           %d\n", doubled);
   std::printf("rows without a file                    %d\n", rows_without_file);
   std::printf("seconds of call sound in no file       %.2f\n", static_cast<double>(lost) / kRate);
+  std::printf("  of it more than 1 s from an unplug    %.2f\n", static_cast<double>(lost_far) / kRate);
   std::printf("  (and while unplugged, not counted)   %.2f\n", static_cast<double>(lost_unplugged) / kRate);
   std::printf("recorder exit status                   %d\n", recorder.exitCode());
   return 0;
