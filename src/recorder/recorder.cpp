@@ -289,26 +289,27 @@ void Recorder::CheckVoiceActivation(int level) {
   SplitTakeAtMaximumLength();
   if (!auto_checked_) return;
   const AppSettings& s = *settings_;
+  const std::uint32_t block_clock = BlockClock();  // the time this block was heard
   if (input_->Started() && !input_->Paused()) {
     if (recording_connected_) {
       if (level < s.sound_level_end_base) {
-        const std::uint32_t elapsed = BlockClock() - level_mark_;
+        const std::uint32_t elapsed = block_clock - level_mark_;
         if (elapsed > DelayMs(s.sound_level_endtimes)) EndTakeKeepListening();
       } else {
-        level_mark_ = BlockClock();
+        level_mark_ = block_clock;
       }
     } else if (await_call_end_) {
       // The call whose file failed is still on: its end is waited for like a take's.
       loud_from_seq_ = last_seq_ + 1;
       if (level >= s.sound_level_end_base) {
-        level_mark_ = BlockClock();
-      } else if (BlockClock() - level_mark_ > DelayMs(s.sound_level_endtimes)) {
+        level_mark_ = block_clock;
+      } else if (block_clock - level_mark_ > DelayMs(s.sound_level_endtimes)) {
         await_call_end_ = false;
-        level_mark_ = BlockClock();
+        level_mark_ = block_clock;
       }
     } else {
       if (level > s.sound_level_base) {
-        const std::uint32_t elapsed = BlockClock() - level_mark_;
+        const std::uint32_t elapsed = block_clock - level_mark_;
         if (elapsed >= DelayMs(s.sound_level_starttimes)) {
           auto_action_ = AutoAction::kRecord;
           // One block of margin: the first word may begin inside the last block still counted quiet.
@@ -316,12 +317,12 @@ void Recorder::CheckVoiceActivation(int level) {
           if (!time_autostart_.isActive()) time_autostart_.start();
         }
       } else {
-        level_mark_ = BlockClock();
+        level_mark_ = block_clock;
         loud_from_seq_ = last_seq_ + 1;
       }
     }
   } else if (input_->Paused()) {
-    level_mark_ = BlockClock();
+    level_mark_ = block_clock;
   }
 }
 
