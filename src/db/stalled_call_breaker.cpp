@@ -19,20 +19,20 @@ StalledCallBreaker::~StalledCallBreaker() {
 }
 
 void StalledCallBreaker::Begin() {
+  bool wake = false;
   {
     const std::lock_guard lock(mutex_);
     busy_ = true;
     ++work_;
+    started_ = std::chrono::steady_clock::now();
+    wake = idle_;
   }
-  changed_.notify_all();
+  if (wake) changed_.notify_all();
 }
 
 void StalledCallBreaker::End() {
-  {
-    const std::lock_guard lock(mutex_);
-    busy_ = false;
-  }
-  changed_.notify_all();
+  const std::lock_guard lock(mutex_);
+  busy_ = false;
 }
 
 int StalledCallBreaker::Breaks() const {
@@ -44,15 +44,22 @@ void StalledCallBreaker::Watch() {
   pthread_setname_np(pthread_self(), "vm-db-breaker");
   std::unique_lock lock(mutex_);
   while (!stop_) {
+    idle_ = true;
     changed_.wait(lock, [this] { return stop_ || busy_; });
-    if (stop_) break;
-    const unsigned long long work = work_;
-    const auto moved_on = [&] { return stop_ || !busy_ || work_ != work; };
-    while (!changed_.wait_for(lock, limit_, moved_on)) {
+    idle_ = false;
+    unsigned long long work = 0;
+    std::chrono::steady_clock::time_point deadline;
+    while (!stop_ && busy_) {
+      if (work_ != work) {
+        work = work_;
+        deadline = started_ + limit_;
+      }
+      if (changed_.wait_until(lock, deadline, [&] { return stop_ || !busy_ || work_ != work; })) continue;
       ++breaks_;
       lock.unlock();
       database_.AbortFromAnotherThread();
       lock.lock();
+      deadline += limit_;  // again after each further limit
     }
   }
 }

@@ -42,6 +42,10 @@ class StalledCallBreaker {
   std::condition_variable changed_;
   bool busy_ = false;
   unsigned long long work_ = 0;  // counts calls, so one that ends is not taken for the next
+  std::chrono::steady_clock::time_point started_;  // of the current call
+  // The watcher waits for a call to begin; otherwise it sleeps until the current call's limit and
+  // finds out then whether the call ended, so a run of short calls does not wake it for each.
+  bool idle_ = false;
   bool stop_ = false;
   int breaks_ = 0;
   std::thread thread_;

@@ -197,20 +197,22 @@ void QueuedCallRows::FlushJournal() {
   }, false);
 }
 
+template <typename T>
+T QueuedCallRows::Await(std::function<T(Writer&)> op) {
+  // Shared: the writer may still be inside set_value when this side has its answer.
+  auto answer = std::make_shared<std::promise<T>>();
+  std::future<T> future = answer->get_future();
+  Writer* writer = writer_.get();
+  QMetaObject::invokeMethod(writer, [writer, &op, answer] { answer->set_value(op(*writer)); }, Qt::QueuedConnection);
+  return future.get();
+}
+
 void QueuedCallRows::Drain() {
-  auto done = std::make_shared<std::promise<void>>();
-  std::future<void> future = done->get_future();
-  QMetaObject::invokeMethod(writer_.get(), [done] { done->set_value(); }, Qt::QueuedConnection);
-  future.wait();
+  Await<bool>([](Writer&) { return true; });
 }
 
 int QueuedCallRows::WaitingRows() {
-  auto answer = std::make_shared<std::promise<int>>();
-  std::future<int> future = answer->get_future();
-  Writer* writer = writer_.get();
-  QMetaObject::invokeMethod(writer, [writer, answer] { answer->set_value(writer->rows().WaitingRows()); },
-                            Qt::QueuedConnection);
-  return future.get();
+  return Await<int>([](Writer& w) { return w.rows().WaitingRows(); });
 }
 
 bool QueuedCallRows::IsOpen() const { return journal_usable_ || writer_->connected; }

@@ -90,6 +90,9 @@ class QueuedCallRows : public QObject, public CallRowWriter {
   // Runs `op` on the writer; waits for its answer for a moment when the writer was idle.
   template <typename T>
   T Ask(std::function<T(Writer&)> op, T not_now);
+  // Runs `op` on the writer after everything queued before it and waits for its answer.
+  template <typename T>
+  T Await(std::function<T(Writer&)> op);
 
   std::unique_ptr<Writer> writer_;
   QThread thread_;
