@@ -180,7 +180,6 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
 
   BuildStatusBar();
   column->addWidget(pnState);
-  BuildTray();
 
   // Take rows are written on a thread of their own (the window never waits for the database);
   // the recent list reloads when they have been written. A row that cannot be written waits in
@@ -459,6 +458,9 @@ void TfrmVespermallow::FitStatusPanels() {
 }
 
 void TfrmVespermallow::BuildTray() {
+  // Made at the first minimising: the platform's tray asks the session bus about the desktop's
+  // tray host, a wait (seconds where the bus must first be started) the first show need not have.
+  if (rxTray) return;
   rxTray = new QSystemTrayIcon(ProgramIcon(), this);
   rxTray->setObjectName(QStringLiteral("rxTray"));
   rxTray->setToolTip(QStringLiteral("Vespermallow"));
@@ -607,13 +609,14 @@ void TfrmVespermallow::FormShow() {
   SetWindowSize(dm_.app_settings.FORM_FULL_SIZE != 0, true);
   ShowTransport(Recorder::Buttons{});
   recorder_->ResetLevelDisplay();
-  list_->RefreshRecentList(dm_.app_settings.main_history_select_limit);
-  // Connects the call-row writer; it writes the rows kept by an earlier run while the database was away.
-  rows_->Start();
+  // The status line first: it needs no database, which may still be opening.
   sbPanels_[0]->setText(dm_.office_profile.update.version.text());
   sbPanels_[1]->setText(QStringLiteral("주)Orvandel"));
   sbPanels_[2]->setText(dm_.office_profile.homepage.text());
   FitStatusPanels();
+  list_->RefreshRecentList(dm_.app_settings.main_history_select_limit);
+  // Connects the call-row writer; it writes the rows kept by an earlier run while the database was away.
+  rows_->Start();
 
   // The readme, the update check (on a thread of its own, so the window never waits for the
   // server), the notice, and the date stamp of the check: once the window is up (asking whether
@@ -803,6 +806,7 @@ void TfrmVespermallow::aeEventMinimize() {
   // Without a tray (many desktops, and Xvfb) the taskbar entry stays, so the window can always be
   // brought back.
   if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+  BuildTray();
   hide();
   rxTray->show();
 }
@@ -815,7 +819,7 @@ void TfrmVespermallow::RestoreFromTray() {
   showNormal();
   raise();
   activateWindow();
-  rxTray->hide();
+  if (rxTray) rxTray->hide();
 }
 
 void TfrmVespermallow::ActivateInstance() { RestoreFromTray(); }

@@ -119,7 +119,7 @@ class TfrmVespermallow : public QWidget {
   void BuildRecorderArea();
   void BuildStatusBar();
   void FitStatusPanels();
-  void BuildTray();
+  void BuildTray();  // once, at the first minimising to the tray
   void BindRecorder();
   // The recorder's display work (levels per block, the clock) runs only while the window is seen.
   void ApplyDisplayShown();

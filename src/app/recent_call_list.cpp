@@ -128,8 +128,28 @@ RecentCallList::~RecentCallList() {
 
 void RecentCallList::ConfigureColumns() { ApplyCallGridColumns(rdgTel_, model_, Columns(), nullptr); }
 
+void RecentCallList::LoadGridFonts() {
+  // The grid's first layout loads its fonts (a Hangul one found through fontconfig) and shapes
+  // the titles: done here, it overlaps a database still opening instead of following it.
+  QFont bold = rdgTel_->horizontalHeader()->font();
+  bold.setBold(true);  // the header measures its titles bold
+  const QFontMetrics header = rdgTel_->horizontalHeader()->fontMetrics();
+  const QFontMetrics header_bold(bold);
+  const QFontMetrics cells = rdgTel_->fontMetrics();
+  for (const CallGridColumn& column : Columns()) {
+    header.boundingRect(column.title);
+    header_bold.boundingRect(column.title);
+    cells.boundingRect(column.title);
+  }
+  cells.boundingRect(QStringLiteral("0123456789-:. "));
+}
+
 void RecentCallList::RefreshRecentList(int limit) {
   limit_ = limit;
+  if (!fonts_loaded_) {
+    LoadGridFonts();
+    fonts_loaded_ = true;
+  }
   if (!ConnectDatabase()) return;
   // The highlighted row stays highlighted when it is still listed.
   std::string highlighted;
@@ -137,10 +157,7 @@ void RecentCallList::RefreshRecentList(int limit) {
     highlighted = fqrTel_->FieldByName(kRowKeyField).AsString();
   try {
     if (fqrTel_->Active()) fqrTel_->Close();
-    fqrTel_->SetSelectSQL(std::vector<std::string>{
-        "SELECT first " + std::to_string(limit) + " " + CallTableStatements().columns + ", RDB$DB_KEY AS " +
-            kRowKeyField + " FROM " + CallTableStatements().table + " ",
-        "ORDER BY oid desc "});
+    fqrTel_->SetSelectSQL(RecentCallsSelect(limit));
     fqrTel_->Open();
     // The list is short: show all of it at once rather than as the view scrolls.
     while (model_->canFetchMore()) model_->fetchMore();

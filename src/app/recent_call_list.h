@@ -60,6 +60,7 @@ class RecentCallList : public QWidget {
   void fqrTelBeforeEdit(db::DataSet& ds);
   void fqrTelBeforePost(db::DataSet& ds);
   void ConfigureColumns();
+  void LoadGridFonts();
   // Moves the dataset's cursor to the grid's highlighted row, or highlights the cursor's row when
   // nothing is highlighted. False when there is no row to act on.
   bool FollowHighlight();
@@ -76,4 +77,5 @@ class RecentCallList : public QWidget {
   std::string take_key_;  // DB_KEY of the take's row while a take is being recorded
   bool follow_pending_ = false;
   int limit_ = 80;
+  bool fonts_loaded_ = false;
 };

@@ -7,6 +7,8 @@
 #include "db/field_titles.h"
 #include "db/query.h"
 #include "db/schema_upgrade.h"
+#include "db/sql_params.h"
+#include "db/table_statements.h"
 
 #include <QFile>
 
@@ -17,7 +19,6 @@ TDm* g_dm = nullptr;
 }
 
 TDm::TDm(OpenMode mode) : keeper_(std::make_unique<ConnectionKeeper>([this] { ConnectDatabase(); })) {
-  fdbTel.OnConnectionLost = [this] { keeper_->NoteLost(!fdbTel.LostUnanswered()); };
   fdbTel.SetDefaultTransaction(ftrTel);
   fdbTel.SetDefaultUpdateTransaction(ftrTel_update);
   fdbTel.SetDialect(1);
@@ -33,13 +34,21 @@ TDm::TDm(OpenMode mode) : keeper_(std::make_unique<ConnectionKeeper>([this] { Co
   state_picker = ItemPickerSpec{};
   if (mode == kOpenInBackground) {
     // The embedded engine's start (its plugins, lock and shared memory files) takes longer than
-    // anything else at start-up and needs nothing of the caller's: it runs meanwhile. The field
-    // titles follow once it is over.
+    // anything else at start-up and needs nothing of the caller's: it runs meanwhile, and so do
+    // the restructure statements and a first preparing of the recent-call list's select, which
+    // reads the call table's description (the window's first query then finds it read). The
+    // connection is watched, and the field titles read, once that is over.
     LoadAppSettings(app_settings);
     PrepareConnection();
     db::fb::PrepareEnvironment();
-    opening_ = std::thread([this] { opened_in_background_ = OpenPrepared(); });
+    opening_ = std::thread([this, limit = app_settings.main_history_select_limit] {
+      opened_in_background_ = OpenPrepared();
+      if (!opened_in_background_) return;
+      RestructureDatabase();
+      PrepareRecentCallsSelect(limit);
+    });
   } else {
+    WatchConnection();
     LoadSettings(app_settings);  // the first ConnectDatabase
   }
   LoadWebLinks(web_links);
@@ -86,19 +95,37 @@ bool TDm::OpenPrepared() {
   return true;
 }
 
-void TDm::ReportConnection(bool opened) {
-  if (opened) {
-    RestructureDatabase();
-  } else {
+void TDm::ReportConnection(bool opened, bool restructured) {
+  if (!opened) {
     MarkRestructure(QString::fromLatin1(kRestructureMarker));
+  } else if (!restructured) {
+    RestructureDatabase();
   }
   keeper_->Report(opened);
 }
 
+void TDm::WatchConnection() {
+  // The keeper's timers live on this thread: a loss on the opening thread is taken up after it.
+  fdbTel.OnConnectionLost = [this] { keeper_->NoteLost(!fdbTel.LostUnanswered()); };
+}
+
 void TDm::FinishOpeningInBackground() {
   opening_.join();
-  ReportConnection(opened_in_background_);
-  titles_deferred_ = opened_in_background_;
+  WatchConnection();
+  // A connection lost during the restructure statements counts as not opened: the keeper retries.
+  const bool opened = opened_in_background_ && fdbTel.Connected();
+  ReportConnection(opened, true);
+  titles_deferred_ = opened;
+}
+
+void TDm::PrepareRecentCallsSelect(int limit) {
+  try {
+    db::Transaction transaction(fdbTel, db::Transaction::Kind::Read);
+    transaction.Start();
+    db::fb::Statement statement(fdbTel, transaction, db::JoinLines(RecentCallsSelect(limit)));
+  } catch (const db::DbError&) {
+    // The window's own query meets the same fault and handles it.
+  }
 }
 
 void TDm::LoadDeferredFieldTitles() {

@@ -87,13 +87,18 @@ class TDm {
   void LoadDeferredFieldTitles();
 
  private:
-  // ConnectDatabase's steps: what is read first (location, account), the opening itself (the only
-  // step that may run on another thread: it touches no statement or transaction of fdbTel), and
-  // what follows it (the restructure statements, or the restructure marker; the keeper).
+  // ConnectDatabase's steps: what is read first (location, account), the opening itself, and what
+  // follows it (the restructure statements, or the restructure marker; the keeper). An opening in
+  // the background also runs the restructure statements on its thread (they use only statements
+  // and transactions of their own); the marker and the keeper stay on the caller's thread.
   void PrepareConnection();
   bool OpenPrepared();
-  void ReportConnection(bool opened);
+  void ReportConnection(bool opened, bool restructured = false);
+  void WatchConnection();
   void FinishOpeningInBackground();
+  // Prepares the recent-call list's select once and drops it: the engine keeps the call table's
+  // description it read, so the window's first query does not wait for it.
+  void PrepareRecentCallsSelect(int limit);
 
   std::unique_ptr<ConnectionKeeper> keeper_;
   std::thread opening_;

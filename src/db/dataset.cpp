@@ -511,17 +511,6 @@ void DataSet::SetTransaction(Transaction& read) { d_->read = &read; }
 void DataSet::SetUpdateTransaction(Transaction& update) { d_->update = &update; }
 void DataSet::SetAutoCommit(bool on) { d_->auto_commit = on; }
 
-namespace {
-std::string JoinLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i) text += '\n';
-    text += lines[i];
-  }
-  return text;
-}
-}  // namespace
-
 void DataSet::SetSelectSQL(std::string text) { d_->select_sql = std::move(text); }
 void DataSet::SetSelectSQL(const std::vector<std::string>& lines) { d_->select_sql = JoinLines(lines); }
 void DataSet::SetInsertSQL(std::string text) { d_->insert_sql = std::move(text); }

@@ -63,14 +63,7 @@ void Query::SetSQL(std::string text) {
   d_->sql = std::move(text);
 }
 
-void Query::SetSQL(const std::vector<std::string>& lines) {
-  std::string text;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i) text += '\n';
-    text += lines[i];
-  }
-  SetSQL(std::move(text));
-}
+void Query::SetSQL(const std::vector<std::string>& lines) { SetSQL(JoinLines(lines)); }
 
 void Query::SetParam(std::string_view name, Value value) { SetNamedValue(d_->params, name, std::move(value)); }
 

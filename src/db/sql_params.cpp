@@ -111,6 +111,15 @@ std::vector<std::string> SplitSqlScript(std::string_view script) {
   return statements;
 }
 
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i) text += '\n';
+    text += lines[i];
+  }
+  return text;
+}
+
 void SetNamedValue(NamedValues& values, std::string_view name, Value value) {
   std::string key = UpperAscii(name);
   if (!key.empty() && key.front() == ':') key.erase(0, 1);

@@ -15,6 +15,9 @@ namespace db {
 // Parameter values by upper-cased name without the colon.
 using NamedValues = std::vector<std::pair<std::string, Value>>;
 
+// The lines of a statement as one text, joined with line breaks.
+std::string JoinLines(const std::vector<std::string>& lines);
+
 // Sets (or replaces) the value of ":name" / "name", whatever its letter case.
 void SetNamedValue(NamedValues& values, std::string_view name, Value value);
 // The value of an upper-cased name, or nullptr.

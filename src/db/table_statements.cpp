@@ -38,6 +38,12 @@ TableStatements Make(const std::string& table, const std::vector<std::string>& c
 
 }  // namespace
 
+std::vector<std::string> RecentCallsSelect(int limit) {
+  return {"SELECT first " + std::to_string(limit) + " " + CallTableStatements().columns + ", RDB$DB_KEY AS " +
+              kRowKeyField + " FROM " + CallTableStatements().table + " ",
+          "ORDER BY oid desc "};
+}
+
 const TableStatements& CallTableStatements() {
   static const TableStatements s =
       Make("VESPERMALLOW",

@@ -13,6 +13,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace db {
 class DataSet;
@@ -35,6 +36,9 @@ struct TableStatements {
 const TableStatements& CallTableStatements();    // VESPERMALLOW
 const TableStatements& MemberTableStatements();  // MEMBER
 const TableStatements& ItemTableStatements();    // ITEMS (rows identified by OID and ITEMOID)
+
+// The recent-call list's select, as lines: the newest `limit` calls, newest first, keyed.
+std::vector<std::string> RecentCallsSelect(int limit);
 
 // Sets every statement of `ds`; the select text is the table's keyed select followed by the condition
 // and order lines when they are not empty; the table's field defaults are set too, and DB_KEY is

@@ -44,14 +44,16 @@ class TrayTest : public MainWindowFixture {
 TEST_F(TrayTest, MinimisingHidesTheWindowBehindTheIconAndEveryWayBackRestoresIt) {
   auto window = MakeWindow();
   ShowAndWait(*window);
-  auto* tray = window->findChild<QSystemTrayIcon*>(QStringLiteral("rxTray"));
-  ASSERT_NE(tray, nullptr);
-  EXPECT_FALSE(tray->isVisible());
-  EXPECT_EQ(tray->toolTip(), QStringLiteral("Vespermallow"));
+  // The icon is made when it is first needed, not with the window.
+  EXPECT_EQ(window->findChild<QSystemTrayIcon*>(QStringLiteral("rxTray")), nullptr);
 
   // The window's own button, then a click on the icon in the tray.
   EXPECT_TRUE(window->recorder().DisplayShown());
   window->findChild<QAbstractButton*>(QStringLiteral("mmbMinimize"))->click();
+  QSystemTrayIcon* tray = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (tray = window->findChild<QSystemTrayIcon*>(QStringLiteral("rxTray"))); }))
+      << "no icon after minimising";
+  EXPECT_EQ(tray->toolTip(), QStringLiteral("Vespermallow"));
   ASSERT_TRUE(WaitUntil([&] { return Hidden(*window, *tray); })) << State(*window, *tray);
   EXPECT_FALSE(window->recorder().DisplayShown()) << "nobody sees the levels and the clock in the tray";
   // A press is the click: the icon's widget goes away with it, so no release follows.
