@@ -5,7 +5,9 @@
 // for LISTEN_SECONDS (sampled every minute; the growth per hour from the tenth second on). Each
 // start also reports the processor time its threads used until the window was shown.
 // VESPERMALLOW_BENCH_BASELINE=PROGRAM times another build of the program in the same runs (an
-// earlier one, to compare before and after a change side by side).
+// earlier one, to compare before and after a change side by side). With DISPLAY set (a desktop
+// session, or Xvfb) both programs run on that display, as on a desk; without, on Qt's offscreen
+// platform.
 
 #include "app/single_instance.h"
 
@@ -96,6 +98,14 @@ int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
   QTemporaryDir runtime;
   const QProcessEnvironment env = Environment(folder, runtime.path());
+  // Both programs on the same platform: the X server or Wayland compositor of the session when
+  // there is one (as on a desk), Qt's offscreen platform when not (no display at all: the minimal
+  // window then does almost nothing but load Qt).
+  if (env.contains("QT_QPA_PLATFORM"))
+    std::printf("platform: %s\n", qPrintable(env.value("QT_QPA_PLATFORM")));
+  else
+    std::printf("platform: the session's display %s\n",
+                qPrintable(env.value("WAYLAND_DISPLAY", env.value("DISPLAY"))));
   const QString baseline = qEnvironmentVariable("VESPERMALLOW_BENCH_BASELINE");
   std::vector<double> program_ms, minimal_ms, baseline_ms, program_rss, minimal_rss, baseline_rss;
   std::vector<double> program_cpu, minimal_cpu, baseline_cpu;
