@@ -104,8 +104,11 @@ Database::Database() {
 
 Database::~Database() {
   Close();
-  const std::vector<StatementOwner*> owners = owners_;
-  owners_.clear();
+  std::vector<StatementOwner*> owners;
+  {
+    const std::lock_guard lock(registry_mutex_);
+    owners.swap(owners_);
+  }
   for (StatementOwner* owner : owners) owner->DatabaseDestroyed();
   own_update_.reset();
   own_read_.reset();
@@ -170,7 +173,7 @@ void Database::Create(int page_size) {
 void Database::Close() {
   if (!attachment_) return;
   ReleaseStatements(nullptr);
-  for (Transaction* t : transactions_) {
+  for (Transaction* t : Registered(transactions_)) {
     if (!t->Active()) continue;
     if (lost_) {
       // Nothing to say to a server that is gone (and a dropped link could keep us waiting).
@@ -268,16 +271,39 @@ void Database::ExecuteImmediate(std::string_view sql) {
   transaction.Commit();
 }
 
-void Database::Register(Transaction* transaction) { transactions_.push_back(transaction); }
-void Database::Unregister(Transaction* transaction) { std::erase(transactions_, transaction); }
-void Database::Register(StatementOwner* owner) { owners_.push_back(owner); }
-void Database::Unregister(StatementOwner* owner) { std::erase(owners_, owner); }
+void Database::Register(Transaction* transaction) {
+  const std::lock_guard lock(registry_mutex_);
+  transactions_.push_back(transaction);
+}
+void Database::Unregister(Transaction* transaction) {
+  const std::lock_guard lock(registry_mutex_);
+  std::erase(transactions_, transaction);
+}
+void Database::Register(StatementOwner* owner) {
+  const std::lock_guard lock(registry_mutex_);
+  owners_.push_back(owner);
+}
+void Database::Unregister(StatementOwner* owner) {
+  const std::lock_guard lock(registry_mutex_);
+  std::erase(owners_, owner);
+}
+
+template <typename T>
+std::vector<T*> Database::Registered(const std::vector<T*>& list) {
+  const std::lock_guard lock(registry_mutex_);
+  return list;
+}
 
 void Database::ReleaseStatements(const Transaction* ending) {
-  // A copy: an owner may unregister another while releasing.
-  const std::vector<StatementOwner*> owners = owners_;
-  for (StatementOwner* owner : owners)
-    if (std::find(owners_.begin(), owners_.end(), owner) != owners_.end()) owner->ReleaseStatements(ending);
+  // A copy, and each owner looked up again: an owner may unregister another while releasing.
+  for (StatementOwner* owner : Registered(owners_)) {
+    bool still_registered = false;
+    {
+      const std::lock_guard lock(registry_mutex_);
+      still_registered = std::find(owners_.begin(), owners_.end(), owner) != owners_.end();
+    }
+    if (still_registered) owner->ReleaseStatements(ending);
+  }
 }
 
 }  // namespace db

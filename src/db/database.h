@@ -192,6 +192,8 @@ class Database {
 
   void BeginCall();
   void EndCall();
+  template <typename T>
+  std::vector<T*> Registered(const std::vector<T*>& list);  // a copy, taken under the lock
 
   ConnectionSettings settings_;
   int call_depth_ = 0;
@@ -201,6 +203,9 @@ class Database {
   bool lost_ = false;
   bool lost_unanswered_ = false;
   std::atomic<bool> broken_off_{false};  // AbortFromAnotherThread broke off a call
+  // The bookkeeping below is locked: the data module's opening thread makes transactions and
+  // statements of its own while the window registers its datasets.
+  std::mutex registry_mutex_;
   std::vector<Transaction*> transactions_;
   std::vector<StatementOwner*> owners_;
   std::unique_ptr<Transaction> own_read_;
