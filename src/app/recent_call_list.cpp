@@ -130,7 +130,8 @@ void RecentCallList::ConfigureColumns() { ApplyCallGridColumns(rdgTel_, model_, 
 
 void RecentCallList::LoadGridFonts() {
   // The grid's first layout loads its fonts (a Hangul one found through fontconfig) and shapes
-  // the titles: done here, it overlaps a database still opening instead of following it.
+  // the titles: done while the database is still opening, it overlaps the opening instead of
+  // following it.
   QFont bold = rdgTel_->horizontalHeader()->font();
   bold.setBold(true);  // the header measures its titles bold
   const QFontMetrics header = rdgTel_->horizontalHeader()->fontMetrics();
@@ -146,10 +147,7 @@ void RecentCallList::LoadGridFonts() {
 
 void RecentCallList::RefreshRecentList(int limit) {
   limit_ = limit;
-  if (!fonts_loaded_) {
-    LoadGridFonts();
-    fonts_loaded_ = true;
-  }
+  if (Dm().OpeningInBackground()) LoadGridFonts();
   if (!ConnectDatabase()) return;
   // The highlighted row stays highlighted when it is still listed.
   std::string highlighted;

@@ -77,5 +77,4 @@ class RecentCallList : public QWidget {
   std::string take_key_;  // DB_KEY of the take's row while a take is being recorded
   bool follow_pending_ = false;
   int limit_ = 80;
-  bool fonts_loaded_ = false;
 };

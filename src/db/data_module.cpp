@@ -43,9 +43,7 @@ TDm::TDm(OpenMode mode) : keeper_(std::make_unique<ConnectionKeeper>([this] { Co
     db::fb::PrepareEnvironment();
     opening_ = std::thread([this, limit = app_settings.main_history_select_limit] {
       opened_in_background_ = OpenPrepared();
-      if (!opened_in_background_) return;
-      RestructureDatabase();
-      PrepareRecentCallsSelect(limit);
+      if (opened_in_background_) PrepareRecentCallsSelect(limit);
     });
   } else {
     WatchConnection();
@@ -92,15 +90,12 @@ bool TDm::OpenPrepared() {
   } catch (const db::DbError&) {
     return false;
   }
+  RestructureDatabase();
   return true;
 }
 
-void TDm::ReportConnection(bool opened, bool restructured) {
-  if (!opened) {
-    MarkRestructure(QString::fromLatin1(kRestructureMarker));
-  } else if (!restructured) {
-    RestructureDatabase();
-  }
+void TDm::ReportConnection(bool opened) {
+  if (!opened) MarkRestructure(QString::fromLatin1(kRestructureMarker));
   keeper_->Report(opened);
 }
 
@@ -114,7 +109,7 @@ void TDm::FinishOpeningInBackground() {
   WatchConnection();
   // A connection lost during the restructure statements counts as not opened: the keeper retries.
   const bool opened = opened_in_background_ && fdbTel.Connected();
-  ReportConnection(opened, true);
+  ReportConnection(opened);
   titles_deferred_ = opened;
 }
 

@@ -87,13 +87,13 @@ class TDm {
   void LoadDeferredFieldTitles();
 
  private:
-  // ConnectDatabase's steps: what is read first (location, account), the opening itself, and what
-  // follows it (the restructure statements, or the restructure marker; the keeper). An opening in
-  // the background also runs the restructure statements on its thread (they use only statements
-  // and transactions of their own); the marker and the keeper stay on the caller's thread.
+  // ConnectDatabase's steps: what is read first (location, account), the opening with the
+  // restructure statements (on the opening thread for an opening in the background: they use only
+  // statements and transactions of their own), and what the caller's thread does after it (the
+  // restructure marker when it failed; the keeper).
   void PrepareConnection();
   bool OpenPrepared();
-  void ReportConnection(bool opened, bool restructured = false);
+  void ReportConnection(bool opened);
   void WatchConnection();
   void FinishOpeningInBackground();
   // Prepares the recent-call list's select once and drops it: the engine keeps the call table's
