@@ -8,7 +8,7 @@
 //   QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 dbus-run-session -- sh -c
 //     '/usr/libexec/at-spi-bus-launcher & sleep 1; history_export_bench'
 
-#include "app_folder_setup.h"
+#include "appfolder/app_folder_setup.h"
 #include "call_fill.h"
 #include "calllog/call_grid.h"
 #include "calllog/call_view_fields.h"

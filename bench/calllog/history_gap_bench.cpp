@@ -9,7 +9,7 @@
 // the gaps MON$NEXT_TRANSACTION - MON$OLDEST_SNAPSHOT / - MON$OLDEST_ACTIVE / - MON$OLDEST_TRANSACTION:
 // what a window holds back grows with every commit made while it is open.
 
-#include "app_folder_setup.h"
+#include "appfolder/app_folder_setup.h"
 #include "calllog/tel_history_window.h"
 #include "config/app_path.h"
 #include "db/data_module.h"

@@ -8,7 +8,7 @@
 // and, as peers in the same run, the same query walked forward once through our data layer
 // (unidirectional, nothing kept) and by isql-fb (output thrown away).
 
-#include "app_folder_setup.h"
+#include "appfolder/app_folder_setup.h"
 #include "call_fill.h"
 #include "calllog/call_grid.h"
 #include "calllog/tel_history_window.h"

@@ -2,7 +2,7 @@
 // Finding the customer of a call in MEMBER: by a phone prefix, an exact name, or both; the newest
 // customer (highest OID) wins. Values travel as parameters.
 
-#include "customers/member_pick.h"
+#include "db/member_pick.h"
 
 #include <optional>
 #include <string_view>

@@ -12,7 +12,7 @@
 // recorder writes when a take ends are never overwritten by the values read at its start.
 
 #include "calllog/recording_playback.h"
-#include "customers/member_pick.h"
+#include "db/member_pick.h"
 #include "db/dataset.h"
 
 #include <QPointer>

@@ -10,7 +10,7 @@
 //     MemberPick pick;
 //     if (ChooseMember(this, pick)) { pick.NAME, pick.TELNO, pick.OFFICE, pick.GROUP1, pick.OID }
 
-#include "customers/member_pick.h"
+#include "db/member_pick.h"
 #include "db/dataset.h"
 
 #include <QWidget>
