@@ -20,7 +20,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -417,16 +416,4 @@ bool TfrmMember::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
-}
-
-bool ChooseMember(QWidget* owner, MemberPick& pick) {
-  pick = MemberPick();
-  auto* window = new TfrmMember(owner);
-  window->PickTarget = &pick;
-  window->setWindowModality(Qt::ApplicationModal);
-  QEventLoop loop;
-  QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
-  window->show();
-  loop.exec();
-  return pick.chosen;
 }

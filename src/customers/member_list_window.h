@@ -6,9 +6,8 @@
 //   Main window (one instance, no choosing):
 //     if (!member_) member_ = new TfrmMember();   // QPointer<TfrmMember> member_
 //     member_->show(); member_->raise(); member_->activateWindow();
-//   Choosing a customer (modal, returns when the window closes):
-//     MemberPick pick;
-//     if (ChooseMember(this, pick)) { pick.NAME, pick.TELNO, pick.OFFICE, pick.GROUP1, pick.OID }
+//   Choosing a customer: PickTarget set before show; the select button (or a double click on a
+//   row) fills it, sets pick.chosen and closes the window.
 
 #include "db/member_pick.h"
 #include "db/dataset.h"
@@ -81,7 +80,3 @@ class TfrmMember : public QWidget {
   std::optional<std::string> unnumbered_name_;
   QString unnumbered_reason_;
 };
-
-// Opens the customer list for choosing, modally over `owner`; true when the user chose a
-// customer (pick.chosen is set and the fields are filled).
-bool ChooseMember(QWidget* owner, MemberPick& pick);
