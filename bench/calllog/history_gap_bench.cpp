@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     Report("snapshot", before, ReadGaps(recorder_connection));
   }
   {
-    auto* window = new TfrmTelHistory();
+    auto* window = new TfrmTelHistory(dm);
     window->findChild<QDateTimeEdit*>("dtpStart")->setDateTime(from);
     window->findChild<QDateTimeEdit*>("dtpEnd")->setDateTime(to);
     window->show();  // searches

@@ -4,7 +4,7 @@
 //
 // The window destroys itself when it is closed (Qt::WA_DeleteOnClose); keep it in a QPointer.
 //   Main window (one instance, no choosing):
-//     if (!member_) member_ = new TfrmMember();   // QPointer<TfrmMember> member_
+//     if (!member_) member_ = new TfrmMember(dm);   // QPointer<TfrmMember> member_
 //     member_->show(); member_->raise(); member_->activateWindow();
 //   Choosing a customer: PickTarget set before show; the select button (or a double click on a
 //   row) fills it, sets pick.chosen and closes the window.
@@ -26,12 +26,14 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableView;
 class ClickLabel;
+class TDm;
 
 class TfrmMember : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TfrmMember(QWidget* parent = nullptr);
+  // Works on the data module's connection and its customer-group picker record.
+  explicit TfrmMember(TDm& dm, QWidget* parent = nullptr);
   ~TfrmMember() override;
 
   // Set before the window is shown; the select button shows only then.
@@ -61,6 +63,7 @@ class TfrmMember : public QWidget {
   void RefillGroupLists();
   void SyncGrid();
 
+  TDm& dm_;
   std::unique_ptr<db::DataSet> fqrMember_;
   DataSetTableModel* model_ = nullptr;
   FieldBinder* binder_ = nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 // The data module: the program's one database connection `fdbTel` with its read transaction
 // `ftrTel` and update transaction `ftrTel_update`, and the settings records every window shares.
-// The program makes exactly one, first thing at start-up, and keeps it until the end:
+// The program makes exactly one, first thing at start-up, keeps it until the end and hands it
+// (or the piece they use) to its windows:
 //
 //   TDm dm;                      // zeroes the records, loads AppSettings + field titles
 //                                // (the first ConnectDatabase) and the web links
@@ -9,8 +10,8 @@
 //                                // while the caller goes on (the program builds its window);
 //                                // the first ConnectDatabase waits for it; the titles wait for
 //                                // LoadDeferredFieldTitles
-//   Dm().ConnectDatabase();      // anywhere later: false when the database cannot be opened
-//   db::DataSet ds(Dm().fdbTel); // reads in ftrTel, changes in ftrTel_update, committed at once
+//   dm.ConnectDatabase();        // anywhere later: false when the database cannot be opened
+//   db::DataSet ds(dm.fdbTel);   // reads in ftrTel, changes in ftrTel_update, committed at once
 //
 // Connection failures are quiet: ConnectDatabase returns false, leaves "restruct.rbd" in the
 // application folder, and the callers skip their database work. A connection that broke (server
@@ -105,11 +106,3 @@ class TDm {
   bool opened_in_background_ = false;
   bool titles_deferred_ = false;
 };
-
-// The data module of the process; it must exist (made by the program or the test).
-TDm& Dm();
-bool HasDm();
-
-// Shorthands for Dm().ConnectDatabase() / Dm().DisconnectDatabase().
-bool ConnectDatabase();
-void DisconnectDatabase();

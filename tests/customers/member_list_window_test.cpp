@@ -74,7 +74,7 @@ class MemberListTest : public ::testing::Test {
   }
 
   TfrmMember* Open(MemberPick* pick = nullptr) {
-    window_ = new TfrmMember();
+    window_ = new TfrmMember(dm_);
     window_->PickTarget = pick;
     window_->show();
     return window_;

@@ -44,9 +44,9 @@ TEST(DataModule, FirstStartWithoutDatabase) {
   EXPECT_FALSE(QFile::exists(app.File("restruct.rbd")));
   EXPECT_FALSE(dm.fdbTel.Connected());
   EXPECT_TRUE(dm.RunRestructure());  // nothing to do now
-  EXPECT_TRUE(ConnectDatabase());
+  EXPECT_TRUE(dm.ConnectDatabase());
   EXPECT_TRUE(dm.fdbTel.Connected());
-  DisconnectDatabase();
+  dm.DisconnectDatabase();
   EXPECT_FALSE(dm.fdbTel.Connected());
 }
 
@@ -200,8 +200,8 @@ TEST(DataModule, AnOpeningInTheBackgroundWithoutADatabaseLeavesTheRestructureMar
 class FieldTitlesTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString(); }
-  void Exec(const std::string& sql) {
-    db::Query q(Dm().fdbTel);
+  static void Exec(TDm& dm, const std::string& sql) {
+    db::Query q(dm.fdbTel);
     q.SetSQL(sql);
     q.Exec();
   }
@@ -244,25 +244,25 @@ TEST_F(FieldTitlesTest, OnlyChangedTitlesAreWrittenSoAnotherDesksTitlesStay) {
 
 TEST_F(FieldTitlesTest, TwoRowsLoadTheFirstAndSaveBoth) {
   TDm dm;
-  Exec("UPDATE FTITLE SET FTITLE1 = 'first'");
-  Exec("INSERT INTO FTITLE (FTITLE1) VALUES ('second')");
+  Exec(dm, "UPDATE FTITLE SET FTITLE1 = 'first'");
+  Exec(dm, "INSERT INTO FTITLE (FTITLE1) VALUES ('second')");
   AppSettings s;
-  LoadFieldTitles(s);
+  LoadFieldTitles(dm.fdbTel, s);
   EXPECT_EQ(s.field_titles[0].str(), "first");
   s.field_titles[0] = "both";
-  SaveFieldTitles(s);
+  SaveFieldTitles(dm.fdbTel, s);
   EXPECT_EQ(ScalarOf(dm.fdbTel, "SELECT COUNT(*) FROM FTITLE WHERE FTITLE1 = 'both'").AsInteger(), 2);
 }
 
 TEST_F(FieldTitlesTest, NoRowLoadsEmptyAndSavesNothing) {
   TDm dm;
-  Exec("DELETE FROM FTITLE");
+  Exec(dm, "DELETE FROM FTITLE");
   AppSettings s;
   s.field_titles[2] = "stale";
-  LoadFieldTitles(s);
+  LoadFieldTitles(dm.fdbTel, s);
   EXPECT_EQ(s.field_titles[2].str(), "");
   s.field_titles[2] = "new";
-  SaveFieldTitles(s);
+  SaveFieldTitles(dm.fdbTel, s);
   EXPECT_EQ(ScalarOf(dm.fdbTel, "SELECT COUNT(*) FROM FTITLE").AsInteger(), 0);
 }
 
