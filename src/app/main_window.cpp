@@ -121,12 +121,6 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
   pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
   setPalette(pal);
 
-  // The records, loaded again as the window is made.
-  LoadDatabaseLocation(dm_.database_location);
-  LoadOfficeProfile(dm_.office_profile);
-  LoadWebLinks(dm_.web_links);
-  dm_.LoadSettings(dm_.app_settings);
-
   recorder_ = recorder ? std::move(recorder) : std::make_unique<Recorder>(&dm_.app_settings);
   recorder_->setParent(nullptr);
 

@@ -43,6 +43,7 @@ TDm::TDm(OpenMode mode) : keeper_(std::make_unique<ConnectionKeeper>([this] { Co
     LoadSettings(app_settings);  // the first ConnectDatabase
   }
   LoadWebLinks(web_links);
+  LoadOfficeProfile(office_profile);
 }
 
 TDm::~TDm() {

@@ -1,11 +1,13 @@
 #pragma once
 // The data module: the program's one database connection `fdbTel` with its read transaction
-// `ftrTel` and update transaction `ftrTel_update`, and the settings records every window shares.
+// `ftrTel` and update transaction `ftrTel_update`, and the settings records every window shares
+// (read here once, at the start; the windows change and save them).
 // The program makes exactly one, first thing at start-up, keeps it until the end and hands it
 // (or the piece they use) to its windows:
 //
 //   TDm dm;                      // zeroes the records, loads AppSettings + field titles
-//                                // (the first ConnectDatabase) and the web links
+//                                // (the first ConnectDatabase), the database location, the
+//                                // web links and the office profile
 //   TDm dm(TDm::kOpenInBackground);  // the same, but the connection opens on a thread of its own
 //                                // while the caller goes on (the program builds its window);
 //                                // the first ConnectDatabase waits for it; the titles wait for

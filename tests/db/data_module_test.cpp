@@ -75,6 +75,28 @@ TEST(DataModule, ConnectsToTheFolderNamedInTheSettings) {
   EXPECT_FALSE(QFile::exists(elsewhere.File("restruct.rbd")));
 }
 
+// The records every window uses are read as the data module is made, in both ways of opening;
+// the windows take them from it.
+TEST(DataModule, ReadsTheSettingsRecordsAtTheStart) {
+  TestDatabase tdb;
+  ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
+  tdb.folder().WriteFile(QStringLiteral("System/vespermallow.ini"),
+                         "[PROGRAM_INFO]\r\nhomepage=http://office.test\r\n[USER_INFO]\r\nis_autostart=0\r\n"
+                         "backup_days=3\r\n[SECTION_BASE]\r\nsound_level_base=33\r\n");
+  tdb.folder().WriteFile(QStringLiteral("System/browse.ini"), "[WEB_LINK]\r\nwww_home=http://home.test\r\n");
+  tdb.folder().WriteFile(QStringLiteral("System/version.ini"), "[VERSION]\r\nversion=Ver:03.00\r\n");
+  for (const TDm::OpenMode mode : {TDm::kOpenAtOnce, TDm::kOpenInBackground}) {
+    TDm dm(mode);
+    EXPECT_EQ(dm.office_profile.homepage.str(), "http://office.test") << mode;
+    EXPECT_EQ(dm.office_profile.is_autostart, 0) << mode;
+    EXPECT_EQ(dm.office_profile.backup_days, 3) << mode;
+    EXPECT_EQ(dm.office_profile.update.version.str(), "Ver:03.00") << mode;
+    EXPECT_EQ(dm.web_links.www_home.str(), "http://home.test") << mode;
+    EXPECT_EQ(dm.app_settings.sound_level_base, 33) << mode;
+    EXPECT_TRUE(dm.ConnectDatabase()) << mode;
+  }
+}
+
 TEST(DataModule, DatabaseNameFromTheLocation) {
   DatabaseLocation local;
   local.database_address_path = "/srv/vm/Database";
