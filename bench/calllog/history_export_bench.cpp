@@ -8,7 +8,7 @@
 //   QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 dbus-run-session -- sh -c
 //     '/usr/libexec/at-spi-bus-launcher & sleep 1; history_export_bench'
 
-#include "app_folder_setup.h"
+#include "appfolder/app_folder_setup.h"
 #include "call_fill.h"
 #include "calllog/call_grid.h"
 #include "calllog/call_view_fields.h"
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   const QDateTime from(QDate(2000, 1, 1), QTime(0, 0)), to(QDate(2099, 12, 31), QTime(23, 59, 59));
   const bool long_list = rows + 1 > kWorksheetCommonReaderRowLimit;  // with the heading row
 
-  auto* window = new TfrmTelHistory();
+  auto* window = new TfrmTelHistory(dm);
   window->findChild<QDateTimeEdit*>("dtpStart")->setDateTime(from);
   window->findChild<QDateTimeEdit*>("dtpEnd")->setDateTime(to);
   window->resize(1200, 700);
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
 
     // The same search and grid columns without the window around them.
-    db::DataSet ds(Dm().fdbTel);
+    db::DataSet ds(dm.fdbTel);
     ApplyTableStatements(ds, CallTableStatements(), "WHERE STIME >= :A AND STIME <= :B", "ORDER BY STIME DESC");
     AddCallViewFields(ds);
     ds.SetParam("A", from.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString());

@@ -9,7 +9,7 @@
 // the gaps MON$NEXT_TRANSACTION - MON$OLDEST_SNAPSHOT / - MON$OLDEST_ACTIVE / - MON$OLDEST_TRANSACTION:
 // what a window holds back grows with every commit made while it is open.
 
-#include "app_folder_setup.h"
+#include "appfolder/app_folder_setup.h"
 #include "calllog/tel_history_window.h"
 #include "config/app_path.h"
 #include "db/data_module.h"
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
     Report("snapshot", before, ReadGaps(recorder_connection));
   }
   {
-    auto* window = new TfrmTelHistory();
+    auto* window = new TfrmTelHistory(dm);
     window->findChild<QDateTimeEdit*>("dtpStart")->setDateTime(from);
     window->findChild<QDateTimeEdit*>("dtpEnd")->setDateTime(to);
     window->show();  // searches

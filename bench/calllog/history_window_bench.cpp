@@ -8,7 +8,7 @@
 // and, as peers in the same run, the same query walked forward once through our data layer
 // (unidirectional, nothing kept) and by isql-fb (output thrown away).
 
-#include "app_folder_setup.h"
+#include "appfolder/app_folder_setup.h"
 #include "call_fill.h"
 #include "calllog/call_grid.h"
 #include "calllog/tel_history_window.h"
@@ -60,11 +60,11 @@ double IsqlWalkMs(const std::string& path) {
   return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
-double OurWalkMs(long* rss_growth_kb) {
+double OurWalkMs(db::Database& database, long* rss_growth_kb) {
   const long before = RssKb();
   QElapsedTimer t;
   t.start();
-  db::DataSet ds(Dm().fdbTel);
+  db::DataSet ds(database);
   ds.SetUniDirectional(true);
   ApplyTableStatements(ds, CallTableStatements(), "WHERE STIME >= :A AND STIME <= :B", "ORDER BY STIME DESC");
   ds.SetParam("A", std::string("2000-01-01 00:00:00"));
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   }
 
   const long rss_start = RssKb();
-  auto* window = new TfrmTelHistory();
+  auto* window = new TfrmTelHistory(dm);
   window->findChild<QDateTimeEdit*>("dtpStart")->setDateTime(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
   window->findChild<QDateTimeEdit*>("dtpEnd")->setDateTime(QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59)));
   t.restart();
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
   std::printf("after closing the window: RSS %+.1f MB\n", (RssKb() - rss_start) / 1024.0);
 
   long walk_growth = 0;
-  const double ours = OurWalkMs(&walk_growth);
+  const double ours = OurWalkMs(dm.fdbTel, &walk_growth);
   // The embedded engine gives a database file to one process at a time.
   dm.DisconnectDatabase();
   const double isql = IsqlWalkMs(outcome.database_path.toStdString());

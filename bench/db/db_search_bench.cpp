@@ -7,7 +7,7 @@
 // the same query text with the same values (a whole isql-fb run, output thrown away).
 // Prints the ratios ours / isql-fb at the end; below 1 means we are faster.
 
-#include "app_folder_setup.h"
+#include "appfolder/app_folder_setup.h"
 #include "db/dataset.h"
 #include "db/table_statements.h"
 

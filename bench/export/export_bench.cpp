@@ -8,7 +8,7 @@
 // Each of ours includes attaching, opening the search and walking it. Prints the ratios
 // ours / isql-fb; below 1 means the export costs less than the rows alone leaving the database.
 
-#include "app_folder_setup.h"
+#include "appfolder/app_folder_setup.h"
 #include "db/dataset.h"
 #include "db/dataset_table_model.h"
 #include "db/table_statements.h"

@@ -3,6 +3,7 @@
 
 #include "app/main_window.h"
 #include "app/single_instance.h"
+#include "appfolder/user_app_folder.h"
 #include "config/app_error.h"
 #include "config/library_messages.h"
 #include "config/stop_signals.h"
@@ -10,7 +11,6 @@
 #include "recorder/portaudio_library.h"
 #include "uikit/korean_translation.h"
 #include "uikit/message_box.h"
-#include "user_app_folder.h"
 
 #include <QApplication>
 

@@ -121,12 +121,6 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
   pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
   setPalette(pal);
 
-  // The records, loaded again as the window is made.
-  LoadDatabaseLocation(dm_.database_location);
-  LoadOfficeProfile(dm_.office_profile);
-  LoadWebLinks(dm_.web_links);
-  dm_.LoadSettings(dm_.app_settings);
-
   recorder_ = recorder ? std::move(recorder) : std::make_unique<Recorder>(&dm_.app_settings);
   recorder_->setParent(nullptr);
 
@@ -174,7 +168,7 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
   labDeviceNotice->setWordWrap(true);
   labDeviceNotice->hide();
   panel2_layout->addWidget(labDeviceNotice);
-  list_ = new RecentCallList(dm_.fdbTel, Panel2);
+  list_ = new RecentCallList(dm_, Panel2);
   panel2_layout->addWidget(list_);
   column->addWidget(Panel2, 1);
 
@@ -219,7 +213,7 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
   // The other windows: one history browser and one customer list at a time, an editor per opening.
   OpenHistoryBrowser = [this](QWidget*) {
     if (!history_) {
-      history_ = new TfrmTelHistory();
+      history_ = new TfrmTelHistory(dm_);
       history_->playback = Playback();
       history_->ExportGridToExcel = &::ExportGridToExcel;
     }
@@ -228,7 +222,7 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
     history_->activateWindow();
   };
   OpenMemberList = [this](QWidget*) {
-    if (!member_) member_ = new TfrmMember();
+    if (!member_) member_ = new TfrmMember(dm_);
     member_->show();
     member_->raise();
     member_->activateWindow();
@@ -241,7 +235,7 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
   };
   OpenCallEditor = [this](QWidget*, const QString& oid, db::DataSet* caller) {
     // Owned by this window: it works on the recent list's dataset and the recorder.
-    auto* editor = new TfrmTelHistoryEdit(this);
+    auto* editor = new TfrmTelHistoryEdit(dm_, this);
     editor->CallOid = oid;
     editor->CallerDataSet = caller;
     // The caller's current row is the one asked for (a double click, or a take's new row).
@@ -698,7 +692,7 @@ void TfrmVespermallow::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
   if (list_ && list_->fqrTel().Active()) list_->fqrTel().Close();
-  if (HasDm()) DisconnectDatabase();
+  dm_.DisconnectDatabase();
 }
 
 void TfrmVespermallow::ReloadRecentList() {

@@ -60,8 +60,8 @@ class IndicatorHeader : public QHeaderView {
 
 }  // namespace
 
-RecentCallList::RecentCallList(db::Database& database, QWidget* parent)
-    : QWidget(parent), fqrTel_(std::make_unique<db::DataSet>(database)) {
+RecentCallList::RecentCallList(TDm& dm, QWidget* parent)
+    : QWidget(parent), dm_(dm), fqrTel_(std::make_unique<db::DataSet>(dm.fdbTel)) {
   setObjectName(QStringLiteral("Panel3"));
   fqrTel_->setObjectName(QStringLiteral("fqrTel"));
   ApplyTableStatements(*fqrTel_, CallTableStatements());
@@ -147,8 +147,8 @@ void RecentCallList::LoadGridFonts() {
 
 void RecentCallList::RefreshRecentList(int limit) {
   limit_ = limit;
-  if (Dm().OpeningInBackground()) LoadGridFonts();
-  if (!ConnectDatabase()) return;
+  if (dm_.OpeningInBackground()) LoadGridFonts();
+  if (!dm_.ConnectDatabase()) return;
   // The highlighted row stays highlighted when it is still listed.
   std::string highlighted;
   if (fqrTel_->Active() && !fqrTel_->Editing() && FollowHighlight())
@@ -225,7 +225,7 @@ void RecentCallList::fqrTelBeforePost(db::DataSet& ds) {
 
 void RecentCallList::nnPlayClick() {
   if (!FollowHighlight()) return;
-  PlayListedRecording(playback, fqrTel_->FieldByName("RECFILE").AsQString());
+  PlayListedRecording(playback, dm_.app_settings, fqrTel_->FieldByName("RECFILE").AsQString());
 }
 
 void RecentCallList::rdgTelDblClick() {

@@ -19,12 +19,14 @@ class QLabel;
 class QMenu;
 class QTableView;
 class QToolButton;
+class TDm;
 
 class RecentCallList : public QWidget {
   Q_OBJECT
 
  public:
-  explicit RecentCallList(db::Database& database, QWidget* parent = nullptr);
+  // Lists from the data module's connection (opened first when it is not) and plays with its settings.
+  explicit RecentCallList(TDm& dm, QWidget* parent = nullptr);
   ~RecentCallList() override;
 
   db::DataSet& fqrTel() { return *fqrTel_; }
@@ -67,6 +69,7 @@ class RecentCallList : public QWidget {
   void ScheduleFollowHighlight();
   bool IsTakeRow();
 
+  TDm& dm_;
   std::unique_ptr<db::DataSet> fqrTel_;
   CallGridModel* model_ = nullptr;
   QWidget* pnList_ = nullptr;

@@ -4,12 +4,12 @@
 #include "db/db_error.h"
 #include "db/member_find.h"
 
-std::optional<MemberPick> FindMember(std::string_view phone_prefix, std::string_view name) {
+std::optional<MemberPick> FindMember(TDm& dm, std::string_view phone_prefix, std::string_view name) {
   if (phone_prefix.empty() && name.empty()) return std::nullopt;
   try {
-    if (!ConnectDatabase()) return std::nullopt;
+    if (!dm.ConnectDatabase()) return std::nullopt;
   } catch (const db::DbError&) {
     return std::nullopt;
   }
-  return FindMemberIn(Dm().fdbTel, phone_prefix, name);
+  return FindMemberIn(dm.fdbTel, phone_prefix, name);
 }

@@ -1,10 +1,12 @@
 #pragma once
 // Playing a listed call's recording. The recorder's own player belongs to the main window, which
 // hands its hooks to every window that plays; a window opened on its own (or in a test) falls back
-// to the defaults below.
+// to the defaults below, which follow the settings given.
 //
 //   PlaybackHooks hooks;  hooks.StopPlayback = [&] { recorder.StopPlayback(); };  ...
-//   PlayListedRecording(hooks, "20261216101500_1.wav");
+//   PlayListedRecording(hooks, dm.app_settings, "20261216101500_1.wav");
+
+#include "config/app_settings.h"
 
 #include <QString>
 
@@ -16,19 +18,19 @@ struct PlaybackHooks {
   std::function<void()> StopPlayback;
   // Hands a recording (full path, known to exist) to the outside player.
   std::function<void(const QString& path)> PlayInExternalPlayer;
-  // The recordings folder; default: AppSettings RECORD_WAVEIN_RECORD_PATH of the data module.
+  // The recordings folder; default: RECORD_WAVEIN_RECORD_PATH of the settings.
   std::function<QString()> RecordingFolder;
 };
 
-// The outside player of AppSettings RECORD_WAVE_PLAYER, started with the path as its one argument
+// The outside player of the settings' RECORD_WAVE_PLAYER, started with the path as its one argument
 // (no shell). When that program does not exist, the desktop's default player opens the file.
 // Nothing happens while the settings name the system's default output device (id -1), as the
 // recorder does, or for a file that does not exist. Returns false when nothing was started.
-bool DefaultPlayInExternalPlayer(const QString& path);
+bool DefaultPlayInExternalPlayer(const AppSettings& settings, const QString& path);
 
 // The path of a listed recording: the recordings folder of the hooks and the file-name part.
-QString ListedRecordingPath(const PlaybackHooks& hooks, const QString& recfile);
+QString ListedRecordingPath(const PlaybackHooks& hooks, const AppSettings& settings, const QString& recfile);
 
 // Stops the own player when it runs, then hands the recording to the outside player when the file
 // exists. True when it was handed over.
-bool PlayListedRecording(const PlaybackHooks& hooks, const QString& recfile);
+bool PlayListedRecording(const PlaybackHooks& hooks, const AppSettings& settings, const QString& recfile);

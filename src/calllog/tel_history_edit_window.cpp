@@ -67,10 +67,11 @@ QIcon GlyphFromSystem(const char* file) {
 
 }  // namespace
 
-TfrmTelHistoryEdit::TfrmTelHistoryEdit(QWidget* owner)
+TfrmTelHistoryEdit::TfrmTelHistoryEdit(TDm& dm, QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      fqrTel_(std::make_unique<db::DataSet>(Dm().fdbTel)) {
+      dm_(dm),
+      fqrTel_(std::make_unique<db::DataSet>(dm.fdbTel)) {
   setObjectName(QStringLiteral("frmTelHistoryEdit"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("통화 내용 수정"));
@@ -166,7 +167,7 @@ void TfrmTelHistoryEdit::BuildWindow() {
   for (int i = 0; i < 3; ++i) {
     labFname_[i] = FieldLabel(new QLabel(tsUser), QStringLiteral("labFname%1").arg(i + 1).toLatin1().constData(), black, plain);
     // The user's title replaces the design text "구분 N", also when it is empty (as in the grid).
-    labFname_[i]->setText(Dm().app_settings.field_titles[static_cast<std::size_t>(i)].text());
+    labFname_[i]->setText(dm_.app_settings.field_titles[static_cast<std::size_t>(i)].text());
   }
 
   auto* grid = new QGridLayout();
@@ -239,10 +240,10 @@ void TfrmTelHistoryEdit::BuildWindow() {
 
 void TfrmTelHistoryEdit::FillLists() {
   // Each list: its entries, then an empty first line standing for "no value", sorted.
-  auto fill = [](QComboBox* combo, const std::function<void(QStringList&)>& source) {
+  auto fill = [this](QComboBox* combo, const std::function<void(QStringList&)>& source) {
     QStringList entries;
     try {
-      if (ConnectDatabase()) source(entries);
+      if (dm_.ConnectDatabase()) source(entries);
     } catch (const db::DbError&) {
       entries.clear();
     }
@@ -253,19 +254,20 @@ void TfrmTelHistoryEdit::FillLists() {
     combo->addItems(entries);
     combo->blockSignals(blocked);
   };
-  fill(dbcbGroup1_, [](QStringList& l) { FillItemList(l, 1, QString("")); });
-  fill(dbcbState_, [](QStringList& l) {
-    FillItemList(l, 2, QString(""));
+  db::Database& database = dm_.fdbTel;
+  fill(dbcbGroup1_, [&](QStringList& l) { FillItemList(database, l, 1, QString("")); });
+  fill(dbcbState_, [&](QStringList& l) {
+    FillItemList(database, l, 2, QString(""));
     // The recorder marks missed calls with a state of its own: shown, and left for the user to change.
     if (!l.isEmpty() && !l.contains(kMissedCallState)) l << kMissedCallState;
   });
-  fill(dbcbName_, [](QStringList& l) { FillDistinctList("MEMBER", "NAME", l, QString("")); });
+  fill(dbcbName_, [&](QStringList& l) { FillDistinctList(database, "MEMBER", "NAME", l, QString("")); });
   if (dbcbName_->isEditable()) dbcbName_->setEditText(QString());
 }
 
 bool TfrmTelHistoryEdit::LoadCallRecord() {
   if (CallOid.size() < 10) return false;
-  if (!ConnectDatabase()) return false;
+  if (!dm_.ConnectDatabase()) return false;
   try {
     if (fqrTel_->Active()) fqrTel_->Close();
     const auto oid = cp949::FromQString(CallOid);
@@ -339,7 +341,7 @@ void TfrmTelHistoryEdit::FillFromMemberName() {
   if (text.isEmpty()) return;
   const auto name = cp949::FromQString(text);
   if (!name) return;
-  const auto pick = FindMember({}, *name);
+  const auto pick = FindMember(dm_, {}, *name);
   if (!pick) return;
   filling_ = true;
   try {
@@ -375,7 +377,7 @@ void TfrmTelHistoryEdit::dbeTelnoExit() {
   try {
     fqrTel_->FieldByName("TELNO").SetAsString(formatted.toStdString());
     binder_->Refresh();
-    const auto pick = FindMember(formatted.trimmed().toStdString(), {});
+    const auto pick = FindMember(dm_, formatted.trimmed().toStdString(), {});
     if (!pick) return;
     CopyMember(*pick);
   } catch (const db::DbError& e) {
@@ -415,24 +417,24 @@ void TfrmTelHistoryEdit::fqrTelAfterPost() {
 }
 
 void TfrmTelHistoryEdit::labSosockClick() {
-  ItemPickerSpec& picker = Dm().group_picker;
+  ItemPickerSpec& picker = dm_.group_picker;
   PrepareItemPicker(picker, 1);
-  OpenItemPicker(this, picker);
-  RefillItemCombo(dbcbGroup1_, 1, ItemListOrder::kAlphabetical);
+  OpenItemPicker(this, dm_.fdbTel, picker);
+  RefillItemCombo(dbcbGroup1_, dm_.fdbTel, 1, ItemListOrder::kAlphabetical);
   binder_->Refresh();
 }
 
 void TfrmTelHistoryEdit::labStateClick() {
-  ItemPickerSpec& picker = Dm().state_picker;
+  ItemPickerSpec& picker = dm_.state_picker;
   PrepareItemPicker(picker, 2);
-  OpenItemPicker(this, picker);
-  RefillItemCombo(dbcbState_, 2, ItemListOrder::kAlphabetical);
+  OpenItemPicker(this, dm_.fdbTel, picker);
+  RefillItemCombo(dbcbState_, dm_.fdbTel, 2, ItemListOrder::kAlphabetical);
   binder_->Refresh();
 }
 
 void TfrmTelHistoryEdit::sbPlayClick() {
   if (!fqrTel_->Active() || fqrTel_->IsEmpty()) return;
-  PlayListedRecording(playback, fqrTel_->FieldByName("RECFILE").AsQString());
+  PlayListedRecording(playback, dm_.app_settings, fqrTel_->FieldByName("RECFILE").AsQString());
 }
 
 void TfrmTelHistoryEdit::bcmdSaveClick() {

@@ -4,7 +4,7 @@
 // Opened anew for every call by the recent list, the history browser and the recorder (at the
 // start of a take); several may be open at once. It deletes itself when closed.
 //
-//   auto* editor = new TfrmTelHistoryEdit(owner);
+//   auto* editor = new TfrmTelHistoryEdit(dm, owner);
 //   editor->CallOid = oid;  editor->CallerDataSet = &recentList.fqrTel();  editor->playback = hooks;
 //   editor->show();          // loads the row; closes at once when it is gone
 //
@@ -12,7 +12,7 @@
 // recorder writes when a take ends are never overwritten by the values read at its start.
 
 #include "calllog/recording_playback.h"
-#include "customers/member_pick.h"
+#include "db/member_pick.h"
 #include "db/dataset.h"
 
 #include <QPointer>
@@ -35,13 +35,14 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
+class TDm;
 
 class TfrmTelHistoryEdit : public QWidget {
   Q_OBJECT
 
  public:
-  // Works on the data module's connection (Dm().fdbTel).
-  explicit TfrmTelHistoryEdit(QWidget* owner = nullptr);
+  // Works on the data module's connection, its field titles, pick-list records and playback settings.
+  explicit TfrmTelHistoryEdit(TDm& dm, QWidget* owner = nullptr);
   ~TfrmTelHistoryEdit() override;
 
   // Set by the opener before show.
@@ -86,6 +87,7 @@ class TfrmTelHistoryEdit : public QWidget {
   bool PostRow();
   void fqrTelAfterPost();
 
+  TDm& dm_;
   std::unique_ptr<db::DataSet> fqrTel_;
   FieldBinder* binder_ = nullptr;
   QLabel* DBText1_ = nullptr;

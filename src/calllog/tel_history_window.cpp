@@ -65,9 +65,10 @@ QLabel* MakeLabel(const char* name, const QString& text, QWidget* parent) {
 
 }  // namespace
 
-TfrmTelHistory::TfrmTelHistory(QWidget* owner)
+TfrmTelHistory::TfrmTelHistory(TDm& dm, QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint),
-      fqrTel_(std::make_unique<db::DataSet>(Dm().fdbTel)),
+      dm_(dm),
+      fqrTel_(std::make_unique<db::DataSet>(dm.fdbTel)),
       fsData_(this, QStringLiteral("TfrmTelHistory")) {
   setObjectName(QStringLiteral("frmTelHistory"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -87,7 +88,7 @@ TfrmTelHistory::TfrmTelHistory(QWidget* owner)
   fqrTel_->BeforePost = [this](db::DataSet& ds) {
     if (ds.State() == db::DataSetState::Edit) ds.FieldByName("ETIME").SetAsString(SavedEndTime);
   };
-  fqrTel_->OnNewRecord = [this](db::DataSet& ds) { ds.FieldByName("OID").SetAsString(NextRecordId(Dm().fdbTel)); };
+  fqrTel_->OnNewRecord = [this](db::DataSet& ds) { ds.FieldByName("OID").SetAsString(NextRecordId(dm_.fdbTel)); };
   fqrTel_->AfterScroll = [this](db::DataSet& ds) {
     sbPlay_->setVisible(ds.Active() && !ds.IsEmpty() && !ds.FieldByName("RECFILE").AsString().empty());
   };
@@ -100,7 +101,7 @@ TfrmTelHistory::TfrmTelHistory(QWidget* owner)
   dtpEnd_->setDateTime(range.to);
   QStringList states;
   try {
-    if (ConnectDatabase()) FillItemList(states, 2, QString(""));
+    if (dm_.ConnectDatabase()) FillItemList(dm_.fdbTel, states, 2, QString(""));
   } catch (const db::DbError&) {
   }
   if (states.isEmpty()) states << QString("");
@@ -274,7 +275,7 @@ void TfrmTelHistory::RunSearch() {
       message_box::Warn(this, QStringLiteral("확인"), error);
       return;
     }
-    if (!ConnectDatabase()) return;
+    if (!dm_.ConnectDatabase()) return;
     ApplyTableStatements(*fqrTel_, CallTableStatements(), query->condition, query->order);
     fqrTel_->ClearParams();
     for (const auto& [name, value] : query->params) fqrTel_->SetParam(name, value);
@@ -285,7 +286,7 @@ void TfrmTelHistory::RunSearch() {
     // A failing search leaves the grid empty, without a message.
     if (fqrTel_->Active()) fqrTel_->Close();
   }
-  ApplyCallGridColumns(rdgTel_, model_, HistoryColumns(), &Dm().app_settings);
+  ApplyCallGridColumns(rdgTel_, model_, HistoryColumns(), &dm_.app_settings);
   if (fqrTel_->Active() && !fqrTel_->IsEmpty()) rdgTel_->selectRow(0);
 }
 
@@ -308,7 +309,7 @@ void TfrmTelHistory::UpdateButtons(db::DataSetState state) {
 TfrmTelHistoryEdit* TfrmTelHistory::OpenEditor() {
   if (!fqrTel_->Active() || fqrTel_->IsEmpty()) return nullptr;
   try {
-    auto* editor = new TfrmTelHistoryEdit(this);
+    auto* editor = new TfrmTelHistoryEdit(dm_, this);
     editor->CallOid = fqrTel_->FieldByName("OID").AsQString();
     editor->CallKey = fqrTel_->FieldByName(kRowKeyField).AsString();
     editor->CallerDataSet = fqrTel_.get();
@@ -346,12 +347,12 @@ void TfrmTelHistory::bcmdSaveClick() {
 
 void TfrmTelHistory::sbPlayClick() {
   if (!fqrTel_->Active() || fqrTel_->IsEmpty()) return;
-  PlayListedRecording(playback, fqrTel_->FieldByName("RECFILE").AsQString());
+  PlayListedRecording(playback, dm_.app_settings, fqrTel_->FieldByName("RECFILE").AsQString());
 }
 
 void TfrmTelHistory::nnRenameClick() {
   if (!fqrTel_->Active() || fqrTel_->IsEmpty()) return;
-  const QString source = ListedRecordingPath(playback, fqrTel_->FieldByName("RECFILE").AsQString());
+  const QString source = ListedRecordingPath(playback, dm_.app_settings, fqrTel_->FieldByName("RECFILE").AsQString());
   if (fqrTel_->FieldByName("RECFILE").AsString().empty() || !QFileInfo(source).isFile()) {
     message_box::Inform(this, QStringLiteral("Vespermallow"),
                         QStringLiteral("다른 이름으로 저장 할 파일이 없습니다. (녹취 파일을 찾을수 없습니다.)"));

@@ -8,7 +8,7 @@
 // The main window keeps at most one (a QPointer: the window deletes itself when closed) and gives
 // it the recorder's playback hooks and the export entry:
 //
-//   auto* w = new TfrmTelHistory(mainWindow);
+//   auto* w = new TfrmTelHistory(dm, mainWindow);
 //   w->playback = recorderHooks;  w->ExportGridToExcel = [](QTableView* grid, db::DataSet& ds, ...) {...};
 //   w->show();   // searches with the default range: 30 days back to the end of today
 
@@ -32,14 +32,15 @@ class QMenu;
 class QPushButton;
 class QTableView;
 class QToolButton;
+class TDm;
 class TfrmTelHistoryEdit;
 
 class TfrmTelHistory : public QWidget {
   Q_OBJECT
 
  public:
-  // The window works on the data module's connection (Dm().fdbTel).
-  explicit TfrmTelHistory(QWidget* owner = nullptr);
+  // The window works on the data module's connection and settings, and hands it to its editors.
+  explicit TfrmTelHistory(TDm& dm, QWidget* owner = nullptr);
   ~TfrmTelHistory() override;
 
   db::DataSet& fqrTel() { return *fqrTel_; }
@@ -82,6 +83,7 @@ class TfrmTelHistory : public QWidget {
   void FollowCurrentRow(int row);
   void ShowError(const QString& text);
 
+  TDm& dm_;
   std::unique_ptr<db::DataSet> fqrTel_;
   CallGridModel* model_ = nullptr;
   QDateTimeEdit* dtpStart_ = nullptr;

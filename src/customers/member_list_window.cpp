@@ -20,7 +20,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -65,9 +64,10 @@ QPushButton* MakeButton(const char* name, const char* text, QWidget* parent) {
 
 }  // namespace
 
-TfrmMember::TfrmMember(QWidget* parent)
+TfrmMember::TfrmMember(TDm& dm, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint),
-      fqrMember_(std::make_unique<db::DataSet>(Dm().fdbTel)) {
+      dm_(dm),
+      fqrMember_(std::make_unique<db::DataSet>(dm.fdbTel)) {
   setObjectName(QStringLiteral("frmMember"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("고객리스트"));
@@ -215,7 +215,7 @@ TfrmMember::TfrmMember(QWidget* parent)
   connect(model_, &QAbstractItemModel::modelReset, this, [this] { SyncGrid(); });
 
   fqrMember_->OnNewRecord = [this](db::DataSet& ds) {
-    ds.FieldByName("OID").SetAsString(NextRecordId(Dm().fdbTel));
+    ds.FieldByName("OID").SetAsString(NextRecordId(dm_.fdbTel));
     dbeName_->setFocus();
   };
   fqrMember_->OnStateChange = [this](db::DataSet&, db::DataSetState) { UpdateButtons(); };
@@ -335,14 +335,14 @@ void TfrmMember::bcmdSelectClick() {
 }
 
 void TfrmMember::labGubunClick() {
-  PrepareItemPicker(Dm().group_picker, 1);
-  OpenItemPicker(this, Dm().group_picker);
+  PrepareItemPicker(dm_.group_picker, 1);
+  OpenItemPicker(this, dm_.fdbTel, dm_.group_picker);
   RefillGroupLists();
 }
 
 void TfrmMember::RefillGroupLists() {
-  RefillItemCombo(cbGroup_, 1);
-  RefillItemCombo(dbcbGroup_, 1);
+  RefillItemCombo(cbGroup_, dm_.fdbTel, 1);
+  RefillItemCombo(dbcbGroup_, dm_.fdbTel, 1);
   binder_->Refresh();
 }
 
@@ -354,7 +354,7 @@ void TfrmMember::dbeNameExit() {
   if (!EncodeForWidth(dbeName_->text(), 0, &typed, &error)) return;  // the binder refused it already
   // An empty name is left for the user to fill, not numbered.
   if (typed.empty()) return;
-  const int count = CountNameDuplicates(typed);
+  const int count = CountNameDuplicates(dm_.fdbTel, typed);
   if (count <= 0) return;
   const std::string numbered = NumberedName(typed, count);
   db::Field& name = fqrMember_->FieldByName("NAME");
@@ -417,16 +417,4 @@ bool TfrmMember::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
-}
-
-bool ChooseMember(QWidget* owner, MemberPick& pick) {
-  pick = MemberPick();
-  auto* window = new TfrmMember(owner);
-  window->PickTarget = &pick;
-  window->setWindowModality(Qt::ApplicationModal);
-  QEventLoop loop;
-  QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
-  window->show();
-  loop.exec();
-  return pick.chosen;
 }

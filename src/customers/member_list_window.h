@@ -4,13 +4,12 @@
 //
 // The window destroys itself when it is closed (Qt::WA_DeleteOnClose); keep it in a QPointer.
 //   Main window (one instance, no choosing):
-//     if (!member_) member_ = new TfrmMember();   // QPointer<TfrmMember> member_
+//     if (!member_) member_ = new TfrmMember(dm);   // QPointer<TfrmMember> member_
 //     member_->show(); member_->raise(); member_->activateWindow();
-//   Choosing a customer (modal, returns when the window closes):
-//     MemberPick pick;
-//     if (ChooseMember(this, pick)) { pick.NAME, pick.TELNO, pick.OFFICE, pick.GROUP1, pick.OID }
+//   Choosing a customer: PickTarget set before show; the select button (or a double click on a
+//   row) fills it, sets pick.chosen and closes the window.
 
-#include "customers/member_pick.h"
+#include "db/member_pick.h"
 #include "db/dataset.h"
 
 #include <QWidget>
@@ -27,12 +26,14 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableView;
 class ClickLabel;
+class TDm;
 
 class TfrmMember : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TfrmMember(QWidget* parent = nullptr);
+  // Works on the data module's connection and its customer-group picker record.
+  explicit TfrmMember(TDm& dm, QWidget* parent = nullptr);
   ~TfrmMember() override;
 
   // Set before the window is shown; the select button shows only then.
@@ -62,6 +63,7 @@ class TfrmMember : public QWidget {
   void RefillGroupLists();
   void SyncGrid();
 
+  TDm& dm_;
   std::unique_ptr<db::DataSet> fqrMember_;
   DataSetTableModel* model_ = nullptr;
   FieldBinder* binder_ = nullptr;
@@ -81,7 +83,3 @@ class TfrmMember : public QWidget {
   std::optional<std::string> unnumbered_name_;
   QString unnumbered_reason_;
 };
-
-// Opens the customer list for choosing, modally over `owner`; true when the user chose a
-// customer (pick.chosen is set and the fields are filled).
-bool ChooseMember(QWidget* owner, MemberPick& pick);

@@ -46,8 +46,8 @@ MemberSearch BuildMemberSearch(const QString& name_or_office, const QString& gro
   return search;
 }
 
-int CountNameDuplicates(std::string_view name) {
-  return CountRows("MEMBER", "WHERE NAME = :NAME OR NAME STARTING WITH :PREFIX",
+int CountNameDuplicates(db::Database& database, std::string_view name) {
+  return CountRows(database, "MEMBER", "WHERE NAME = :NAME OR NAME STARTING WITH :PREFIX",
                    {{"NAME", db::Value(name)}, {"PREFIX", db::Value(std::string(name) + "(")}});
 }
 

@@ -6,7 +6,7 @@
 //   ApplyTableStatements(ds, MemberTableStatements(), s.condition, "ORDER BY NAME");
 //   for (auto& [name, value] : s.params) ds.SetParam(name, value);
 //
-//   std::string name = NumberedName(typed, CountNameDuplicates(typed));  // "홍길동(2)"
+//   std::string name = NumberedName(typed, CountNameDuplicates(database, typed));  // "홍길동(2)"
 
 #include "db/shared_statements.h"  // SqlParams
 
@@ -26,7 +26,7 @@ struct MemberSearch {
 MemberSearch BuildMemberSearch(const QString& name_or_office, const QString& group);
 
 // The number of customers named exactly `name` or `name` followed by "(" (0 when the count fails).
-int CountNameDuplicates(std::string_view name);
+int CountNameDuplicates(db::Database& database, std::string_view name);
 
 // "name(count)" when count > 0, otherwise the name unchanged.
 std::string NumberedName(std::string_view name, int count);

@@ -12,19 +12,12 @@
 
 #include <QFile>
 
-#include <QtGlobal>
-
-namespace {
-TDm* g_dm = nullptr;
-}
-
 TDm::TDm(OpenMode mode) : keeper_(std::make_unique<ConnectionKeeper>([this] { ConnectDatabase(); })) {
   fdbTel.SetDefaultTransaction(ftrTel);
   fdbTel.SetDefaultUpdateTransaction(ftrTel_update);
   fdbTel.SetDialect(1);
   fdbTel.SetCharacterSet("NONE");
   fdbTel.SetRole("");
-  g_dm = this;
   DisconnectDatabase();
   app_settings = AppSettings{};
   database_location = DatabaseLocation{};
@@ -50,13 +43,13 @@ TDm::TDm(OpenMode mode) : keeper_(std::make_unique<ConnectionKeeper>([this] { Co
     LoadSettings(app_settings);  // the first ConnectDatabase
   }
   LoadWebLinks(web_links);
+  LoadOfficeProfile(office_profile);
 }
 
 TDm::~TDm() {
   if (opening_.joinable()) opening_.join();
   fdbTel.OnConnectionLost = nullptr;
   fdbTel.Close();
-  if (g_dm == this) g_dm = nullptr;
 }
 
 bool TDm::ConnectDatabase() {
@@ -127,7 +120,7 @@ void TDm::LoadDeferredFieldTitles() {
   if (opening_.joinable()) FinishOpeningInBackground();
   if (!titles_deferred_) return;
   titles_deferred_ = false;
-  LoadFieldTitles(app_settings);
+  if (ConnectDatabase()) LoadFieldTitles(fdbTel, app_settings);
   field_titles_known = app_settings.field_titles;
 }
 
@@ -171,7 +164,7 @@ void TDm::LoadSettings(AppSettings& settings) {
   // An opening in the background leaves this desk's titles for LoadDeferredFieldTitles; waiting
   // for it here would hold up the window being built meanwhile.
   if (opening_.joinable() && &settings == &app_settings) return;
-  LoadFieldTitles(settings);
+  if (ConnectDatabase()) LoadFieldTitles(fdbTel, settings);
   field_titles_known = settings.field_titles;
   if (&settings == &app_settings) titles_deferred_ = false;
 }
@@ -180,18 +173,8 @@ bool TDm::SaveSettings(const AppSettings& settings) {
   if (!SaveAppSettings(settings)) return false;
   // Titles never read cannot have been changed here.
   if (!titles_deferred_ && settings.field_titles != field_titles_known) {
-    SaveFieldTitles(settings, &field_titles_known);
+    if (ConnectDatabase()) SaveFieldTitles(fdbTel, settings, &field_titles_known);
     field_titles_known = settings.field_titles;
   }
   return true;
 }
-
-TDm& Dm() {
-  if (!g_dm) qFatal("the data module TDm must be created before it is used");
-  return *g_dm;
-}
-
-bool HasDm() { return g_dm != nullptr; }
-
-bool ConnectDatabase() { return Dm().ConnectDatabase(); }
-void DisconnectDatabase() { Dm().DisconnectDatabase(); }

@@ -1,16 +1,19 @@
 #pragma once
 // The data module: the program's one database connection `fdbTel` with its read transaction
-// `ftrTel` and update transaction `ftrTel_update`, and the settings records every window shares.
-// The program makes exactly one, first thing at start-up, and keeps it until the end:
+// `ftrTel` and update transaction `ftrTel_update`, and the settings records every window shares
+// (read here once, at the start; the windows change and save them).
+// The program makes exactly one, first thing at start-up, keeps it until the end and hands it
+// (or the piece they use) to its windows:
 //
 //   TDm dm;                      // zeroes the records, loads AppSettings + field titles
-//                                // (the first ConnectDatabase) and the web links
+//                                // (the first ConnectDatabase), the database location, the
+//                                // web links and the office profile
 //   TDm dm(TDm::kOpenInBackground);  // the same, but the connection opens on a thread of its own
 //                                // while the caller goes on (the program builds its window);
 //                                // the first ConnectDatabase waits for it; the titles wait for
 //                                // LoadDeferredFieldTitles
-//   Dm().ConnectDatabase();      // anywhere later: false when the database cannot be opened
-//   db::DataSet ds(Dm().fdbTel); // reads in ftrTel, changes in ftrTel_update, committed at once
+//   dm.ConnectDatabase();        // anywhere later: false when the database cannot be opened
+//   db::DataSet ds(dm.fdbTel);   // reads in ftrTel, changes in ftrTel_update, committed at once
 //
 // Connection failures are quiet: ConnectDatabase returns false, leaves "restruct.rbd" in the
 // application folder, and the callers skip their database work. A connection that broke (server
@@ -105,11 +108,3 @@ class TDm {
   bool opened_in_background_ = false;
   bool titles_deferred_ = false;
 };
-
-// The data module of the process; it must exist (made by the program or the test).
-TDm& Dm();
-bool HasDm();
-
-// Shorthands for Dm().ConnectDatabase() / Dm().DisconnectDatabase().
-bool ConnectDatabase();
-void DisconnectDatabase();

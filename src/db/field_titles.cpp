@@ -1,15 +1,15 @@
 #include "db/field_titles.h"
 
-#include "db/data_module.h"
+#include "db/database.h"
 #include "db/dataset.h"
 #include "db/query.h"
 
 #include <cstdio>
 
-void LoadFieldTitles(AppSettings& settings) {
-  if (!HasDm() || !Dm().ConnectDatabase()) return;
+void LoadFieldTitles(db::Database& database, AppSettings& settings) {
+  if (!database.Connected()) return;
   try {
-    db::DataSet ds(Dm().fdbTel);
+    db::DataSet ds(database);
     ds.SetSelectSQL("SELECT * FROM FTITLE ");
     ds.Open();
     ds.First();
@@ -23,10 +23,10 @@ void LoadFieldTitles(AppSettings& settings) {
   }
 }
 
-void SaveFieldTitles(AppSettings settings, const FieldTitles* written_before) {
-  if (!HasDm() || !Dm().ConnectDatabase()) return;
+void SaveFieldTitles(db::Database& database, AppSettings settings, const FieldTitles* written_before) {
+  if (!database.Connected()) return;
   std::string sets;
-  db::Query query(Dm().fdbTel, Dm().ftrTel_update);
+  db::Query query(database);
   for (std::size_t i = 0; i < settings.field_titles.size(); ++i) {
     if (written_before && (*written_before)[i] == settings.field_titles[i]) continue;
     const std::string column = "FTITLE" + std::to_string(i + 1);

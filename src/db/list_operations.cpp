@@ -1,7 +1,6 @@
 #include "db/list_operations.h"
 
 #include "config/cp949.h"
-#include "db/data_module.h"
 #include "db/dataset.h"
 #include "db/sql_params.h"
 
@@ -11,12 +10,12 @@ void RequireName(std::string_view name) {
 }
 }  // namespace
 
-void FillListFromQuery(std::string_view select, std::string_view condition, std::string_view order,
-                       const QString& first_entry, QStringList& target, std::string_view column,
-                       const SqlParams& params) {
+void FillListFromQuery(db::Database& database, std::string_view select, std::string_view condition,
+                       std::string_view order, const QString& first_entry, QStringList& target,
+                       std::string_view column, const SqlParams& params) {
   target.clear();
   if (!first_entry.isNull()) target.append(first_entry);
-  db::DataSet ds(Dm().fdbTel);
+  db::DataSet ds(database);
   std::vector<std::string> lines = {std::string(select)};
   if (!condition.empty()) lines.emplace_back(condition);
   if (!order.empty()) lines.emplace_back(order);
@@ -28,24 +27,24 @@ void FillListFromQuery(std::string_view select, std::string_view condition, std:
   for (; !ds.Eof(); ds.Next()) target.append(cp949::ToQString(field.AsString()));
 }
 
-void FillItemList(QStringList& target, int kind, const QString& first_entry) {
-  FillListFromQuery(" SELECT DISTINCT * FROM items ", " WHERE itemoid = " + std::to_string(kind) + " ",
+void FillItemList(db::Database& database, QStringList& target, int kind, const QString& first_entry) {
+  FillListFromQuery(database, " SELECT DISTINCT * FROM items ", " WHERE itemoid = " + std::to_string(kind) + " ",
                     " ORDER BY sortno", first_entry, target, "doc");
 }
 
-void FillDistinctList(std::string_view table, std::string_view column, QStringList& target,
+void FillDistinctList(db::Database& database, std::string_view table, std::string_view column, QStringList& target,
                       const QString& first_entry) {
   RequireName(table);
   RequireName(column);
   const std::string c(column);
-  FillListFromQuery("SELECT DISTINCT " + c + " FROM " + std::string(table) + " ", {}, "ORDER BY " + c, first_entry,
-                    target, column);
+  FillListFromQuery(database, "SELECT DISTINCT " + c + " FROM " + std::string(table) + " ", {}, "ORDER BY " + c,
+                    first_entry, target, column);
 }
 
-int CountRows(std::string_view table, std::string_view condition, const SqlParams& params) {
+int CountRows(db::Database& database, std::string_view table, std::string_view condition, const SqlParams& params) {
   try {
     RequireName(table);
-    db::DataSet ds(Dm().fdbTel);
+    db::DataSet ds(database);
     std::vector<std::string> lines = {"SELECT count(*) as reccount FROM " + std::string(table) + " "};
     if (!condition.empty()) lines.emplace_back(condition);
     ds.SetSelectSQL(lines);

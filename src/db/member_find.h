@@ -4,7 +4,7 @@
 // record editor uses it through FindMember (calllog/member_lookup.h), the recorder for numbers
 // read from the line.
 
-#include "customers/member_pick.h"
+#include "db/member_pick.h"
 
 #include <optional>
 #include <string_view>

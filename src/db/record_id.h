@@ -4,7 +4,7 @@
 // every desk, window and recorder process on that database, so no two rows made at one second
 // share an identifier (a clash would need a million rows drawn within that second):
 //
-//   ds.FieldByName("OID").SetAsString(NextRecordId(Dm().fdbTel));
+//   ds.FieldByName("OID").SetAsString(NextRecordId(database));
 //
 // MakeRecordId only formats: the sequence number modulo 1,000,000 after the time.
 

@@ -5,7 +5,7 @@
 // (RDB$DB_KEY, selected as the hidden column DB_KEY and returned by the insert) together with its
 // old identifier, so rows that share an identifier are still changed one at a time.
 //
-//   db::DataSet ds(Dm().fdbTel);
+//   db::DataSet ds(database);
 //   ApplyTableStatements(ds, CallTableStatements(), "WHERE STIME >= :FROM", "ORDER BY STIME DESC");
 //   ds.SetParam("FROM", from_text);  ds.Open();
 //

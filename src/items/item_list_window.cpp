@@ -2,7 +2,6 @@
 
 #include "config/app_path.h"
 #include "config/cp949.h"
-#include "db/data_module.h"
 #include "db/dataset_table_model.h"
 #include "db/record_id.h"
 #include "db/table_statements.h"
@@ -47,8 +46,8 @@ QPushButton* MakeButton(const char* name, const char* text, QWidget* parent) {
 
 }  // namespace
 
-TfrmGetgubun::TfrmGetgubun(QWidget* owner, const ItemPickerSpec& picker)
-    : QDialog(owner), picker_(picker), fqrItems_(std::make_unique<db::DataSet>(Dm().fdbTel)) {
+TfrmGetgubun::TfrmGetgubun(QWidget* owner, db::Database& database, const ItemPickerSpec& picker)
+    : QDialog(owner), picker_(picker), database_(database), fqrItems_(std::make_unique<db::DataSet>(database)) {
   setObjectName(QStringLiteral("frmGetgubun"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setWindowTitle(picker_.title.text());
@@ -160,7 +159,7 @@ TfrmGetgubun::TfrmGetgubun(QWidget* owner, const ItemPickerSpec& picker)
   connect(model_, &QAbstractItemModel::modelReset, this, [this] { SyncGridToDataset(); });
 
   fqrItems_->OnNewRecord = [this](db::DataSet& ds) {
-    ds.FieldByName("OID").SetAsString(NextRecordId(Dm().fdbTel));
+    ds.FieldByName("OID").SetAsString(NextRecordId(database_));
     ds.FieldByName("ITEMOID").SetAsInteger(picker_.kind);
   };
   fqrItems_->BeforePost = [this](db::DataSet& ds) {

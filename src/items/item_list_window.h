@@ -3,7 +3,7 @@
 // of one kind of pick list (table ITEMS). Callers use OpenItemPicker (items/item_picker.h); tests
 // may create it directly:
 //
-//   TfrmGetgubun w(nullptr, picker);  w.show();   // LoadItems runs on show
+//   TfrmGetgubun w(nullptr, database, picker);  w.show();   // LoadItems runs on show
 //   w.findChild<QPushButton*>("sbAppend")->click();
 
 #include "db/dataset.h"
@@ -25,7 +25,7 @@ class TfrmGetgubun : public QDialog {
   Q_OBJECT
 
  public:
-  TfrmGetgubun(QWidget* owner, const ItemPickerSpec& picker);
+  TfrmGetgubun(QWidget* owner, db::Database& database, const ItemPickerSpec& picker);
   ~TfrmGetgubun() override;
 
   const ItemPickerSpec& picker() const { return picker_; }
@@ -55,6 +55,7 @@ class TfrmGetgubun : public QDialog {
   void SyncGridToDataset();
 
   ItemPickerSpec picker_;
+  db::Database& database_;
   std::unique_ptr<db::DataSet> fqrItems_;
   DataSetTableModel* model_ = nullptr;
   FieldBinder* binder_ = nullptr;

@@ -38,8 +38,8 @@ int ItemPickerWindowWidth(const ItemPickerSpec& picker) {
   return std::max(width, 250);
 }
 
-void OpenItemPicker(QWidget* owner, const ItemPickerSpec& picker) {
-  TfrmGetgubun window(owner, picker);
+void OpenItemPicker(QWidget* owner, db::Database& database, const ItemPickerSpec& picker) {
+  TfrmGetgubun window(owner, database, picker);
   window.exec();
 }
 
@@ -48,12 +48,12 @@ void SortItemEntries(QStringList& entries) {
                    [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
 }
 
-void RefillItemCombo(QComboBox* combo, int kind, ItemListOrder order) {
+void RefillItemCombo(QComboBox* combo, db::Database& database, int kind, ItemListOrder order) {
   if (!combo) return;
   const QString keep = combo->currentText();
   QStringList entries;
   try {
-    FillItemList(entries, kind, QString(""));
+    FillItemList(database, entries, kind, QString(""));
   } catch (const db::DbError&) {
     entries = QStringList{QString("")};
   }

@@ -1,10 +1,10 @@
 #pragma once
 // The item list window for one kind of pick list, and how callers open it.
 //
-//   ItemPickerSpec& picker = Dm().group_picker;     // kind 1; Dm().state_picker for kind 2
+//   ItemPickerSpec& picker = dm.group_picker;          // kind 1; dm.state_picker for kind 2
 //   PrepareItemPicker(picker, 1);
-//   OpenItemPicker(this, picker);                        // modal; returns when the user closes it
-//   RefillItemCombo(dbcbGroup1, 1);                    // then refill the combo boxes of that kind
+//   OpenItemPicker(this, dm.fdbTel, picker);           // modal; returns when the user closes it
+//   RefillItemCombo(dbcbGroup1, dm.fdbTel, 1);         // then refill the combo boxes of that kind
 //
 // Kinds: 1 customer groups ("고객 구분", 20 bytes), 2 call states ("통화 상태", 10 bytes), any
 // other "구분" (40 bytes). The window works on its own copy of the picker record and returns nothing.
@@ -14,14 +14,17 @@
 
 class QComboBox;
 class QWidget;
+namespace db {
+class Database;
+}
 
 // Clears the picker record and fills it for the kind: title, column title, maximum DOC length in CP949
 // bytes; left and top -1, width 0.
 void PrepareItemPicker(ItemPickerSpec& picker, int kind);
 
-// Creates a TfrmGetgubun owned by `owner` (may be null), shows it modally and destroys it when it
-// closes.
-void OpenItemPicker(QWidget* owner, const ItemPickerSpec& picker);
+// Creates a TfrmGetgubun owned by `owner` (may be null) on `database`, shows it modally and
+// destroys it when it closes.
+void OpenItemPicker(QWidget* owner, db::Database& database, const ItemPickerSpec& picker);
 
 // How a refilled list is ordered: as the item window keeps them (SORTNO), or alphabetically
 // (locale-aware, the empty entry first) for the lists that show their entries sorted.
@@ -32,7 +35,8 @@ void SortItemEntries(QStringList& entries);
 
 // Refills a combo box with FillItemList for the kind and an empty first entry, keeping the text
 // it showed. A database that cannot be read leaves the combo box with the empty entry alone.
-void RefillItemCombo(QComboBox* combo, int kind, ItemListOrder order = ItemListOrder::kSortNo);
+void RefillItemCombo(QComboBox* combo, db::Database& database, int kind,
+                     ItemListOrder order = ItemListOrder::kSortNo);
 
 // The window width LoadItems gives the item list window for a picker record: its width (or 7 pixels
 // per byte of maximum length when 0) plus 40, and never under 250.

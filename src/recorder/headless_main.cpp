@@ -3,6 +3,7 @@
 // and logs them into the database, and prints one line per take. SIGINT and SIGTERM end a take in
 // progress cleanly.
 
+#include "appfolder/user_app_folder.h"
 #include "config/app_path.h"
 #include "config/app_settings.h"
 #include "config/library_messages.h"
@@ -14,7 +15,6 @@
 #include "recorder/portaudio_devices.h"
 #include "recorder/portaudio_library.h"
 #include "recorder/recorder.h"
-#include "user_app_folder.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -62,21 +62,21 @@ TEST_F(AccessibilityTest, EveryWindowNamesEveryControl) {
   ExpectReadable(*window);
 
   // Windows that delete themselves when closed live on the heap.
-  QPointer<TfrmTelHistory> history = new TfrmTelHistory();
+  QPointer<TfrmTelHistory> history = new TfrmTelHistory(*dm_);
   ExpectReadable(*history);
   delete history.data();
 
-  QPointer<TfrmTelHistoryEdit> editor = new TfrmTelHistoryEdit();
+  QPointer<TfrmTelHistoryEdit> editor = new TfrmTelHistoryEdit(*dm_);
   editor->CallOid = QString::fromStdString(MakeRecordId(1));
   ExpectReadable(*editor);
   delete editor.data();
 
-  QPointer<TfrmMember> members = new TfrmMember();
+  QPointer<TfrmMember> members = new TfrmMember(*dm_);
   ExpectReadable(*members);
   delete members.data();
 
   PrepareItemPicker(dm_->state_picker, 2);
-  TfrmGetgubun items(nullptr, dm_->state_picker);
+  TfrmGetgubun items(nullptr, dm_->fdbTel, dm_->state_picker);
   ExpectReadable(items);
 
   ManualInput input;

@@ -32,6 +32,7 @@ class AutostartTest : public MainWindowFixture {
 
 TEST_F(AutostartTest, TheEntryIsWrittenAndRemovedWithTheSetting) {
   tdb_.folder().WriteFile("System/vespermallow.ini", "[USER_INFO]\r\nis_autostart=1\r\n");
+  ReadSettingsFiles();
   auto window = MakeWindow();
   window->SyncAutostart = KeepAutostartEntry;
   ShowAndWait(*window);
@@ -53,6 +54,7 @@ TEST_F(AutostartTest, AProfileWithAutostartOffRemovesAnEntryLeftBehind) {
   tdb_.folder().WriteFile("System/vespermallow.ini", "[USER_INFO]\r\nis_autostart=0\r\n");
   ASSERT_TRUE(autostart::Sync(true, {"/opt/old/vespermallow"}));
   ASSERT_TRUE(QFile::exists(EntryPath()));
+  ReadSettingsFiles();
   auto window = MakeWindow();
   window->SyncAutostart = KeepAutostartEntry;
   ShowAndWait(*window);

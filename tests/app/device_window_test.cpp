@@ -44,7 +44,7 @@ class DeviceWindowTest : public ::testing::Test {
     s.sound_level_base = 20;
     s.sound_level_end_base = 7;
     prepare(s);
-    dm_->SaveSettings(s);  // the window reads them from the file
+    dm_->SaveSettings(s);
     auto recorder = std::make_unique<Recorder>(&s, std::make_unique<PortAudioInput>(), std::make_unique<PortAudioOutput>());
     window_ = std::make_unique<TfrmVespermallow>(*dm_, std::move(recorder));
     window_->IsOnline = [] { return false; };

@@ -50,6 +50,7 @@ TEST_F(EndBackupTest, ADueBackupIsMadeAtTheEndAndRestoresToTheSameRows) {
   const CallRowsDigest before = DigestCallRows(dm_->fdbTel);
   ASSERT_EQ(before.count, 300);
 
+  ReadSettingsFiles();
   auto window = MakeWindow();
   ShowAndWait(*window);
   Exit(*window);
@@ -77,6 +78,7 @@ TEST_F(EndBackupTest, NoBackupBeforeItsDaysHavePassedOrWhenTurnedOff) {
                              QStringLiteral("[USER_INFO]\r\nis_end_autobackup=0\r\nbackup_lastdate=2000-01-01\r\n"),
                              QStringLiteral("[USER_INFO]\r\n")}) {  // no date yet: today's
     tdb_.folder().WriteFile("System/vespermallow.ini", ini.toLatin1());
+    ReadSettingsFiles();
     auto window = MakeWindow();
     ShowAndWait(*window);
     Exit(*window);

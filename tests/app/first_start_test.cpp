@@ -3,9 +3,9 @@
 // the same in the user's ~/Vespermallow.
 
 #include "app/single_instance.h"
+#include "appfolder/user_app_folder.h"
 #include "config/ini_file.h"
 #include "support/wait_until.h"
-#include "user_app_folder.h"
 
 #include <QDir>
 #include <QFile>

@@ -38,6 +38,13 @@ class MainWindowFixture : public ::testing::Test {
     return window;
   }
 
+  // A new data module, which reads the settings files the test has written, as the program's
+  // does at its start (the window takes the records from it).
+  void ReadSettingsFiles() {
+    dm_.reset();
+    dm_ = std::make_unique<TDm>();
+  }
+
   void ShowAndWait(TfrmVespermallow& window) {
     window.show();
     ASSERT_TRUE(WaitUntil([&] { return window.FirstShowDone(); }));

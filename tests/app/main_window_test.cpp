@@ -41,6 +41,7 @@ TEST_F(MainWindowTest, FirstShowLoadsTheListFillsTheStatusBarAndStampsTheProfile
   tdb_.folder().WriteFile("System/vespermallow.ini",
                           "[PROGRAM_INFO]\r\nhomepage=http://office.test\r\n[USER_INFO]\r\nname=x\r\n"
                           "upgrade_lastcheckdate=2001-01-01\r\n");
+  ReadSettingsFiles();
   auto window = MakeWindow();
   ShowAndWait(*window);
   EXPECT_EQ(window->recentList().model()->rowCount(), 3);
@@ -57,6 +58,19 @@ TEST_F(MainWindowTest, FirstShowLoadsTheListFillsTheStatusBarAndStampsTheProfile
   const QRect work = window->screen()->availableGeometry();
   EXPECT_EQ(window->height(), 600);
   EXPECT_EQ(window->pos(), QPoint(work.right() + 1 - 410 - 4, work.bottom() + 1 - 600 - 4));
+}
+
+// The records come from the data module, which read them at the start: the window reads no
+// settings file again (a file changed since is not what the window goes by).
+TEST_F(MainWindowTest, TheWindowGoesByTheRecordsOfTheDataModule) {
+  tdb_.folder().WriteFile("System/vespermallow.ini", "[PROGRAM_INFO]\r\nhomepage=http://file.test\r\n"
+                                                     "[SECTION_BASE]\r\nFORM_FULL_SIZE=1\r\n");
+  dm_->office_profile.homepage = "http://module.test";
+  dm_->app_settings.FORM_FULL_SIZE = 0;
+  auto window = MakeWindow();
+  ShowAndWait(*window);
+  EXPECT_EQ(window->findChild<QLabel*>("sbStatePanel2")->text(), "http://module.test");
+  EXPECT_FALSE(window->FullSize());
 }
 
 TEST_F(MainWindowTest, TheStatusBarShowsItsTextsWhole) {

@@ -47,7 +47,7 @@ class RecentCallListTest : public ::testing::Test {
 
 TEST_F(RecentCallListTest, LoadsTheNewestRowsFirstUpToTheLimit) {
   const auto ids = AddCalls(90);
-  RecentCallList list(dm_.fdbTel);
+  RecentCallList list(dm_);
   list.RefreshRecentList(80);
   db::DataSet& ds = list.fqrTel();
   ASSERT_TRUE(ds.Active());
@@ -62,7 +62,7 @@ TEST_F(RecentCallListTest, LoadsTheNewestRowsFirstUpToTheLimit) {
 
 TEST_F(RecentCallListTest, EditingThroughTheListNeverChangesTheEndTime) {
   AddCalls(1);
-  RecentCallList list(dm_.fdbTel);
+  RecentCallList list(dm_);
   list.RefreshRecentList(80);
   db::DataSet& ds = list.fqrTel();
   ds.Edit();
@@ -86,7 +86,7 @@ TEST_F(RecentCallListTest, EditingThroughTheListNeverChangesTheEndTime) {
 TEST_F(RecentCallListTest, CtrlDeleteAsksAndLeavesTheRecordingFile) {
   AddCalls(2);
   tdb_.folder().WriteFile("DataVoice/take_2.wav", "RIFF");
-  RecentCallList list(dm_.fdbTel);
+  RecentCallList list(dm_);
   list.RefreshRecentList(80);
   message_box::TakeShown();
   message_box::QueueAnswer(QMessageBox::Cancel);
@@ -102,7 +102,7 @@ TEST_F(RecentCallListTest, CtrlDeleteAsksAndLeavesTheRecordingFile) {
 }
 
 TEST_F(RecentCallListTest, PlayAndOpenActOnlyOnARowWithAFile) {
-  RecentCallList list(dm_.fdbTel);
+  RecentCallList list(dm_);
   QStringList played;
   int stops = 0;
   bool player_running = true;
@@ -137,7 +137,7 @@ TEST_F(RecentCallListTest, PlayAndOpenActOnlyOnARowWithAFile) {
 TEST_F(RecentCallListTest, WithoutADatabaseTheListStaysEmpty) {
   QFile::remove(tdb_.DatabasePath());
   dm_.DisconnectDatabase();
-  RecentCallList list(dm_.fdbTel);
+  RecentCallList list(dm_);
   list.RefreshRecentList(80);
   EXPECT_FALSE(list.fqrTel().Active());
   EXPECT_EQ(list.model()->rowCount(), 0);
@@ -148,7 +148,7 @@ TEST_F(RecentCallListTest, WithoutADatabaseTheListStaysEmpty) {
 TEST_F(RecentCallListTest, TheGridPaintsTheDirectionColours) {
   AddCalls(1, "발신");
   AddCalls(1, "수신");
-  RecentCallList list(dm_.fdbTel);
+  RecentCallList list(dm_);
   list.resize(900, 300);
   list.RefreshRecentList(80);
   list.rdgTel()->setCurrentIndex({});

@@ -25,7 +25,7 @@ class EditorTest : public CallLogFixture {
  protected:
   // Opens an editor on the call and waits until it has loaded it (or closed itself).
   QPointer<TfrmTelHistoryEdit> OpenOn(const std::string& oid, db::DataSet* caller = nullptr) {
-    QPointer<TfrmTelHistoryEdit> editor = new TfrmTelHistoryEdit();
+    QPointer<TfrmTelHistoryEdit> editor = new TfrmTelHistoryEdit(dm_);
     editor->CallOid = QString::fromStdString(oid);
     editor->CallerDataSet = caller;
     editor->show();
@@ -293,10 +293,10 @@ TEST_F(EditorTest, DefaultOutsidePlayerGetsThePathAsItsOneArgument) {
   tdb_.folder().WriteFile("DataVoice/it's a take.wav", "RIFF");
   dm_.app_settings.RECORD_WAVE_PLAYER = cp949::FromQStringLossy(player);
   dm_.app_settings.RECORD_WAVEOUT_DEVICEID = -2;  // no usable output: not handed over
-  EXPECT_FALSE(DefaultPlayInExternalPlayer(wav));
+  EXPECT_FALSE(DefaultPlayInExternalPlayer(dm_.app_settings, wav));
   dm_.app_settings.RECORD_WAVEOUT_DEVICEID = -1;  // the system's default output
-  EXPECT_FALSE(DefaultPlayInExternalPlayer(tdb_.folder().File("DataVoice/none.wav")));
-  EXPECT_TRUE(DefaultPlayInExternalPlayer(wav));
+  EXPECT_FALSE(DefaultPlayInExternalPlayer(dm_.app_settings, tdb_.folder().File("DataVoice/none.wav")));
+  EXPECT_TRUE(DefaultPlayInExternalPlayer(dm_.app_settings, wav));
   ASSERT_TRUE(WaitUntil([&] { return QFile::exists(log) && !tdb_.folder().ReadFile("played.txt").isEmpty(); }));
   EXPECT_EQ(QString::fromUtf8(tdb_.folder().ReadFile("played.txt")), wav);
 }
@@ -305,12 +305,12 @@ TEST_F(EditorTest, FindMemberByPhonePrefixNameOrBoth) {
   AddMember("261201:100000:000001", "홍길동", "010)1234-5678", "A", "");
   AddMember("261202:100000:000001", "홍길동", "  02)555-1234", "B", "");
   AddMember("261203:100000:000001", "김%", "010)1234-9999", "C", "");
-  EXPECT_FALSE(FindMember("", ""));
-  EXPECT_EQ(FindMember("", Cp("홍길동"))->OFFICE.str(), "B");  // newest first
-  EXPECT_EQ(FindMember("010)1234", "")->OFFICE.str(), "C");
-  EXPECT_EQ(FindMember("010)1234", Cp("홍길동"))->OFFICE.str(), "A");
-  EXPECT_FALSE(FindMember("", Cp("홍")));  // names match exactly
-  EXPECT_FALSE(FindMember("", "' OR ''='"));
+  EXPECT_FALSE(FindMember(dm_, "", ""));
+  EXPECT_EQ(FindMember(dm_, "", Cp("홍길동"))->OFFICE.str(), "B");  // newest first
+  EXPECT_EQ(FindMember(dm_, "010)1234", "")->OFFICE.str(), "C");
+  EXPECT_EQ(FindMember(dm_, "010)1234", Cp("홍길동"))->OFFICE.str(), "A");
+  EXPECT_FALSE(FindMember(dm_, "", Cp("홍")));  // names match exactly
+  EXPECT_FALSE(FindMember(dm_, "", "' OR ''='"));
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class HistoryTest : public CallLogFixture {
  protected:
   // Heap-made: the window deletes itself when closed.
   TfrmTelHistory* Open() {
-    window_ = new TfrmTelHistory();
+    window_ = new TfrmTelHistory(dm_);
     window_->playback.RecordingFolder = [this] { return tdb_.folder().File("DataVoice"); };
     return window_;
   }

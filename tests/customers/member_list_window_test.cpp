@@ -74,7 +74,7 @@ class MemberListTest : public ::testing::Test {
   }
 
   TfrmMember* Open(MemberPick* pick = nullptr) {
-    window_ = new TfrmMember();
+    window_ = new TfrmMember(dm_);
     window_->PickTarget = pick;
     window_->show();
     return window_;
@@ -318,37 +318,19 @@ TEST_F(MemberListTest, OpenedWithoutAPickTargetTheListChoosesNothing) {
   EXPECT_TRUE(window_->isVisible());
 }
 
-TEST_F(MemberListTest, ChooseMemberHandsOverTheChosenCustomer) {
+TEST_F(MemberListTest, OpenedForChoosingTheListHandsOverTheChosenCustomer) {
   InsertMember(dm_.fdbTel, "m1", "홍길동", "가나상사", "거래처", "010)1234-5678");
   InsertMember(dm_.fdbTel, "m2", "김철수", "홍익상사", "직원", "  02)123-4567");
   MemberPick pick;
-  pick.NAME = "stale";
-  bool seen = false;
-  QTimer::singleShot(0, [&] {
-    auto* w = WaitForModal<TfrmMember>();
-    if (!w) {
-      ADD_FAILURE() << "no modal customer list";
-      for (QWidget* top : QApplication::topLevelWidgets())
-        if (qobject_cast<TfrmMember*>(top)) top->close();
-      return;
-    }
-    seen = true;
-    auto* select = w->findChild<QPushButton*>("bcmdSelect");
-    EXPECT_TRUE(select->isVisible());
-    EXPECT_EQ(select->text(), QStringLiteral("선택"));
-    auto* view = w->findChild<QTableView*>("rdgMember");
-    view->setCurrentIndex(view->model()->index(1, 0));  // 홍길동
-    emit view->doubleClicked(view->model()->index(1, 0));
-    // Choosing closes the window, which deletes itself.
-    const QPointer<TfrmMember> chooser = w;
-    QApplication::processEvents();
-    if (chooser && chooser->isVisible()) {
-      ADD_FAILURE() << "a double click on a row did not choose it";
-      chooser->close();
-    }
-  });
-  EXPECT_TRUE(ChooseMember(nullptr, pick));
-  EXPECT_TRUE(seen);
+  Open(&pick);
+  auto* select = Child<QPushButton>("bcmdSelect");
+  EXPECT_TRUE(select->isVisible());
+  EXPECT_EQ(select->text(), QStringLiteral("선택"));
+  auto* view = Child<QTableView>("rdgMember");
+  view->setCurrentIndex(view->model()->index(1, 0));  // 홍길동
+  emit view->doubleClicked(view->model()->index(1, 0));
+  // Choosing closes the window, which deletes itself.
+  EXPECT_TRUE(WaitUntil([&] { return window_.isNull(); })) << "a double click on a row did not choose it";
   EXPECT_TRUE(pick.chosen);
   EXPECT_EQ(pick.OID.str(), "m1");
   EXPECT_EQ(pick.NAME.text(), QStringLiteral("홍길동"));
@@ -357,14 +339,12 @@ TEST_F(MemberListTest, ChooseMemberHandsOverTheChosenCustomer) {
   EXPECT_EQ(pick.TELNO.str(), "010)1234-5678");
 
   // Closed without choosing.
-  QTimer::singleShot(0, [&] {
-    auto* w = WaitForModal<TfrmMember>();
-    ASSERT_NE(w, nullptr);
-    w->close();
-  });
-  EXPECT_FALSE(ChooseMember(nullptr, pick));
-  EXPECT_FALSE(pick.chosen);
-  EXPECT_TRUE(pick.NAME.empty());
+  MemberPick none;
+  Open(&none);
+  window_->close();
+  EXPECT_TRUE(WaitUntil([&] { return window_.isNull(); }));
+  EXPECT_FALSE(none.chosen);
+  EXPECT_TRUE(none.NAME.empty());
 }
 
 TEST_F(MemberListTest, TheGroupLabelOpensTheGroupListAndRefillsBothLists) {

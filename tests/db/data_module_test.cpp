@@ -44,9 +44,9 @@ TEST(DataModule, FirstStartWithoutDatabase) {
   EXPECT_FALSE(QFile::exists(app.File("restruct.rbd")));
   EXPECT_FALSE(dm.fdbTel.Connected());
   EXPECT_TRUE(dm.RunRestructure());  // nothing to do now
-  EXPECT_TRUE(ConnectDatabase());
+  EXPECT_TRUE(dm.ConnectDatabase());
   EXPECT_TRUE(dm.fdbTel.Connected());
-  DisconnectDatabase();
+  dm.DisconnectDatabase();
   EXPECT_FALSE(dm.fdbTel.Connected());
 }
 
@@ -73,6 +73,28 @@ TEST(DataModule, ConnectsToTheFolderNamedInTheSettings) {
   EXPECT_TRUE(dm.fdbTel.Connected());
   EXPECT_EQ(dm.fdbTel.DatabaseName(), QFile::encodeName(tdb.DatabasePath()).toStdString());
   EXPECT_FALSE(QFile::exists(elsewhere.File("restruct.rbd")));
+}
+
+// The records every window uses are read as the data module is made, in both ways of opening;
+// the windows take them from it.
+TEST(DataModule, ReadsTheSettingsRecordsAtTheStart) {
+  TestDatabase tdb;
+  ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
+  tdb.folder().WriteFile(QStringLiteral("System/vespermallow.ini"),
+                         "[PROGRAM_INFO]\r\nhomepage=http://office.test\r\n[USER_INFO]\r\nis_autostart=0\r\n"
+                         "backup_days=3\r\n[SECTION_BASE]\r\nsound_level_base=33\r\n");
+  tdb.folder().WriteFile(QStringLiteral("System/browse.ini"), "[WEB_LINK]\r\nwww_home=http://home.test\r\n");
+  tdb.folder().WriteFile(QStringLiteral("System/version.ini"), "[VERSION]\r\nversion=Ver:03.00\r\n");
+  for (const TDm::OpenMode mode : {TDm::kOpenAtOnce, TDm::kOpenInBackground}) {
+    TDm dm(mode);
+    EXPECT_EQ(dm.office_profile.homepage.str(), "http://office.test") << mode;
+    EXPECT_EQ(dm.office_profile.is_autostart, 0) << mode;
+    EXPECT_EQ(dm.office_profile.backup_days, 3) << mode;
+    EXPECT_EQ(dm.office_profile.update.version.str(), "Ver:03.00") << mode;
+    EXPECT_EQ(dm.web_links.www_home.str(), "http://home.test") << mode;
+    EXPECT_EQ(dm.app_settings.sound_level_base, 33) << mode;
+    EXPECT_TRUE(dm.ConnectDatabase()) << mode;
+  }
 }
 
 TEST(DataModule, DatabaseNameFromTheLocation) {
@@ -200,8 +222,8 @@ TEST(DataModule, AnOpeningInTheBackgroundWithoutADatabaseLeavesTheRestructureMar
 class FieldTitlesTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString(); }
-  void Exec(const std::string& sql) {
-    db::Query q(Dm().fdbTel);
+  static void Exec(TDm& dm, const std::string& sql) {
+    db::Query q(dm.fdbTel);
     q.SetSQL(sql);
     q.Exec();
   }
@@ -244,25 +266,25 @@ TEST_F(FieldTitlesTest, OnlyChangedTitlesAreWrittenSoAnotherDesksTitlesStay) {
 
 TEST_F(FieldTitlesTest, TwoRowsLoadTheFirstAndSaveBoth) {
   TDm dm;
-  Exec("UPDATE FTITLE SET FTITLE1 = 'first'");
-  Exec("INSERT INTO FTITLE (FTITLE1) VALUES ('second')");
+  Exec(dm, "UPDATE FTITLE SET FTITLE1 = 'first'");
+  Exec(dm, "INSERT INTO FTITLE (FTITLE1) VALUES ('second')");
   AppSettings s;
-  LoadFieldTitles(s);
+  LoadFieldTitles(dm.fdbTel, s);
   EXPECT_EQ(s.field_titles[0].str(), "first");
   s.field_titles[0] = "both";
-  SaveFieldTitles(s);
+  SaveFieldTitles(dm.fdbTel, s);
   EXPECT_EQ(ScalarOf(dm.fdbTel, "SELECT COUNT(*) FROM FTITLE WHERE FTITLE1 = 'both'").AsInteger(), 2);
 }
 
 TEST_F(FieldTitlesTest, NoRowLoadsEmptyAndSavesNothing) {
   TDm dm;
-  Exec("DELETE FROM FTITLE");
+  Exec(dm, "DELETE FROM FTITLE");
   AppSettings s;
   s.field_titles[2] = "stale";
-  LoadFieldTitles(s);
+  LoadFieldTitles(dm.fdbTel, s);
   EXPECT_EQ(s.field_titles[2].str(), "");
   s.field_titles[2] = "new";
-  SaveFieldTitles(s);
+  SaveFieldTitles(dm.fdbTel, s);
   EXPECT_EQ(ScalarOf(dm.fdbTel, "SELECT COUNT(*) FROM FTITLE").AsInteger(), 0);
 }
 

@@ -41,11 +41,11 @@ TEST_F(ListOperationsTest, ItemListsInSortOrderWithDuplicates) {
   Item("3", 1, "group", 3);
   Item("4", 2, Cp(u"완료"), 5);  // same text, another row
   QStringList list{"old"};
-  FillItemList(list, 2, QString(""));
+  FillItemList(dm->fdbTel, list, 2, QString(""));
   EXPECT_EQ(list, (QStringList{"", QStringLiteral("대기"), QStringLiteral("완료"), QStringLiteral("완료")}));
-  FillItemList(list, 1, QString());
+  FillItemList(dm->fdbTel, list, 1, QString());
   EXPECT_EQ(list, (QStringList{"group"}));
-  FillItemList(list, 9, QString(""));
+  FillItemList(dm->fdbTel, list, 9, QString(""));
   EXPECT_EQ(list, (QStringList{""}));
 }
 
@@ -54,28 +54,29 @@ TEST_F(ListOperationsTest, DistinctValuesAndQueries) {
   Member("2", "Kim");
   Member("3", Cp(u"홍길동"));
   QStringList names;
-  FillDistinctList("MEMBER", "NAME", names, QString(""));
+  FillDistinctList(dm->fdbTel, "MEMBER", "NAME", names, QString(""));
   EXPECT_EQ(names, (QStringList{"", "Kim", QStringLiteral("홍길동")}));
-  EXPECT_THROW(FillDistinctList("MEMBER; DROP TABLE MEMBER", "NAME", names, QString()), db::DbError);
-  EXPECT_THROW(FillListFromQuery("SELECT NAME FROM NOWHERE", {}, {}, QString(), names, "NAME"), db::DbError);
-  FillListFromQuery("SELECT NAME FROM MEMBER", "WHERE OID = :OID", "ORDER BY NAME", QString(), names, "NAME",
-                    {{"OID", "2"}});
+  EXPECT_THROW(FillDistinctList(dm->fdbTel, "MEMBER; DROP TABLE MEMBER", "NAME", names, QString()), db::DbError);
+  EXPECT_THROW(FillListFromQuery(dm->fdbTel, "SELECT NAME FROM NOWHERE", {}, {}, QString(), names, "NAME"),
+               db::DbError);
+  FillListFromQuery(dm->fdbTel, "SELECT NAME FROM MEMBER", "WHERE OID = :OID", "ORDER BY NAME", QString(), names,
+                    "NAME", {{"OID", "2"}});
   EXPECT_EQ(names, (QStringList{"Kim"}));
 }
 
 TEST_F(ListOperationsTest, CountRowsWithParametersAndFailures) {
   Member("1", Cp(u"홍길동"));
   Member("2", "'; DROP TABLE MEMBER; --");
-  EXPECT_EQ(CountRows("MEMBER"), 2);
-  EXPECT_EQ(CountRows("MEMBER", "WHERE NAME = :NAME", {{"NAME", Cp(u"홍길동")}}), 1);
-  EXPECT_EQ(CountRows("MEMBER", "WHERE NAME = :NAME", {{"NAME", "'; DROP TABLE MEMBER; --"}}), 1);
-  EXPECT_EQ(CountRows("MEMBER", "WHERE NAME = :NAME", {{"NAME", "nobody"}}), 0);
-  EXPECT_EQ(CountRows("NO_SUCH_TABLE"), 0);
-  EXPECT_EQ(CountRows("MEMBER", "WHERE broken syntax ("), 0);
-  EXPECT_EQ(CountRows("MEMBER x; DELETE FROM MEMBER"), 0);
-  EXPECT_EQ(CountRows("MEMBER"), 2);
+  EXPECT_EQ(CountRows(dm->fdbTel, "MEMBER"), 2);
+  EXPECT_EQ(CountRows(dm->fdbTel, "MEMBER", "WHERE NAME = :NAME", {{"NAME", Cp(u"홍길동")}}), 1);
+  EXPECT_EQ(CountRows(dm->fdbTel, "MEMBER", "WHERE NAME = :NAME", {{"NAME", "'; DROP TABLE MEMBER; --"}}), 1);
+  EXPECT_EQ(CountRows(dm->fdbTel, "MEMBER", "WHERE NAME = :NAME", {{"NAME", "nobody"}}), 0);
+  EXPECT_EQ(CountRows(dm->fdbTel, "NO_SUCH_TABLE"), 0);
+  EXPECT_EQ(CountRows(dm->fdbTel, "MEMBER", "WHERE broken syntax ("), 0);
+  EXPECT_EQ(CountRows(dm->fdbTel, "MEMBER x; DELETE FROM MEMBER"), 0);
+  EXPECT_EQ(CountRows(dm->fdbTel, "MEMBER"), 2);
   dm->DisconnectDatabase();
-  EXPECT_EQ(CountRows("MEMBER"), 0);
+  EXPECT_EQ(CountRows(dm->fdbTel, "MEMBER"), 0);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include "db/scheduled_backup.h"
 #include "support/db/backup_check.h"
 #include "db/data_module.h"
-#include "db/field_titles.h"
 #include "db/dataset.h"
 #include "db/table_statements.h"
 #include "db_test_util.h"
@@ -211,7 +210,7 @@ TEST_F(ServerTest, ServerGoingAwayRaisesInsteadOfCrashing) {
   AppSettings s;
   QElapsedTimer timer;
   timer.start();
-  LoadFieldTitles(s);  // quiet on a broken connection
+  dm.LoadSettings(s);  // the titles: quiet on a broken connection
   dm.DisconnectDatabase();
   EXPECT_FALSE(dm.ConnectDatabase());
   EXPECT_LT(timer.elapsed(), 5000);

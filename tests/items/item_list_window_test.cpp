@@ -47,7 +47,7 @@ class ItemListWindowTest : public ::testing::Test {
   }
 
   std::unique_ptr<TfrmGetgubun> Open() {
-    auto w = std::make_unique<TfrmGetgubun>(nullptr, picker_);
+    auto w = std::make_unique<TfrmGetgubun>(nullptr, dm_.fdbTel, picker_);
     w->show();
     return w;
   }
@@ -231,7 +231,7 @@ TEST_F(ItemListWindowTest, DeletingAsksFirstAndPickListsShowTheChange) {
   InsertItem(dm_.fdbTel, "b", 2, Cp("완료"), 3);
   InsertItem(dm_.fdbTel, "c", 2, Cp("완료"), 4);  // same text twice: both listed
   QComboBox combo;
-  RefillItemCombo(&combo, 2);
+  RefillItemCombo(&combo, dm_.fdbTel, 2);
   ASSERT_EQ(combo.count(), 4);
   EXPECT_EQ(combo.itemText(0), QString());
   EXPECT_EQ(combo.itemText(3), QStringLiteral("완료"));
@@ -246,7 +246,7 @@ TEST_F(ItemListWindowTest, DeletingAsksFirstAndPickListsShowTheChange) {
   message_box::QueueAnswer(QMessageBox::Yes);
   Child<QPushButton>(w.get(), "sbDelete")->click();
   EXPECT_EQ(Docs(ItemRows(dm_.fdbTel, 2)), (std::vector<QString>{QStringLiteral("완료"), QStringLiteral("완료")}));
-  RefillItemCombo(&combo, 2);
+  RefillItemCombo(&combo, dm_.fdbTel, 2);
   EXPECT_EQ(combo.count(), 3);
   EXPECT_EQ(combo.findText(QStringLiteral("대기")), -1);
 }
@@ -294,7 +294,7 @@ TEST_F(ItemListWindowTest, OpenItemPickerShowsTheWindowModallyUntilItIsClosed) {
     PressEnter(w->findChild<QLineEdit*>("dbeDoc"));
     w->findChild<QPushButton*>("bcmdClose")->click();
   });
-  OpenItemPicker(nullptr, dm_.group_picker);
+  OpenItemPicker(nullptr, dm_.fdbTel, dm_.group_picker);
   EXPECT_TRUE(seen);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_EQ(ItemRows(dm_.fdbTel, 1), (Rows{{QStringLiteral("거래처"), 3}}));

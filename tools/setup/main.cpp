@@ -2,7 +2,7 @@
 // Exit status: 0 when the folder is ready (database made, or an existing one kept), 1 on failure,
 // 2 for wrong arguments.
 
-#include "app_folder_setup.h"
+#include "appfolder/app_folder_setup.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "app_folder_setup.h"
+#include "appfolder/app_folder_setup.h"
 
 #include "db/connection_string.h"
 #include "db/database.h"

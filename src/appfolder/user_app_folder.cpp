@@ -1,6 +1,6 @@
-#include "user_app_folder.h"
+#include "appfolder/user_app_folder.h"
 
-#include "app_folder_setup.h"
+#include "appfolder/app_folder_setup.h"
 #include "config/app_path.h"
 
 #include <QDir>
