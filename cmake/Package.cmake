@@ -3,12 +3,8 @@
 # metadata and the recorder's systemd units. Depends come from the programs' shared libraries
 # (dpkg-shlibdeps) plus what is loaded at run time without being linked.
 
-if(TARGET vespermallow)
-  install(TARGETS vespermallow RUNTIME DESTINATION bin)
-endif()
-if(TARGET vespermallow-recorder)
-  install(TARGETS vespermallow-recorder RUNTIME DESTINATION bin)
-endif()
+install(TARGETS vespermallow RUNTIME DESTINATION bin)
+install(TARGETS vespermallow-recorder RUNTIME DESTINATION bin)
 
 set(_dist "${PROJECT_SOURCE_DIR}/dist")
 install(FILES "${_dist}/vespermallow.desktop" DESTINATION share/applications)

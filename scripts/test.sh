@@ -4,6 +4,6 @@
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
-sh scripts/build.sh
+sh scripts/build.sh -DVESPERMALLOW_BUILD_BENCH=ON
 cd "${BUILD_DIR:-build}"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 900

@@ -130,6 +130,13 @@ int main(int argc, char** argv) {
                   qPrintable(line), cpu, rss);
     }
   }
+  const auto failed = [](const std::vector<double>& runs_ms) {
+    return std::any_of(runs_ms.begin(), runs_ms.end(), [](double ms) { return ms < 0; });
+  };
+  if (failed(program_ms) || failed(minimal_ms) || failed(baseline_ms)) {
+    std::fprintf(stderr, "a program did not show its window within a minute\n");
+    return 1;
+  }
   const double p = Median(program_ms), m = Median(minimal_ms);
   std::printf("median: program %.1f ms, minimal Qt window %.1f ms, ratio %.2f\n", p, m, m > 0 ? p / m : 0);
   std::printf("median processor time until shown: program %.1f ms, minimal Qt window %.1f ms, ratio %.2f\n",

@@ -13,6 +13,7 @@
 #include "db/dataset_table_model.h"
 #include "db/table_statements.h"
 #include "export/data_to_excel_dialog.h"
+#include "uikit/message_box.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -143,6 +144,9 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--rows=", 7) == 0) rows = std::atoi(argv[i] + 7);
     if (std::strncmp(argv[i], "--runs=", 7) == 0) runs = std::max(1, std::atoi(argv[i] + 7));
   }
+  // Above the common readers' row limit the dialog asks whether to write HTML instead; the
+  // benchmark measures the worksheet, so it answers "no" as a user keeping that mode would.
+  message_box::SetInspector([](QMessageBox&) { return QMessageBox::No; });
   QTemporaryDir dir;
   const SetupOutcome outcome = SetUpApplicationFolder(dir.path());
   if (outcome.result != SetupResult::Created) {

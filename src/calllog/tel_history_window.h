@@ -49,8 +49,8 @@ class TfrmTelHistory : public QWidget {
 
   // Set by the opener.
   PlaybackHooks playback;
-  // The export issue wires this: the grid and its dataset, with the title "RECORDING INFO", memo
-  // export off and title row off. Without it the export commands do nothing.
+  // Set by the opener, which owns the export dialog: the grid and its dataset, with the title
+  // "RECORDING INFO", memo export off and title row off. Without it the export commands do nothing.
   std::function<void(QTableView* grid, db::DataSet& data, const QString& title, bool export_memo, bool title_row)>
       ExportGridToExcel;
   // Asks where to save a copy of a recording; empty when the user cancels. Default: a file dialog.

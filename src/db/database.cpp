@@ -63,13 +63,6 @@ void Transaction::Commit() {
   handle_ = nullptr;
 }
 
-void Transaction::CommitRetaining() {
-  if (!handle_) return;
-  fb::Status st(database_);
-  handle_->commitRetaining(&st);
-  st.Check();
-}
-
 void Transaction::Rollback() {
   if (!handle_) return;
   database_.ReleaseStatements(this);

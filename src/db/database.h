@@ -66,7 +66,6 @@ class Transaction {
   void Start();             // raises when the connection is closed; no-op when already active
   void StartIfNeeded() { if (!Active()) Start(); }
   void Commit();            // ends the transaction; cursors opened in it are closed first
-  void CommitRetaining();   // makes changes permanent and keeps the transaction and its cursors
   void Rollback();
 
   Firebird::ITransaction* handle() const { return handle_; }

@@ -508,7 +508,6 @@ DataSet::~DataSet() {
 
 Database& DataSet::database() const { return d_->database; }
 void DataSet::SetTransaction(Transaction& read) { d_->read = &read; }
-void DataSet::SetUpdateTransaction(Transaction& update) { d_->update = &update; }
 void DataSet::SetAutoCommit(bool on) { d_->auto_commit = on; }
 
 void DataSet::SetSelectSQL(std::string text) { d_->select_sql = std::move(text); }
@@ -517,7 +516,6 @@ void DataSet::SetInsertSQL(std::string text) { d_->insert_sql = std::move(text);
 void DataSet::SetUpdateSQL(std::string text) { d_->update_sql = std::move(text); }
 void DataSet::SetDeleteSQL(std::string text) { d_->delete_sql = std::move(text); }
 void DataSet::SetRefreshSQL(std::string text) { d_->refresh_sql = std::move(text); }
-const std::string& DataSet::SelectSQL() const { return d_->select_sql; }
 
 void DataSet::SetParam(std::string_view name, Value value) { SetNamedValue(d_->params, name, std::move(value)); }
 

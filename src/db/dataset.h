@@ -126,7 +126,6 @@ class DataSet : public QObject {
 
   Database& database() const;
   void SetTransaction(Transaction& read);           // default: database().DefaultTransaction()
-  void SetUpdateTransaction(Transaction& update);   // default: database().DefaultUpdateTransaction()
   void SetAutoCommit(bool on);                       // default on: every change committed at once
 
   // Statement texts; a text given as several lines is joined with line breaks.
@@ -136,7 +135,6 @@ class DataSet : public QObject {
   void SetUpdateSQL(std::string text);
   void SetDeleteSQL(std::string text);
   void SetRefreshSQL(std::string text);
-  const std::string& SelectSQL() const;
 
   // Parameters of the select text, by name without the colon (case-insensitive).
   void SetParam(std::string_view name, Value value);

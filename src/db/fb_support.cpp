@@ -145,13 +145,8 @@ void RaiseFrom(IStatus* status) {
   char buffer[2048];
   const unsigned length = Util()->formatStatus(buffer, sizeof buffer - 1, status);
   std::string message(buffer, std::min<std::size_t>(length, sizeof buffer - 1));
-  const ISC_STATUS* errors = status->getErrors();
-  long gds = 0;
-  if (errors && errors[0] == isc_arg_gds) gds = static_cast<long>(errors[1]);
-  static const auto sqlcode = RequiredFunction<decltype(&isc_sqlcode)>(ClientLibrary(), "isc_sqlcode");
-  const int sql_code = errors ? static_cast<int>(sqlcode(errors)) : 0;
   status->init();
-  throw DbError(message, sql_code, gds);
+  throw DbError(message);
 }
 
 // ---- packed rows ----

@@ -10,7 +10,6 @@ struct Query::Impl : public StatementOwner {
   Transaction* transaction;
   std::string sql;
   NamedValues params;
-  bool start_transaction = true;
   bool auto_commit = true;
   std::unique_ptr<fb::Statement> statement;
   std::string row;
@@ -68,7 +67,6 @@ void Query::SetSQL(const std::vector<std::string>& lines) { SetSQL(JoinLines(lin
 void Query::SetParam(std::string_view name, Value value) { SetNamedValue(d_->params, name, std::move(value)); }
 
 void Query::ClearParams() { d_->params.clear(); }
-void Query::SetStartTransaction(bool on) { d_->start_transaction = on; }
 void Query::SetAutoCommit(bool on) { d_->auto_commit = on; }
 
 void Query::Exec() {
@@ -80,7 +78,6 @@ void Query::Exec() {
     if (!FindNamedValue(d.params, name)) throw DbError("parameter :" + name + " has no value");
   const std::vector<Value> values = ValuesInOrder(d.params, parsed.params);
   if (!d.transaction->Active()) {
-    if (!d.start_transaction) throw DbError("the query's transaction is not active");
     d.transaction->Start();
   }
   try {

@@ -33,8 +33,7 @@ class Query {
   void SetParam(std::string_view name, Value value);
   void ClearParams();
 
-  // Both on by default: start the transaction when needed, commit after executing.
-  void SetStartTransaction(bool on);
+  // On by default: commit after executing. The transaction is started when needed.
   void SetAutoCommit(bool on);
 
   void Exec();

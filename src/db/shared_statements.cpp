@@ -19,11 +19,6 @@ bool ExecUpdateWithParams(db::Database& database, std::string_view table, std::s
   }
 }
 
-bool ExecUpdate(db::Database& database, std::string_view table, std::string_view condition,
-                std::string_view set_clause) {
-  return ExecUpdateWithParams(database, table, condition, set_clause, {});
-}
-
 std::string DigitsOnly(std::string_view text, int length) {
   std::size_t limit = length <= 0 ? text.size() : static_cast<std::size_t>(length);
   limit = std::min({limit, text.size(), std::size_t{126}});

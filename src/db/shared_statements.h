@@ -1,10 +1,5 @@
 #pragma once
 // Small operations several windows share.
-//
-//   ExecUpdate(Dm().fdbTel, "VESPERMALLOW", "WHERE recfile = '<program-made name>' ",
-//              "SET etime = '...', recfilesize = 1234 ");
-// ExecUpdate pastes its clauses into the SQL text: pass only text the program made itself (file
-// names, times, numbers), never what a user typed. For user values use ExecUpdateWithParams.
 
 #include "config/date_time.h"  // DaysBefore, DateTimeDifference
 #include "db/database.h"
@@ -18,10 +13,8 @@
 using SqlParams = std::vector<std::pair<std::string, db::Value>>;
 
 // "UPDATE <table> " / set clause / condition (left out when empty or beginning with "*"), run in the
-// connection's update transaction and committed. True when it ran; errors are swallowed.
-bool ExecUpdate(db::Database& database, std::string_view table, std::string_view condition,
-                std::string_view set_clause);
-// The same with ":NAME" parameters in the clauses.
+// connection's update transaction and committed. True when it ran; errors are swallowed. The clauses
+// are the program's own text; every value goes in as a ":NAME" parameter.
 bool ExecUpdateWithParams(db::Database& database, std::string_view table, std::string_view condition,
                           std::string_view set_clause, const SqlParams& params);
 

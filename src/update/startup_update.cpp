@@ -65,21 +65,6 @@ bool StampUpgradeCheckDate(OfficeProfile& profile, const QDate& today) {
   return SaveOfficeProfile(profile);
 }
 
-StartupUpdateOutcome RunStartupUpdateSteps(OfficeProfile& profile, const WebLinks& links, UpdateQuestion& question,
-                                           const OnlineProbe& is_online, const FtpTimeouts& timeouts) {
-  StartupUpdateOutcome out;
-  out.readme_pid = OpenReadme();
-  if (is_online ? is_online() : IsInternetConnected()) {
-    UpdateCheckRequest request = MakeUpdateCheckRequest(profile);
-    request.timeouts = timeouts;
-    out.check = CheckForUpdates(request);
-    out.checked = true;
-    out.acted = ActOnUpdateResult(out.check, links, question);
-  }
-  out.stamped = StampUpgradeCheckDate(profile);
-  return out;
-}
-
 StartupUpdate::StartupUpdate(OfficeProfile& profile, const WebLinks& links, UpdateQuestion& question, QObject* parent)
     : QObject(parent), profile_(profile), links_(links), question_(question) {}
 
@@ -91,7 +76,6 @@ void StartupUpdate::Start() {
   const bool online = is_online_ ? is_online_() : IsInternetConnected();
   if (online) {
     UpdateCheckRequest request = MakeUpdateCheckRequest(profile_);
-    request.timeouts = timeouts_;
     if (checker_ == nullptr) {
       checker_ = new UpdateChecker(this);
       connect(checker_, &UpdateChecker::finished, this, [this](const UpdateCheckResult& result) { Finish(&result); });

@@ -34,7 +34,7 @@ QString UpdaterPath();         // the application folder and "Renewer.exe"
 // "url:<www_notice> newnotice:<notice time>"
 QString NoticeViewerParameter(const WebLinks& links, std::string_view notice);
 
-// Step 1: opens the readme in the document viewer when the readme exists. The viewer's process id,
+// Opens the readme in the document viewer when the readme exists. The viewer's process id,
 // or 0 when nothing was started.
 qint64 OpenReadme();
 
@@ -46,11 +46,11 @@ struct UpdateResultOutcome {
   qint64 notice_viewer_pid = 0;
 };
 
-// Steps 3 and 4: a newer version is offered first; on OK the updater starts and the application is
+// A newer version is offered first; on OK the updater starts and the application is
 // to end. A new notice opens in the document viewer whatever the answer.
 UpdateResultOutcome ActOnUpdateResult(const UpdateCheckResult& result, const WebLinks& links, UpdateQuestion& question);
 
-// Step 5: today's date as "yyyy-mm-dd" into upgrade_lastcheckdate, and the office profile saved.
+// Today's date as "yyyy-mm-dd" into upgrade_lastcheckdate, and the office profile saved.
 bool StampUpgradeCheckDate(OfficeProfile& profile, const QDate& today = QDate::currentDate());
 
 struct StartupUpdateOutcome {
@@ -63,12 +63,7 @@ struct StartupUpdateOutcome {
 
 using OnlineProbe = std::function<bool()>;
 
-// The steps in order, the check run here and now: blocks for as long as the server takes, within
-// the time-outs. For a window, StartupUpdate below keeps it responsive.
-StartupUpdateOutcome RunStartupUpdateSteps(OfficeProfile& profile, const WebLinks& links, UpdateQuestion& question,
-                                           const OnlineProbe& is_online, const FtpTimeouts& timeouts = {});
-
-// The same steps with the check on a thread of its own. Start() opens the readme, starts the check
+// The steps in order, with the check on a thread of its own. Start() opens the readme, starts the check
 // when online and stamps the date; the question and the notice viewer follow when the check ends
 // (at once when offline), then finished() reports. The records and the question must outlive it.
 class StartupUpdate : public QObject {
@@ -79,7 +74,6 @@ class StartupUpdate : public QObject {
   ~StartupUpdate() override;
 
   void SetOnlineProbe(OnlineProbe probe) { is_online_ = std::move(probe); }
-  void SetTimeouts(const FtpTimeouts& timeouts) { timeouts_ = timeouts; }
 
   void Start();
 
@@ -94,7 +88,6 @@ class StartupUpdate : public QObject {
   const WebLinks& links_;
   UpdateQuestion& question_;
   OnlineProbe is_online_;
-  FtpTimeouts timeouts_;
   UpdateChecker* checker_ = nullptr;
   StartupUpdateOutcome outcome_;
 };

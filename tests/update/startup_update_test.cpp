@@ -64,6 +64,18 @@ class StartupSteps : public ::testing::Test {
     LoadOfficeProfile(profile_);
     LoadWebLinks(links_);
   }
+  // The steps as the window runs them, waited for to their end.
+  StartupUpdateOutcome Run(UpdateQuestion& question, const OnlineProbe& is_online) {
+    StartupUpdate steps(profile_, links_, question);
+    steps.SetOnlineProbe(is_online);
+    QSignalSpy finished(&steps, &StartupUpdate::finished);
+    steps.Start();
+    if (finished.isEmpty() && !finished.wait(15000)) {
+      ADD_FAILURE() << "the steps did not finish";
+      return {};
+    }
+    return finished.at(0).at(0).value<StartupUpdateOutcome>();
+  }
   std::string StoredCheckDate() const {
     return IniFile(MainSettingsPath()).ReadString("USER_INFO", "upgrade_lastcheckdate", "");
   }
@@ -87,7 +99,7 @@ TEST_F(StartupSteps, QuestionFirstThenNoticeWhateverTheAnswer) {
     QFile::remove(app_.File(QStringLiteral("Pagelet.exe.args")));
     QFile::remove(app_.File(QStringLiteral("Renewer.exe.args")));
     ScriptedQuestion question(app_, answer);
-    const StartupUpdateOutcome out = RunStartupUpdateSteps(profile_, links_, question, kOnline);
+    const StartupUpdateOutcome out = Run(question, kOnline);
 
     EXPECT_EQ(out.check.code, kNewVersionAndNotice) << out.check.error;
     EXPECT_EQ(question.asked, 1);
@@ -114,7 +126,7 @@ TEST_F(StartupSteps, AcceptedUpdateEndsEvenWithoutTheUpdater) {
   QFile::remove(app_.File(QStringLiteral("Renewer.exe")));
   Serve({QStringLiteral("last_0100201508011")});
   ScriptedQuestion question(app_, true);
-  const StartupUpdateOutcome out = RunStartupUpdateSteps(profile_, links_, question, kOnline);
+  const StartupUpdateOutcome out = Run(question, kOnline);
   EXPECT_TRUE(out.acted.accepted);
   EXPECT_EQ(out.acted.updater_pid, 0);
   EXPECT_TRUE(out.acted.terminate);
@@ -124,12 +136,12 @@ TEST_F(StartupSteps, AcceptedUpdateEndsEvenWithoutTheUpdater) {
 TEST_F(StartupSteps, ReadmeOpensInTheViewerWhenItExists) {
   Load();
   ScriptedQuestion question(app_, false);
-  EXPECT_EQ(RunStartupUpdateSteps(profile_, links_, question, kOffline).readme_pid, 0);
+  EXPECT_EQ(Run(question, kOffline).readme_pid, 0);
   EXPECT_FALSE(WaitForCompanion(app_, QStringLiteral("Pagelet.exe"), 300));
 
   app_.WriteFile(QStringLiteral("System/readme_register.htm"), "<html></html>");
   QDir::setCurrent(QDir::tempPath());
-  EXPECT_GT(RunStartupUpdateSteps(profile_, links_, question, kOffline).readme_pid, 0);
+  EXPECT_GT(Run(question, kOffline).readme_pid, 0);
   const auto readme = WaitForCompanion(app_, QStringLiteral("Pagelet.exe"));
   ASSERT_TRUE(readme);
   EXPECT_EQ(readme->arguments, QStringList{app_.File(QStringLiteral("System/readme_register.htm"))});
@@ -140,7 +152,7 @@ TEST_F(StartupSteps, ReadmeOpensInTheViewerWhenItExists) {
 TEST_F(StartupSteps, OfflineSkipsTheCheckAndStillStampsTheDate) {
   Serve({QStringLiteral("last_0100201508011"), QStringLiteral("notice_") + hour_ago_});
   ScriptedQuestion question(app_, true);
-  const StartupUpdateOutcome out = RunStartupUpdateSteps(profile_, links_, question, kOffline);
+  const StartupUpdateOutcome out = Run(question, kOffline);
   EXPECT_FALSE(out.checked);
   EXPECT_EQ(question.asked, 0);
   EXPECT_FALSE(WaitForCompanion(app_, QStringLiteral("Pagelet.exe"), 300));
@@ -152,7 +164,7 @@ TEST_F(StartupSteps, OfflineSkipsTheCheckAndStillStampsTheDate) {
 TEST_F(StartupSteps, NothingNewAsksNothingAndStampsTheDate) {
   Serve({QStringLiteral("last_0100201508010"), QStringLiteral("notice_") + FormatCompactMinute(now_.addDays(-3))});
   ScriptedQuestion question(app_, true);
-  const StartupUpdateOutcome out = RunStartupUpdateSteps(profile_, links_, question, kOnline);
+  const StartupUpdateOutcome out = Run(question, kOnline);
   EXPECT_TRUE(out.checked);
   EXPECT_EQ(out.check.code, kNothingNew);
   EXPECT_EQ(question.asked, 0);

@@ -1,25 +1,3 @@
-# Adds src/<name> for every subsystem folder that has a CMakeLists.txt, so subsystems can land
-# one at a time.
-# VESPERMALLOW_SUBSYSTEMS (a list) builds only those folders, with their tests; empty builds all.
-set(VESPERMALLOW_SUBSYSTEMS "" CACHE STRING "Subsystem folders to build (empty: all)")
-
-function(vm_subsystem_enabled name out)
-  if(NOT VESPERMALLOW_SUBSYSTEMS OR name IN_LIST VESPERMALLOW_SUBSYSTEMS)
-    set(${out} TRUE PARENT_SCOPE)
-  else()
-    set(${out} FALSE PARENT_SCOPE)
-  endif()
-endfunction()
-
-function(vm_add_subsystems)
-  foreach(name IN LISTS ARGN)
-    vm_subsystem_enabled(${name} _on)
-    if(_on AND EXISTS "${PROJECT_SOURCE_DIR}/src/${name}/CMakeLists.txt")
-      add_subdirectory("${PROJECT_SOURCE_DIR}/src/${name}" "${PROJECT_BINARY_DIR}/src/${name}")
-    endif()
-  endforeach()
-endfunction()
-
 # vm_add_test(NAME name SOURCES ... LIBS ... [GUI] [ENV var=value ...] [LABELS ...] [TIMEOUT s]
 #             [WRAPPER script])
 # One GoogleTest executable registered with CTest. GUI tests get a QApplication and run offscreen;
