@@ -3,13 +3,13 @@
 // and logs them into the database, and prints one line per take. SIGINT and SIGTERM end a take in
 // progress cleanly.
 
+#include "callrows/queued_call_rows.h"
 #include "config/app_path.h"
 #include "config/app_settings.h"
 #include "config/library_messages.h"
 #include "config/stop_signals.h"
 #include "db/daily_backup.h"
 #include "db/data_module.h"
-#include "recorder/queued_call_rows.h"
 #include "recorder/file_input.h"
 #include "recorder/portaudio_devices.h"
 #include "recorder/portaudio_library.h"

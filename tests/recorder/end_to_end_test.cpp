@@ -1,12 +1,12 @@
 // The engine end to end: sound from a WAV file through the live-line file input, voice activation
 // on the real clock and timers, takes written to files, and their rows in a real embedded database.
 
+#include "callrows/db_call_rows.h"
 #include "config/date_time.h"
 #include "config/cp949.h"
 #include "db/data_module.h"
 #include "db/dataset.h"
 #include "db/query.h"
-#include "recorder/db_call_rows.h"
 #include "recorder/file_input.h"
 #include "recorder/recorder.h"
 #include "recorder/wave_file.h"

@@ -15,7 +15,7 @@
 // with it; the customer is looked up by the number when the row is written.
 
 #include "recorder/call_rows.h"
-#include "recorder/call_row_journal.h"
+#include "callrows/call_row_journal.h"
 
 #include <functional>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "recorder/queued_call_rows.h"
+#include "callrows/queued_call_rows.h"
 
 #include "db/connection_keeper.h"
 #include "db/database.h"
 #include "db/schema_upgrade.h"
-#include "recorder/db_call_rows.h"
+#include "callrows/db_call_rows.h"
 
 #include <algorithm>
 #include <future>

@@ -1,11 +1,11 @@
 // The call rows of takes in a real database: identifiers and completion when several desks share
 // one database.
 
+#include "callrows/db_call_rows.h"
 #include "config/date_time.h"
 #include "db/data_module.h"
 #include "db/dataset.h"
 #include "db/query.h"
-#include "recorder/db_call_rows.h"
 #include "support/db/test_database.h"
 
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "recorder/db_call_rows.h"
+#include "callrows/db_call_rows.h"
 
 #include "config/cp949.h"
 #include "config/date_time.h"
