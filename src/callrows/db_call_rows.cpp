@@ -2,7 +2,6 @@
 
 #include "config/cp949.h"
 #include "config/date_time.h"
-#include "db/dataset.h"
 #include "db/member_find.h"
 #include "db/query.h"
 #include "db/record_id.h"
@@ -94,13 +93,9 @@ PendingCallRow NewRow(const QDateTime& when, const QString& take_path) {
 
 }  // namespace
 
-DbCallRows::DbCallRows(db::DataSet* recent_list) : database_(recent_list->database()), dataset_(recent_list) {}
-
 DbCallRows::DbCallRows(db::Database& database) : database_(database) {}
 
 DbCallRows::~DbCallRows() = default;
-
-bool DbCallRows::Open() { return database_.Connected(); }
 
 bool DbCallRows::UseJournal(const QString& folder) {
   journal_ = std::make_unique<CallRowJournal>(folder);
@@ -123,24 +118,8 @@ QString DbCallRows::WrittenText(int rows) {
 bool DbCallRows::EnsureConnected() { return database_.Connected() || (Reconnect && Reconnect()); }
 
 void DbCallRows::InsertNow(const PendingCallRow& row) {
-  const Columns values = InsertColumns(database_, row);
-  if (dataset_ && dataset_->Active()) {
-    try {
-      dataset_->First();
-      dataset_->Insert();
-      for (const auto& [column, value] : values) dataset_->FieldByName(column).SetAsString(value);
-      dataset_->Post();
-    } catch (const std::exception&) {
-      try {
-        dataset_->Cancel();
-      } catch (const std::exception&) {
-      }
-      throw;
-    }
-    return;
-  }
   db::Query insert(database_);
-  InsertCallRow(insert, values, row.size);
+  InsertCallRow(insert, InsertColumns(database_, row), row.size);
 }
 
 QString DbCallRows::InsertOrKeep(PendingCallRow& row, const QDateTime& when) {
@@ -197,25 +176,9 @@ bool DbCallRows::SetLineCaller(const QString& record_id, const LineCaller& calle
     PendingCallRow change;
     SetCaller(change, caller);
     const Columns values = CallerColumns(database_, change);
-    const std::string id = record_id.toStdString();
-    // Through the list's dataset when the row is there and not being edited, so the list shows
-    // it at once; otherwise one UPDATE by the record id.
-    try {
-      if (dataset_ && dataset_->Active() && !dataset_->Editing() && dataset_->Locate("OID", db::Value(id))) {
-        dataset_->Edit();
-        for (const auto& [column, value] : values) dataset_->FieldByName(column).SetAsString(value);
-        dataset_->Post();
-        return true;
-      }
-    } catch (const std::exception&) {
-      try {
-        dataset_->Cancel();
-      } catch (const std::exception&) {
-      }
-    }
     try {
       db::Query update(database_);
-      UpdateCallRow(update, id, values);
+      UpdateCallRow(update, record_id.toStdString(), values);
       return true;
     } catch (const std::exception&) {
       // Kept below.

@@ -1,14 +1,20 @@
-// The call rows of takes in a real database: identifiers and completion when several desks share
-// one database.
+// The call rows of takes in a real database: the writer both programs use, identifiers and
+// completion when several desks share one database.
 
 #include "callrows/db_call_rows.h"
+#include "callrows/queued_call_rows.h"
+#include "config/app_path.h"
+#include "config/app_settings.h"
 #include "config/date_time.h"
 #include "db/data_module.h"
-#include "db/dataset.h"
 #include "db/query.h"
+#include "recorder/fake_devices.h"
+#include "recorder/recorder.h"
+#include "recorder/wave_file.h"
 #include "support/db/test_database.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -41,8 +47,8 @@ TEST(CallRows, TwoDesksInOneSecondKeepTheirRowsApart) {
   tdb.Attach(other_desk);
   DbCallRows first(dm.fdbTel);
   DbCallRows second(other_desk);
-  ASSERT_TRUE(first.Open());
-  ASSERT_TRUE(second.Open());
+  ASSERT_TRUE(first.IsOpen());
+  ASSERT_TRUE(second.IsOpen());
 
   const QDateTime start(QDate(2026, 12, 16), QTime(10, 41, 16));
   const QString name = QStringLiteral("/srv/line1/20261216_104116_000001.wav");
@@ -70,6 +76,30 @@ TEST(CallRows, TwoDesksInOneSecondKeepTheirRowsApart) {
   EXPECT_FALSE(first.CompleteTakeRow(QString(), start.addSecs(60), 1));
   EXPECT_EQ(Rows(dm.fdbTel).front().size, 0);
   other_desk.Close();
+}
+
+// As both programs write them: on the writer's thread, with a connection of its own. A take gets
+// its row, with its file's name and the size of its audio.
+TEST(CallRows, ATakeGetsItsRowThroughTheWriterThread) {
+  TestDatabase tdb;
+  ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
+  TDm dm;
+  QueuedCallRows rows(dm.fdbTel, ApplicationFolder() + QStringLiteral("Journal"));
+  rows.Start();
+  AppSettings settings = DefaultAppSettings();
+  auto in = std::make_unique<ManualInput>();
+  ManualInput* input = in.get();
+  Recorder recorder(&settings, std::move(in), std::make_unique<ManualOutput>());
+  recorder.SetCallRows(&rows);
+  recorder.mmbRecordClick();
+  input->Push(std::vector<std::uint8_t>(4096, 128));
+  recorder.mmbStopClick();
+  rows.Drain();
+  EXPECT_TRUE(QFileInfo::exists(recorder.PlayerFile()));
+  const auto all = Rows(dm.fdbTel);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].recfile, QFileInfo(recorder.PlayerFile()).fileName().toStdString());
+  EXPECT_EQ(all[0].size, WaveDataSize(recorder.PlayerFile()));
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ class LineCallsEndToEnd : public ::testing::Test {
     q.SetParam("T", std::string("010)1234-5678"));
     q.Exec();
     rows = std::make_unique<DbCallRows>(dm->fdbTel);
-    ASSERT_TRUE(rows->Open());
+    ASSERT_TRUE(rows->IsOpen());
   }
 
   // Plays `line` through the recorder (Auto on, a three-second end delay) until the file has

@@ -110,7 +110,7 @@ TEST(MultiLine, FourRecorderProcessesAndTheProgramEachGetOneCompleteRowPerTake) 
   TDm dm;
   ASSERT_TRUE(dm.fdbTel.Connected());
   DbCallRows rows(dm.fdbTel);
-  ASSERT_TRUE(rows.Open());
+  ASSERT_TRUE(rows.IsOpen());
   AppSettings settings = dm.app_settings;
   settings.sound_auto_recording = 1;
   auto* input = new FileInput(own_calls);
