@@ -14,6 +14,7 @@
 // with it; the customer is looked up by the number when the row is written.
 
 #include "callrows/call_row_journal.h"
+#include "callrows/call_row_statements.h"
 #include "recorder/call_rows.h"
 
 #include <functional>
@@ -62,8 +63,6 @@ class DbCallRows : public CallRowWriter {
 
  private:
   bool EnsureConnected();
-  // Inserts a new row; throws when that fails.
-  void InsertNow(const PendingCallRow& row);
   // Inserts `row` (a new id from `when`) now, or keeps it in the journal; the record id when it
   // was written and is still open.
   QString InsertOrKeep(PendingCallRow& row, const QDateTime& when);
@@ -73,6 +72,7 @@ class DbCallRows : public CallRowWriter {
   void CompleteFromFile(PendingCallRow& row);
 
   db::Database& database_;
+  CallRowStatements statements_;
   std::unique_ptr<CallRowJournal> journal_;
   QString open_key_;  // the take in progress, when its row (or a change to it) waits in the journal
   // The take in progress when its row was written: a change that cannot be written is kept with these.

@@ -5,6 +5,8 @@
 #include "callrows/queued_call_rows.h"
 #include "config/app_path.h"
 #include "config/app_settings.h"
+#include "config/call_states.h"
+#include "config/cp949.h"
 #include "config/date_time.h"
 #include "db/data_module.h"
 #include "db/query.h"
@@ -17,6 +19,10 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -76,6 +82,69 @@ TEST(CallRows, TwoDesksInOneSecondKeepTheirRowsApart) {
   EXPECT_FALSE(first.CompleteTakeRow(QString(), start.addSecs(60), 1));
   EXPECT_EQ(Rows(dm.fdbTel).front().size, 0);
   other_desk.Close();
+}
+
+std::string Cp(const QString& text) { return cp949::FromQStringLossy(text); }
+
+// The columns the line's caller fills, of the row with `oid`.
+std::map<std::string, std::string> CallerColumns(db::Database& database, const QString& oid) {
+  db::Query q(database);
+  q.SetSQL("SELECT INOUT, TELNO, STATE, NAME, OFFICE, GROUP1 FROM VESPERMALLOW WHERE OID = :OID");
+  q.SetParam("OID", oid.toStdString());
+  q.Exec();
+  std::map<std::string, std::string> columns;
+  if (q.Eof()) return columns;
+  const char* names[] = {"INOUT", "TELNO", "STATE", "NAME", "OFFICE", "GROUP1"};
+  for (int i = 0; i < 6; ++i) columns[names[i]] = q.FieldAt(i).AsString();
+  return columns;
+}
+
+// What the line told fills the take's row; what it did not tell (no customer has the number, the
+// call was answered) leaves what the row holds, such as a name and state typed in the editor.
+TEST(CallRows, TheLinesCallerFillsTheRowAndLeavesWhatItDidNotTell) {
+  TestDatabase tdb;
+  ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
+  TDm dm;
+  db::Query customer(dm.fdbTel);
+  customer.SetSQL("INSERT INTO MEMBER (OID, NAME, OFFICE, GROUP1, TELNO) VALUES ('1', :NAME, :OFFICE, :GROUP1, '02-555-0101')");
+  customer.SetParam("NAME", Cp(QStringLiteral("홍길동")));
+  customer.SetParam("OFFICE", Cp(QStringLiteral("본사")));
+  customer.SetParam("GROUP1", Cp(QStringLiteral("거래처")));
+  customer.Exec();
+  DbCallRows rows(dm.fdbTel);
+  const QString id = rows.InsertTakeRow(QDateTime(QDate(2026, 12, 16), QTime(10, 41, 16)),
+                                        QStringLiteral("/srv/line1/20261216_104116_000001.wav"));
+  ASSERT_FALSE(id.isEmpty());
+  db::Query typed(dm.fdbTel);
+  typed.SetSQL("UPDATE VESPERMALLOW SET NAME = 'typed', OFFICE = 'desk', GROUP1 = 'g', STATE = 'kept' WHERE OID = :OID");
+  typed.SetParam("OID", id.toStdString());
+  typed.Exec();
+
+  ASSERT_TRUE(rows.SetLineCaller(id, LineCaller{false, "031-777-0000", false}));
+  EXPECT_EQ(CallerColumns(dm.fdbTel, id), (std::map<std::string, std::string>{
+                                              {"INOUT", Cp(QStringLiteral("수신"))}, {"TELNO", "031-777-0000"},
+                                              {"STATE", "kept"}, {"NAME", "typed"}, {"OFFICE", "desk"}, {"GROUP1", "g"}}));
+
+  ASSERT_TRUE(rows.SetLineCaller(id, LineCaller{true, "02-555-0101", true}));
+  EXPECT_EQ(CallerColumns(dm.fdbTel, id),
+            (std::map<std::string, std::string>{{"INOUT", Cp(QStringLiteral("발신"))},
+                                                {"TELNO", "02-555-0101"},
+                                                {"STATE", Cp(kMissedCallState)},
+                                                {"NAME", Cp(QStringLiteral("홍길동"))},
+                                                {"OFFICE", Cp(QStringLiteral("본사"))},
+                                                {"GROUP1", Cp(QStringLiteral("거래처"))}}));
+
+  // A call nobody answered gets a row of its own, filled the same way, without a file.
+  const QString missed = rows.InsertMissedCallRow(QDateTime(QDate(2026, 12, 16), QTime(11, 0, 0)),
+                                                  LineCaller{false, "02-555-0101", true});
+  ASSERT_FALSE(missed.isEmpty());
+  EXPECT_EQ(CallerColumns(dm.fdbTel, missed),
+            (std::map<std::string, std::string>{{"INOUT", Cp(QStringLiteral("수신"))},
+                                                {"TELNO", "02-555-0101"},
+                                                {"STATE", Cp(kMissedCallState)},
+                                                {"NAME", Cp(QStringLiteral("홍길동"))},
+                                                {"OFFICE", Cp(QStringLiteral("본사"))},
+                                                {"GROUP1", Cp(QStringLiteral("거래처"))}}));
 }
 
 // As both programs write them: on the writer's thread, with a connection of its own. A take gets
