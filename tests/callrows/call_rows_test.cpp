@@ -1,6 +1,7 @@
 // The call rows of takes in a real database: the writer both programs use, identifiers and
 // completion when several desks share one database.
 
+#include "callrows/attach_to_keeper.h"
 #include "callrows/db_call_rows.h"
 #include "callrows/queued_call_rows.h"
 #include "config/app_path.h"
@@ -8,15 +9,20 @@
 #include "config/call_states.h"
 #include "config/cp949.h"
 #include "config/date_time.h"
+#include "config/ini_file.h"
+#include "config/settings_file.h"
 #include "db/data_module.h"
 #include "db/query.h"
 #include "recorder/fake_devices.h"
 #include "recorder/recorder.h"
 #include "recorder/wave_file.h"
 #include "support/db/test_database.h"
+#include "support/wait_until.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -147,28 +153,63 @@ TEST(CallRows, TheLinesCallerFillsTheRowAndLeavesWhatItDidNotTell) {
                                                 {"GROUP1", Cp(QStringLiteral("거래처"))}}));
 }
 
-// As both programs write them: on the writer's thread, with a connection of its own. A take gets
-// its row, with its file's name and the size of its audio.
-TEST(CallRows, ATakeGetsItsRowThroughTheWriterThread) {
+// As both programs write them: on the writer's thread with a connection of its own, attached to
+// the data module's connection keeper. A take gets its row, with its file's name and the size of
+// its audio. When the data module opens another database (its location was changed), the writer
+// says so once and the next take's row goes there, not to the old one.
+TEST(CallRows, TakesGetTheirRowsThroughTheWriterBothProgramsUse) {
   TestDatabase tdb;
   ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
   TDm dm;
   QueuedCallRows rows(dm.fdbTel, ApplicationFolder() + QStringLiteral("Journal"));
+  AttachToKeeper(rows, dm.keeper(), dm.fdbTel);
+  int changes = 0;
+  QObject::connect(&rows, &QueuedCallRows::databaseChanged, [&] { ++changes; });
   rows.Start();
   AppSettings settings = DefaultAppSettings();
   auto in = std::make_unique<ManualInput>();
   ManualInput* input = in.get();
   Recorder recorder(&settings, std::move(in), std::make_unique<ManualOutput>());
   recorder.SetCallRows(&rows);
-  recorder.mmbRecordClick();
-  input->Push(std::vector<std::uint8_t>(4096, 128));
-  recorder.mmbStopClick();
-  rows.Drain();
-  EXPECT_TRUE(QFileInfo::exists(recorder.PlayerFile()));
+  const auto take = [&] {
+    recorder.mmbRecordClick();
+    input->Push(std::vector<std::uint8_t>(4096, 128));
+    recorder.mmbStopClick();
+    rows.Drain();
+    return recorder.PlayerFile();
+  };
+
+  const QString first = take();
+  EXPECT_TRUE(QFileInfo::exists(first));
   const auto all = Rows(dm.fdbTel);
   ASSERT_EQ(all.size(), 1u);
-  EXPECT_EQ(all[0].recfile, QFileInfo(recorder.PlayerFile()).fileName().toStdString());
-  EXPECT_EQ(all[0].size, WaveDataSize(recorder.PlayerFile()));
+  EXPECT_EQ(all[0].recfile, QFileInfo(first).fileName().toStdString());
+  EXPECT_EQ(all[0].size, WaveDataSize(first));
+
+  QTemporaryDir moved;
+  ASSERT_TRUE(moved.isValid());
+  const QString moved_folder = moved.path() + QLatin1Char('/');
+  QString output;
+  ASSERT_EQ(TestDatabase::RunSetup(moved_folder, &output), 0) << output.toStdString();
+  IniFile ini(MainSettingsPath());
+  ini.WriteString("DATABASE_PATH", "database_address_path",
+                  QFile::encodeName(moved_folder + QStringLiteral("Database")).toStdString());
+  ASSERT_TRUE(ini.Save());
+  dm.DisconnectDatabase();
+  ASSERT_TRUE(dm.ConnectDatabase());
+  ASSERT_TRUE(WaitUntil([&] { return changes > 0; }));
+
+  const QString second = take();
+  const auto there = Rows(dm.fdbTel);
+  ASSERT_EQ(there.size(), 1u);
+  EXPECT_EQ(there[0].recfile, QFileInfo(second).fileName().toStdString());
+  db::Database old;
+  tdb.Attach(old);
+  const auto left = Rows(old);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].recfile, QFileInfo(first).fileName().toStdString());
+  EXPECT_EQ(changes, 1);
+  old.Close();
 }
 
 }  // namespace
