@@ -21,13 +21,13 @@
 // is started again at the next plug-in. A narrow reach then puts the files in the wrong place and
 // counts sound as lost that is in them.
 
+#include "callrows/call_row_journal.h"
 #include "config/app_settings.h"
 #include "config/ini_file.h"
 #include "config/settings_file.h"
 #include "db/data_module.h"
 #include "db/database.h"
 #include "db/query.h"
-#include "recorder/call_row_journal.h"
 #include "recorder/wave_file.h"
 #include "support/audio/test_sound_server.h"
 #include "support/db/firebird_test_server.h"

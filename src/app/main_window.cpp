@@ -5,6 +5,7 @@
 #include "app/window_geometry.h"
 #include "calllog/tel_history_edit_window.h"
 #include "calllog/tel_history_window.h"
+#include "callrows/attach_to_keeper.h"
 #include "customers/member_list_window.h"
 #include "export/data_to_excel_dialog.h"
 #include "settingsui/tel_device_window.h"
@@ -179,7 +180,7 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
   // the recent list reloads when they have been written. A row that cannot be written waits in
   // the journal until the database is back.
   rows_ = std::make_unique<QueuedCallRows>(dm_.fdbTel, ApplicationFolder() + QStringLiteral("Journal"));
-  rows_->SetReconnectPauses(dm_.keeper().FirstPauseMs(), dm_.keeper().LongestPauseMs());
+  AttachToKeeper(*rows_, dm_.keeper(), dm_.fdbTel);
   list_reload_ = new QTimer(this);
   list_reload_->setSingleShot(true);
   list_reload_->setInterval(50);
@@ -194,14 +195,11 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
   });
   connect(rows_.get(), &QueuedCallRows::rowsWritten, list_reload_, qOverload<>(&QTimer::start));
   connect(rows_.get(), &QueuedCallRows::notice, this, &TfrmVespermallow::ShowNotice);
-  connect(&dm_.keeper(), &ConnectionKeeper::restored, this, [this] {
-    rows_->FlushJournal();
-    list_->RefreshRecentList(dm_.app_settings.main_history_select_limit);
-  });
-  // The data module opened another database (its location was changed): rows go there from the
-  // next take on, and the list shows it.
-  connect(&dm_.keeper(), &ConnectionKeeper::opened, this, [this] {
-    if (rows_->UseConnection(dm_.fdbTel) && first_show_done_) ReloadRecentList();
+  connect(&dm_.keeper(), &ConnectionKeeper::restored, this,
+          [this] { list_->RefreshRecentList(dm_.app_settings.main_history_select_limit); });
+  // The data module opened another database (its location was changed): the list shows it.
+  connect(rows_.get(), &QueuedCallRows::databaseChanged, this, [this] {
+    if (first_show_done_) ReloadRecentList();
   });
   recorder_->SetCallRows(rows_.get());
   list_->playback = Playback();

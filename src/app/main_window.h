@@ -5,7 +5,7 @@
 // widgets to it; it follows the data module's records.
 
 #include "app/recent_call_list.h"
-#include "recorder/queued_call_rows.h"
+#include "callrows/queued_call_rows.h"
 #include "recorder/recorder.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 // The recent call list under the recorder: the newest rows of the call table, newest first, in
-// the grid rdgTel with its title panel pnList. Its dataset fqrTel is also where the recorder
-// inserts the row of every new take, so takes appear at the top as they start.
+// the grid rdgTel with its title panel pnList. The rows of takes are written by the call-row
+// writer on a connection of its own; the main window reads the list again when they have been.
 
 #include "calllog/recording_playback.h"
 #include "db/dataset.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Where the Recorder writes the call row of each take: inserted when the take starts, completed with
-// the end time and the size of the audio when it ends. The main window's implementation inserts
-// through the recent list's dataset; the headless recorder through a dataset of its own.
+// the end time and the size of the audio when it ends. The recorder's port: it links no database.
+// Both programs give it the writer of src/callrows (QueuedCallRows).
 
 #include "config/call_states.h"
 

@@ -4,13 +4,14 @@
 // progress cleanly.
 
 #include "appfolder/user_app_folder.h"
+#include "callrows/attach_to_keeper.h"
+#include "callrows/queued_call_rows.h"
 #include "config/app_path.h"
 #include "config/app_settings.h"
 #include "config/library_messages.h"
 #include "config/stop_signals.h"
 #include "db/daily_backup.h"
 #include "db/data_module.h"
-#include "recorder/queued_call_rows.h"
 #include "recorder/file_input.h"
 #include "recorder/portaudio_devices.h"
 #include "recorder/portaudio_library.h"
@@ -110,9 +111,7 @@ int main(int argc, char** argv) {
   if (!rows.JournalUsable())
     say(QStringLiteral("통화 기록 보관 폴더를 만들 수 없습니다: 데이터베이스가 없는 동안의 통화 기록은 남지 않습니다."));
   QObject::connect(&rows, &QueuedCallRows::notice, &app, say);
-  QObject::connect(&dm.keeper(), &ConnectionKeeper::restored, &rows, &QueuedCallRows::FlushJournal);
-  // The database location changed and the data module opened the new one: rows follow it.
-  QObject::connect(&dm.keeper(), &ConnectionKeeper::opened, &rows, [&] { rows.UseConnection(dm.fdbTel); });
+  AttachToKeeper(rows, dm.keeper(), dm.fdbTel);
   rows.Start();  // also writes the rows kept by an earlier run
 
   auto input = std::unique_ptr<WaveInput>(MakeInputDevice(file, nullptr));

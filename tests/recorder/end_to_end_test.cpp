@@ -1,12 +1,11 @@
 // The engine end to end: sound from a WAV file through the live-line file input, voice activation
 // on the real clock and timers, takes written to files, and their rows in a real embedded database.
 
+#include "callrows/db_call_rows.h"
 #include "config/date_time.h"
 #include "config/cp949.h"
 #include "db/data_module.h"
-#include "db/dataset.h"
 #include "db/query.h"
-#include "recorder/db_call_rows.h"
 #include "recorder/file_input.h"
 #include "recorder/recorder.h"
 #include "recorder/wave_file.h"
@@ -52,7 +51,7 @@ TEST_P(EndToEnd, SpeechBetweenSilencesGivesOneTakeThatBeginsWithTheFirstWord) {
   TDm dm;
   ASSERT_TRUE(dm.fdbTel.Connected());
   DbCallRows rows(dm.fdbTel);
-  ASSERT_TRUE(rows.Open());
+  ASSERT_TRUE(rows.IsOpen());
 
   const QString line = tdb.folder().File(QStringLiteral("line.wav"));
   long long speech_at = 0, speech_ms = 0;
@@ -132,7 +131,7 @@ TEST(EndToEndNames, The10001stTakeDoesNotOverwriteTheFirst) {
   ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
   TDm dm;
   DbCallRows rows(dm.fdbTel);
-  ASSERT_TRUE(rows.Open());
+  ASSERT_TRUE(rows.IsOpen());
   AppSettings settings = DefaultAppSettings();
   settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
   auto in = std::make_unique<ManualInput>();
@@ -165,28 +164,6 @@ TEST(EndToEndNames, The10001stTakeDoesNotOverwriteTheFirst) {
   EXPECT_EQ(all[0].size, 2048);
   EXPECT_EQ(all[1].size, 2048);
   EXPECT_NE(all[0].oid, all[1].oid);
-}
-
-// The recent list closed (its database was away at start): the take's row still goes to the table.
-TEST(EndToEndRows, ClosedListStillGivesTheTakeItsRow) {
-  TestDatabase tdb;
-  ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
-  TDm dm;
-  db::DataSet recent(dm.fdbTel);  // the recent list, closed
-  DbCallRows rows(&recent);
-  AppSettings settings = DefaultAppSettings();
-  auto in = std::make_unique<ManualInput>();
-  ManualInput* input = in.get();
-  Recorder recorder(&settings, std::move(in), std::make_unique<ManualOutput>());
-  recorder.SetCallRows(&rows);
-  recorder.mmbRecordClick();
-  input->Push(std::vector<std::uint8_t>(4096, 128));
-  recorder.mmbStopClick();
-  EXPECT_TRUE(QFileInfo::exists(recorder.PlayerFile()));
-  const auto all = Rows(dm.fdbTel);
-  ASSERT_EQ(all.size(), 1u);
-  EXPECT_EQ(all[0].recfile, QFileInfo(recorder.PlayerFile()).fileName().toStdString());
-  EXPECT_EQ(all[0].size, WaveDataSize(recorder.PlayerFile()));
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 // on the real clock, the recorder's voice activation, and the call rows in a real embedded database
 // with a customer list.
 
+#include "callrows/db_call_rows.h"
 #include "config/cp949.h"
 #include "db/data_module.h"
 #include "db/query.h"
 #include "fake_devices.h"
-#include "recorder/db_call_rows.h"
 #include "recorder/file_input.h"
 #include "recorder/recorder.h"
 #include "recorder_fixture.h"
@@ -72,7 +72,7 @@ class LineCallsEndToEnd : public ::testing::Test {
     q.SetParam("T", std::string("010)1234-5678"));
     q.Exec();
     rows = std::make_unique<DbCallRows>(dm->fdbTel);
-    ASSERT_TRUE(rows->Open());
+    ASSERT_TRUE(rows->IsOpen());
   }
 
   // Plays `line` through the recorder (Auto on, a three-second end delay) until the file has

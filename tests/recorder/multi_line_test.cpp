@@ -3,11 +3,11 @@
 // in this process, all hearing their calls in the same seconds. Every take must end up as exactly
 // one row of its own, completed with its own end time and size.
 
+#include "callrows/db_call_rows.h"
 #include "config/ini_file.h"
 #include "db/data_module.h"
 #include "db/query.h"
 #include "fake_devices.h"
-#include "recorder/db_call_rows.h"
 #include "recorder/file_input.h"
 #include "recorder/recorder.h"
 #include "support/audio/test_sound_server.h"
@@ -110,7 +110,7 @@ TEST(MultiLine, FourRecorderProcessesAndTheProgramEachGetOneCompleteRowPerTake) 
   TDm dm;
   ASSERT_TRUE(dm.fdbTel.Connected());
   DbCallRows rows(dm.fdbTel);
-  ASSERT_TRUE(rows.Open());
+  ASSERT_TRUE(rows.IsOpen());
   AppSettings settings = dm.app_settings;
   settings.sound_auto_recording = 1;
   auto* input = new FileInput(own_calls);

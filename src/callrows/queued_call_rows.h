@@ -5,21 +5,21 @@
 // link is down.
 //
 // Each call goes, in order, through a queue to a DbCallRows on a second connection with the
-// data module's settings (Firebird allows several per process). A call waits a moment
-// (SetAnswerWaitMs) for its answer, so a working database gives the record id at once as before
-// (the call editor opens on it); when the answer is late it answers "not written now" (an empty
-// id), later calls do not wait until the writer has caught up, and the writer completes the open
-// take's row by the id it got itself. A call to a server that gets no answer within the connect
+// data module's settings (Firebird allows several per process). A call waits a moment for its
+// answer, so a working database gives the record id at once (the call editor opens on it); when
+// the answer is late it answers "not written now" (an empty id), later calls do not wait until
+// the writer has caught up, and the writer completes the open take's row by the id it got itself. A call to a server that gets no answer within the connect
 // time-out is broken off (db::Database does that for every connection to a server): the row then
 // waits in the journal and is written once when the database is back, with growing pauses
 // between attempts. Rows still queued when the program ends are written, or kept in the journal
 // when the database does not answer in time. When the data module opens another database (its
-// location was changed), UseConnection moves the writer there too.
+// location was changed), UseConnection moves the writer there too. AttachToKeeper
+// (attach_to_keeper.h) ties both to the data module's connection keeper.
 //
 //   QueuedCallRows rows(dm.fdbTel, ApplicationFolder() + "Journal");
 //   connect(&rows, &QueuedCallRows::rowsWritten, ...reload the list...);
 //   connect(&rows, &QueuedCallRows::notice, ...show it...);
-//   connect(&dm.keeper(), &ConnectionKeeper::opened, [&] { rows.UseConnection(dm.fdbTel); });
+//   AttachToKeeper(rows, dm.keeper(), dm.fdbTel);
 //   rows.Start();                 // connects, writes what earlier runs kept
 //   recorder.SetCallRows(&rows);
 
@@ -51,7 +51,6 @@ class QueuedCallRows : public QObject, public CallRowWriter {
   bool JournalUsable() const { return journal_usable_; }
   // Pauses between attempts to reconnect (tests use short ones); before Start.
   void SetReconnectPauses(int first_ms, int longest_ms);
-  void SetAnswerWaitMs(int ms) { answer_wait_ = std::chrono::milliseconds(ms); }
   // Connects, says when it cannot (rows are kept), and writes the rows earlier runs kept.
   void Start();
   // Writes the rows waiting in the journal (queued), connecting at once when the connection is
@@ -60,8 +59,8 @@ class QueuedCallRows : public QObject, public CallRowWriter {
   // The data module has opened `connection`. When it is another database than the writer's (its
   // location was changed), the writer moves there: rows it keeps for the old one are written there
   // first while it answers, the take in progress is completed where its row is, and the rows from
-  // the next take on go to the new one. True when the database changed.
-  bool UseConnection(const db::Database& connection);
+  // the next take on go to the new one; databaseChanged says so.
+  void UseConnection(const db::Database& connection);
   // Rows still waiting, as the writer sees them once everything queued before was handled.
   int WaitingRows();
   // Waits until everything queued so far has been handled.
@@ -82,6 +81,8 @@ class QueuedCallRows : public QObject, public CallRowWriter {
   void rowsWritten();
   // For the user, once each: rows are being kept for later, and they have been written.
   void notice(const QString& text);
+  // Rows go to another database from the next take on: a list that shows them reads it.
+  void databaseChanged();
 
  private:
   class Writer;

@@ -1,9 +1,9 @@
-#include "recorder/queued_call_rows.h"
+#include "callrows/queued_call_rows.h"
 
+#include "callrows/db_call_rows.h"
 #include "db/connection_keeper.h"
 #include "db/database.h"
 #include "db/schema_upgrade.h"
-#include "recorder/db_call_rows.h"
 
 #include <algorithm>
 #include <future>
@@ -182,11 +182,11 @@ T QueuedCallRows::Ask(std::function<T(Writer&)> op, T not_now) {
   return not_now;
 }
 
-bool QueuedCallRows::UseConnection(const db::Database& connection) {
-  if (connection.Settings() == settings_) return false;
+void QueuedCallRows::UseConnection(const db::Database& connection) {
+  if (connection.Settings() == settings_) return;
   settings_ = connection.Settings();
   Post([settings = settings_](Writer& w) { w.Follow(settings); });
-  return true;
+  emit databaseChanged();
 }
 
 void QueuedCallRows::FlushJournal() {

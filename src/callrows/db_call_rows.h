@@ -1,7 +1,6 @@
 #pragma once
-// Call rows of takes in the table VESPERMALLOW. The row is inserted at the take's start (through
-// the recent list's dataset, so it shows at the top, or with a statement of its own) and completed
-// at the end with one UPDATE by its record id.
+// Call rows of takes in the table VESPERMALLOW. The row is inserted at the take's start and
+// completed at the end with one UPDATE by its record id.
 //
 // A row that cannot be written (the database is away) is not lost: with a journal
 // (UseJournal) it waits there, survives a restart, and is written once when the database is back
@@ -14,27 +13,21 @@
 // and the number, direction and state for a row that waits, or that cannot be updated now, wait
 // with it; the customer is looked up by the number when the row is written.
 
+#include "callrows/call_row_journal.h"
+#include "callrows/call_row_statements.h"
 #include "recorder/call_rows.h"
-#include "recorder/call_row_journal.h"
 
 #include <functional>
 #include <memory>
 
 namespace db {
 class Database;
-class DataSet;
 }  // namespace db
 
 class DbCallRows : public CallRowWriter {
  public:
-  // Through the recent list's dataset while it is open; rows go straight to the table otherwise.
-  explicit DbCallRows(db::DataSet* recent_list);
-  // With statements of its own on `database`.
   explicit DbCallRows(db::Database& database);
   ~DbCallRows() override;
-
-  // Kept for callers that check the database at start: true when it is connected.
-  bool Open();
 
   // Rows that cannot be written wait in a journal in `folder` (made owner-only when missing).
   // False when the journal cannot be kept there (rows are then lost while the database is away).
@@ -55,7 +48,7 @@ class DbCallRows : public CallRowWriter {
   // A take's row was inserted (or kept) and not completed yet.
   bool TakeOpen() const { return !open_id_.isEmpty() || !open_key_.isEmpty(); }
 
-  // Called after each inserted row (the recent list reloads itself when it has grown too long).
+  // Called after each row inserted at once.
   std::function<void()> AfterInsert;
   // Opens the connection again after a write failed (the data module's ConnectDatabase).
   std::function<bool()> Reconnect;
@@ -70,8 +63,6 @@ class DbCallRows : public CallRowWriter {
 
  private:
   bool EnsureConnected();
-  // Inserts a new row (through the recent list while it is open); throws when that fails.
-  void InsertNow(const PendingCallRow& row);
   // Inserts `row` (a new id from `when`) now, or keeps it in the journal; the record id when it
   // was written and is still open.
   QString InsertOrKeep(PendingCallRow& row, const QDateTime& when);
@@ -81,7 +72,7 @@ class DbCallRows : public CallRowWriter {
   void CompleteFromFile(PendingCallRow& row);
 
   db::Database& database_;
-  db::DataSet* dataset_ = nullptr;
+  CallRowStatements statements_;
   std::unique_ptr<CallRowJournal> journal_;
   QString open_key_;  // the take in progress, when its row (or a change to it) waits in the journal
   // The take in progress when its row was written: a change that cannot be written is kept with these.

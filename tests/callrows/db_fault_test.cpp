@@ -1,6 +1,9 @@
 // Takes while the database comes and goes, on a real Firebird server that the tests stop and start
 // again: no take loses its row, none gets two.
 
+#include "callrows/call_row_journal.h"
+#include "callrows/db_call_rows.h"
+#include "callrows/queued_call_rows.h"
 #include "config/app_path.h"
 #include "config/app_settings.h"
 #include "config/cp949.h"
@@ -9,10 +12,7 @@
 #include "config/settings_file.h"
 #include "db/data_module.h"
 #include "db/query.h"
-#include "fake_devices.h"
-#include "recorder/call_row_journal.h"
-#include "recorder/db_call_rows.h"
-#include "recorder/queued_call_rows.h"
+#include "recorder/fake_devices.h"
 #include "recorder/recorder.h"
 #include "recorder/wave_file.h"
 #include "support/db/firebird_test_server.h"

@@ -1,4 +1,4 @@
-#include "recorder/call_row_journal.h"
+#include "callrows/call_row_journal.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,18 +1,15 @@
-#include "recorder/db_call_rows.h"
+#include "callrows/db_call_rows.h"
 
 #include "config/cp949.h"
 #include "config/date_time.h"
-#include "db/dataset.h"
-#include "db/member_find.h"
-#include "db/query.h"
+#include "db/database.h"
 #include "db/record_id.h"
-#include "db/shared_statements.h"
 #include "recorder/wave_file.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <exception>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -20,59 +17,6 @@ namespace {
 QDateTime ParseRowTime(const std::string& text) {
   const QDateTime t = QDateTime::fromString(QString::fromStdString(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
   return t.isValid() ? t : QDateTime::currentDateTime();
-}
-
-using Columns = std::vector<std::pair<std::string, std::string>>;
-
-// What the line told about the call: the direction, the number, the missed state, and the
-// customer found by the number as the call editor's lookup finds one.
-Columns CallerColumns(db::Database& database, const PendingCallRow& row) {
-  Columns values = {{"INOUT", row.inout}, {"TELNO", row.telno}};
-  if (!row.state.empty()) values.emplace_back("STATE", row.state);
-  const QString prefix = QString::fromLatin1(row.telno).trimmed();
-  if (!prefix.isEmpty()) {
-    if (const auto pick = FindMemberIn(database, prefix.toStdString(), {})) {
-      values.emplace_back("NAME", pick->NAME.str());
-      values.emplace_back("OFFICE", pick->OFFICE.str());
-      values.emplace_back("GROUP1", pick->GROUP1.str());
-    }
-  }
-  return values;
-}
-
-// The text columns of a new row; the line's values only when it told something.
-Columns InsertColumns(db::Database& database, const PendingCallRow& row) {
-  Columns values = {{"OID", row.record_id}, {"STIME", row.stime}, {"ETIME", row.etime}, {"RECFILE", row.recfile}};
-  if (!row.caller_pending) {
-    values.emplace_back("INOUT", row.inout);
-  } else {
-    for (auto& value : CallerColumns(database, row)) values.push_back(std::move(value));
-  }
-  return values;
-}
-
-// The same insert serves a new row and a row written from the journal. Column names are this
-// file's own; the values travel as parameters.
-void InsertCallRow(db::Query& insert, const Columns& values, long long size) {
-  std::string names;
-  std::string params;
-  for (const auto& [column, value] : values) {
-    names += column + ", ";
-    params += ":" + column + ", ";
-  }
-  insert.SetSQL("INSERT INTO VESPERMALLOW (" + names + "RECFILESIZE) VALUES (" + params + ":RECFILESIZE)");
-  for (const auto& [column, value] : values) insert.SetParam(column, value);
-  insert.SetParam("RECFILESIZE", static_cast<std::int64_t>(size));
-  insert.Exec();
-}
-
-void UpdateCallRow(db::Query& update, const std::string& record_id, const Columns& values) {
-  std::string set;
-  for (const auto& [column, value] : values) set += (set.empty() ? "" : ", ") + column + " = :" + column;
-  update.SetSQL("UPDATE VESPERMALLOW SET " + set + " WHERE OID = :OID");
-  for (const auto& [column, value] : values) update.SetParam(column, value);
-  update.SetParam("OID", record_id);
-  update.Exec();
 }
 
 void SetCaller(PendingCallRow& row, const LineCaller& caller) {
@@ -94,13 +38,9 @@ PendingCallRow NewRow(const QDateTime& when, const QString& take_path) {
 
 }  // namespace
 
-DbCallRows::DbCallRows(db::DataSet* recent_list) : database_(recent_list->database()), dataset_(recent_list) {}
-
-DbCallRows::DbCallRows(db::Database& database) : database_(database) {}
+DbCallRows::DbCallRows(db::Database& database) : database_(database), statements_(database) {}
 
 DbCallRows::~DbCallRows() = default;
-
-bool DbCallRows::Open() { return database_.Connected(); }
 
 bool DbCallRows::UseJournal(const QString& folder) {
   journal_ = std::make_unique<CallRowJournal>(folder);
@@ -122,32 +62,11 @@ QString DbCallRows::WrittenText(int rows) {
 
 bool DbCallRows::EnsureConnected() { return database_.Connected() || (Reconnect && Reconnect()); }
 
-void DbCallRows::InsertNow(const PendingCallRow& row) {
-  const Columns values = InsertColumns(database_, row);
-  if (dataset_ && dataset_->Active()) {
-    try {
-      dataset_->First();
-      dataset_->Insert();
-      for (const auto& [column, value] : values) dataset_->FieldByName(column).SetAsString(value);
-      dataset_->Post();
-    } catch (const std::exception&) {
-      try {
-        dataset_->Cancel();
-      } catch (const std::exception&) {
-      }
-      throw;
-    }
-    return;
-  }
-  db::Query insert(database_);
-  InsertCallRow(insert, values, row.size);
-}
-
 QString DbCallRows::InsertOrKeep(PendingCallRow& row, const QDateTime& when) {
   if (EnsureConnected()) {
     try {
       row.record_id = NextRecordId(database_, when);
-      InsertNow(row);
+      statements_.Insert(row);
       if (AfterInsert) AfterInsert();
       return QString::fromStdString(row.record_id);
     } catch (const std::exception&) {
@@ -196,26 +115,8 @@ bool DbCallRows::SetLineCaller(const QString& record_id, const LineCaller& calle
   if (!kept && !record_id.isEmpty() && EnsureConnected()) {
     PendingCallRow change;
     SetCaller(change, caller);
-    const Columns values = CallerColumns(database_, change);
-    const std::string id = record_id.toStdString();
-    // Through the list's dataset when the row is there and not being edited, so the list shows
-    // it at once; otherwise one UPDATE by the record id.
     try {
-      if (dataset_ && dataset_->Active() && !dataset_->Editing() && dataset_->Locate("OID", db::Value(id))) {
-        dataset_->Edit();
-        for (const auto& [column, value] : values) dataset_->FieldByName(column).SetAsString(value);
-        dataset_->Post();
-        return true;
-      }
-    } catch (const std::exception&) {
-      try {
-        dataset_->Cancel();
-      } catch (const std::exception&) {
-      }
-    }
-    try {
-      db::Query update(database_);
-      UpdateCallRow(update, id, values);
+      statements_.SetCaller(record_id.toStdString(), change);
       return true;
     } catch (const std::exception&) {
       // Kept below.
@@ -260,13 +161,14 @@ bool DbCallRows::CompleteTakeRow(const QString& record_id, const QDateTime& end,
     // The row, or a change to it, waits: the end goes with it so they are written in order.
     row = *kept;
   } else if (!record_id.isEmpty()) {
-    if (EnsureConnected() &&
-        ExecUpdateWithParams(database_, "VESPERMALLOW", "WHERE oid = :OID ",
-                             "SET etime = :ETIME, recfilesize = :RECFILESIZE ",
-                             {{"OID", db::Value(record_id.toStdString())},
-                              {"ETIME", db::Value(etime)},
-                              {"RECFILESIZE", db::Value(static_cast<std::int64_t>(size))}}))
-      return true;
+    if (EnsureConnected()) {
+      try {
+        statements_.Complete(record_id.toStdString(), etime, size);
+        return true;
+      } catch (const std::exception&) {
+        // Kept below.
+      }
+    }
     if (!journal_) return false;
     row.record_id = record_id.toStdString();
     row.inserted = true;  // the id came from a written row
@@ -305,20 +207,7 @@ void DbCallRows::WriteWaiting(PendingCallRow& row) {
     if (!journal_->Put(row)) throw db::DbError("the journal cannot be written");
   }
   if (!row.inserted) {
-    db::Transaction transaction(database_, db::Transaction::Kind::Update);
-    db::Query check(database_, transaction);
-    check.SetAutoCommit(false);
-    check.SetSQL("SELECT COUNT(*) FROM VESPERMALLOW WHERE OID = :OID");
-    check.SetParam("OID", row.record_id);
-    check.Exec();
-    const bool there = check.FieldAt(0).AsInteger() > 0;
-    check.Close();
-    if (!there) {
-      db::Query insert(database_, transaction);
-      insert.SetAutoCommit(false);
-      InsertCallRow(insert, InsertColumns(database_, row), row.size);
-    }
-    transaction.Commit();
+    statements_.InsertOnce(row);
     row.inserted = true;
     row.caller_pending = false;  // the insert held it
     if (row.open) {
@@ -328,8 +217,7 @@ void DbCallRows::WriteWaiting(PendingCallRow& row) {
   }
   if (row.caller_pending) {
     // An update by the id: written twice it is the same row still.
-    db::Query update(database_);
-    UpdateCallRow(update, row.record_id, CallerColumns(database_, row));
+    statements_.SetCaller(row.record_id, row);
     row.caller_pending = false;
     if (row.open) {
       journal_->Put(row);
@@ -341,12 +229,7 @@ void DbCallRows::WriteWaiting(PendingCallRow& row) {
     journal_->Remove(row.key);
     return;
   }
-  db::Query update(database_);
-  update.SetSQL("UPDATE VESPERMALLOW SET ETIME = :ETIME, RECFILESIZE = :RECFILESIZE WHERE OID = :OID");
-  update.SetParam("ETIME", row.etime);
-  update.SetParam("RECFILESIZE", static_cast<std::int64_t>(row.size));
-  update.SetParam("OID", row.record_id);
-  update.Exec();
+  statements_.Complete(row.record_id, row.etime, row.size);
   journal_->Remove(row.key);
 }
 
