@@ -1,23 +1,7 @@
 #include "db/shared_statements.h"
 
-#include "db/query.h"
 
 #include <QFileInfo>
-
-bool ExecUpdateWithParams(db::Database& database, std::string_view table, std::string_view condition,
-                          std::string_view set_clause, const SqlParams& params) {
-  try {
-    db::Query query(database, database.DefaultUpdateTransaction());
-    std::vector<std::string> lines = {"UPDATE " + std::string(table) + " ", std::string(set_clause)};
-    if (!condition.empty() && condition.front() != '*') lines.emplace_back(condition);
-    query.SetSQL(lines);
-    for (const auto& [name, value] : params) query.SetParam(name, value);
-    query.Exec();
-    return true;
-  } catch (const db::DbError&) {
-    return false;
-  }
-}
 
 std::string DigitsOnly(std::string_view text, int length) {
   std::size_t limit = length <= 0 ? text.size() : static_cast<std::size_t>(length);

@@ -12,12 +12,6 @@
 
 using SqlParams = std::vector<std::pair<std::string, db::Value>>;
 
-// "UPDATE <table> " / set clause / condition (left out when empty or beginning with "*"), run in the
-// connection's update transaction and committed. True when it ran; errors are swallowed. The clauses
-// are the program's own text; every value goes in as a ":NAME" parameter.
-bool ExecUpdateWithParams(db::Database& database, std::string_view table, std::string_view condition,
-                          std::string_view set_clause, const SqlParams& params);
-
 // The digits of the first `length` bytes (0 or less: all; never more than 126), stopping at NUL.
 std::string DigitsOnly(std::string_view text, int length = 0);
 

@@ -2,7 +2,6 @@
 #include "calllog/recording_playback.h"
 #include "calllog/tel_history_edit_window.h"
 #include "call_fixture.h"
-#include "db/shared_statements.h"
 #include "support/wait_until.h"
 #include "uikit/message_box.h"
 
@@ -240,8 +239,8 @@ TEST_F(EditorTest, ASaveKeepsTheEndTimeAndSizeTheRecorderWroteMeanwhile) {
   Type(Child<QComboBox>(e, "dbcbName"), "홍길동");
   ASSERT_EQ(Child<QComboBox>(e, "dbcbName")->currentText(), U("홍길동"));
   // The take ends while the editor is open.
-  ASSERT_TRUE(ExecUpdateWithParams(dm_.fdbTel, "VESPERMALLOW", "WHERE recfile = 'take_now.wav' ",
-                         "SET etime = '2026-12-16 10:03:20', recfilesize = 48000 ", {}));
+  dm_.fdbTel.ExecuteImmediate(
+      "UPDATE VESPERMALLOW SET etime = '2026-12-16 10:03:20', recfilesize = 48000 WHERE recfile = 'take_now.wav'");
   Child<QPushButton>(e, "bcmdSave")->click();
   ASSERT_TRUE(WaitUntil([&] { return e.isNull(); }));
   EXPECT_EQ(Stored(oid, "NAME"), Cp("홍길동"));

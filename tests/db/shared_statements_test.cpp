@@ -8,52 +8,6 @@
 
 namespace {
 
-class ExecUpdateTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
-    tdb.Attach(fdb);
-    db::Query q(fdb);
-    q.SetSQL("INSERT INTO VESPERMALLOW (OID, RECFILE, RECFILESIZE) VALUES (:OID, :F, 0)");
-    for (const char* f : {"a.wav", "b.wav", "c.wav"}) {
-      q.SetParam("OID", std::string("O") + f);
-      q.SetParam("F", f);
-      q.Exec();
-    }
-  }
-  long long Count(const std::string& where) {
-    return ScalarOf(fdb, "SELECT COUNT(*) FROM VESPERMALLOW WHERE " + where).AsInteger();
-  }
-  TestDatabase tdb;
-  db::Database fdb;
-};
-
-TEST_F(ExecUpdateTest, ConditionLimitsTheRows) {
-  EXPECT_TRUE(ExecUpdateWithParams(fdb, "VESPERMALLOW", "WHERE recfile = 'b.wav' ",
-                         "SET etime = '2024-01-01 10:01:00', recfilesize = 4096 ", {}));
-  EXPECT_EQ(Count("RECFILESIZE = 4096"), 1);
-  EXPECT_EQ(Count("RECFILE = 'b.wav' AND ETIME = '2024-01-01 10:01:00'"), 1);
-  EXPECT_FALSE(fdb.DefaultUpdateTransaction().Active());  // committed
-}
-
-TEST_F(ExecUpdateTest, EmptyOrStarConditionUpdatesEveryRow) {
-  EXPECT_TRUE(ExecUpdateWithParams(fdb, "VESPERMALLOW", "", "SET recfilesize = 1 ", {}));
-  EXPECT_EQ(Count("RECFILESIZE = 1"), 3);
-  EXPECT_TRUE(ExecUpdateWithParams(fdb, "VESPERMALLOW", "* all rows", "SET recfilesize = 2 ", {}));
-  EXPECT_EQ(Count("RECFILESIZE = 2"), 3);
-}
-
-TEST_F(ExecUpdateTest, ErrorsGiveFalse) {
-  EXPECT_FALSE(ExecUpdateWithParams(fdb, "VESPERMALLOW", "WHERE nonsense", "SET recfilesize = 1 ", {}));
-  EXPECT_FALSE(ExecUpdateWithParams(fdb, "NO_TABLE", "", "SET a = 1", {}));
-  EXPECT_EQ(Count("RECFILESIZE = 1"), 0);
-  EXPECT_TRUE(ExecUpdateWithParams(fdb, "VESPERMALLOW", "WHERE recfile = :F", "SET name = :N",
-                                   {{"F", "c.wav"}, {"N", "'; DROP TABLE VESPERMALLOW; --"}}));
-  EXPECT_EQ(Count("NAME = '''; DROP TABLE VESPERMALLOW; --'"), 1);
-  fdb.Close();
-  EXPECT_FALSE(ExecUpdateWithParams(fdb, "VESPERMALLOW", "", "SET recfilesize = 1 ", {}));
-}
-
 TEST(SharedStatements, DigitsOnly) {
   struct Case {
     std::string text;
