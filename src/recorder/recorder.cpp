@@ -900,7 +900,7 @@ void Recorder::mmbPauseClick() {
 
 void Recorder::mmsMicvolumeChange(int position) {
   mic_volume_position_ = std::clamp(position, 0, kSliderMax);
-  chain_->Volume().SetVolumeValues(0, mic_volume_position_);
+  chain_->Volume().SetVolume(mic_volume_position_);
 }
 
 // ---------------------------------------------------------------- playback
@@ -985,7 +985,7 @@ void Recorder::mmsPositionTrackEnd(int position) {
 
 void Recorder::mmsSpeekvolumeChange(int position) {
   speaker_volume_position_ = std::clamp(position, 0, kSliderMax);
-  speaker_volume_.SetVolumeValues(0, speaker_volume_position_);
+  speaker_volume_.SetVolume(speaker_volume_position_);
   emit speakerVolumeShown(QString::number(speaker_volume_.Volume()));
 }
 
@@ -993,7 +993,7 @@ void Recorder::mmsSpeekvolumeTrack() { slider_tracking_ = true; }
 
 void Recorder::mmsSpeekvolumeTrackEnd(int position) {
   speaker_volume_position_ = std::clamp(position, 0, kSliderMax);
-  speaker_volume_.SetVolumeValues(0, speaker_volume_position_);
+  speaker_volume_.SetVolume(speaker_volume_position_);
   slider_tracking_ = false;
 }
 
