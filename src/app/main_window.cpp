@@ -272,7 +272,6 @@ PlaybackHooks TfrmVespermallow::Playback() {
     return recorder_->Output() && (recorder_->Output()->Started() || recorder_->Output()->Paused());
   };
   hooks.StopPlayback = [this] { recorder_->StopPlayback(); };
-  hooks.PlayInExternalPlayer = [this](const QString& path) { recorder_->PlayInExternalPlayer(path); };
   hooks.RecordingFolder = [this] { return dm_.app_settings.RECORD_WAVEIN_RECORD_PATH.text(); };
   return hooks;
 }

@@ -9,12 +9,9 @@
 #include "recorder/wave_file.h"
 
 #include <QDir>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaMethod>
-#include <QProcess>
-#include <QUrl>
 
 #include <QMetaObject>
 
@@ -927,18 +924,6 @@ void Recorder::mmbPlayClick() {
 void Recorder::StopPlayback() {
   if (output_->Started()) output_->Stop();
   output_->Close();
-}
-
-void Recorder::PlayInExternalPlayer(const QString& path) {
-  if (output_->DeviceID() < -1) return;  // -1: the default output
-  if (!QFileInfo::exists(path)) return;
-  const QString player = settings_->RECORD_WAVE_PLAYER.text();
-  // The path is one argument of its own: no shell ever sees it.
-  if (!player.isEmpty() && QFileInfo(player).isFile() && QFileInfo(player).isExecutable()) {
-    QProcess::startDetached(player, {path});
-  } else {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-  }
 }
 
 void Recorder::mmWaveoutStart() {

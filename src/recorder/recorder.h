@@ -93,7 +93,6 @@ class Recorder : public QObject {
   // -- Playback
   void mmbPlayClick();
   void StopPlayback();
-  void PlayInExternalPlayer(const QString& path);
   void mmsPositionTrack();
   void mmsPositionTrackEnd(int position);
   void mmsSpeekvolumeChange(int position);

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QThread>
 
 #include <algorithm>
 
@@ -373,27 +372,6 @@ TEST_F(RecorderFixture, ClockTimerBlinksWhileRecordingAndShowsThePosition) {
   ASSERT_EQ(blink.count(), 2);
   EXPECT_NE(blink.at(0).at(0).toBool(), blink.at(1).at(0).toBool());
   EXPECT_EQ(digits.last().at(0).toString(), "0002");
-}
-
-TEST_F(RecorderFixture, ExternalPlayerGetsThePathAsOneArgument) {
-  const QString log = folder.File("args.txt");
-  const QString player = folder.File("player.sh");
-  folder.WriteFile("player.sh", QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '%1'\n").arg(log).toUtf8());
-  QFile::setPermissions(player, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  settings.RECORD_WAVE_PLAYER = player.toStdString();
-  const QString odd = folder.File("DataVoice/a b $(touch pwned) ;x.wav");
-  folder.WriteFile("DataVoice/a b $(touch pwned) ;x.wav", "RIFF");
-  recorder->PlayInExternalPlayer(folder.File("DataVoice/missing.wav"));
-  output->SetDeviceID(-2);
-  recorder->PlayInExternalPlayer(odd);  // no usable output: not handed over
-  QThread::msleep(300);
-  EXPECT_FALSE(QFile::exists(log));
-  output->SetDeviceID(-1);  // the default output
-  recorder->PlayInExternalPlayer(odd);
-  ASSERT_TRUE(WaitUntil([&] { return QFile::exists(log) && QFile(log).size() > 0; }));
-  QThread::msleep(100);
-  EXPECT_EQ(folder.ReadFile("args.txt"), ("1\n" + odd + "\n").toUtf8());
-  EXPECT_FALSE(QFile::exists(folder.File("pwned")));
 }
 
 }  // namespace
