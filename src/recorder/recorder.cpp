@@ -77,9 +77,9 @@ Recorder::Recorder(AppSettings* settings, std::unique_ptr<WaveInput> input, std:
   connect(output_.get(), &WaveOutput::stopped, this, &Recorder::mmWaveoutStop);
 
   time_autostart_.setInterval(500);
-  connect(&time_autostart_, &QTimer::timeout, this, &Recorder::timeAutostartTimer);
+  connect(&time_autostart_, &QTimer::timeout, this, &Recorder::RunAutoAction);
   time_rec_.setInterval(1000);
-  connect(&time_rec_, &QTimer::timeout, this, &Recorder::timeRecTimer);
+  connect(&time_rec_, &QTimer::timeout, this, &Recorder::TickClock);
   input_check_.setSingleShot(true);
   connect(&input_check_, &QTimer::timeout, this, &Recorder::CheckInputDelivers);
   input_reopen_.setSingleShot(true);
@@ -99,12 +99,12 @@ Recorder::~Recorder() {
 void Recorder::ApplyAudioSettings() {
   AppSettings& s = *settings_;
   if (s.wavein_volume > kSliderMax) s.wavein_volume = kSliderMax;
-  mmsMicvolumeChange(std::clamp(s.wavein_volume, 0, kSliderMax));
+  MicVolumeMoved(std::clamp(s.wavein_volume, 0, kSliderMax));
   // -1 is the system's default input; other negative numbers have no meaning and take it too.
   if (s.RECORD_WAVEIN_DEVICEID < -1) s.RECORD_WAVEIN_DEVICEID = -1;
   input_->SelectDevice(s.RECORD_WAVEIN_DEVICEID, s.RECORD_WAVEIN_DEVICENAME.text());
   if (s.waveout_volume > kSliderMax) s.waveout_volume = kSliderMax;
-  mmsSpeekvolumeChange(std::clamp(s.waveout_volume, 0, kSliderMax));
+  SpeakerVolumeMoved(std::clamp(s.waveout_volume, 0, kSliderMax));
   output_->SetDeviceID(s.RECORD_WAVEOUT_DEVICEID);
   recording_connected_ = false;
   take_path_.clear();
@@ -347,7 +347,7 @@ bool Recorder::SplitTakeAtMaximumLength() {
   return true;
 }
 
-void Recorder::timeAutostartTimer() {
+void Recorder::RunAutoAction() {
   time_autostart_.stop();
   if (output_->Started() || output_->Paused()) return;
   switch (auto_action_) {
@@ -411,7 +411,7 @@ void Recorder::EndTakeKeepListening() {
   UpdateTransportState(Sender::kNone, TransportEvent::kCaptureRunning);
 }
 
-void Recorder::cbAutoClick(bool checked) {
+void Recorder::AutoClicked(bool checked) {
   auto_checked_ = checked;
   emit autoCheckedChanged(checked);
   StopPlayback();
@@ -806,7 +806,7 @@ void Recorder::SetDisplayShown(bool shown) {
   // Shown, the levels follow every block; otherwise the blocks may come a second's worth at a time.
   chain_->SetGatherMs(shown ? 0 : kGatherMs);
   ApplyClockTimer();
-  if (shown && clock_running_) timeRecTimer();  // the clock and slider are current at once
+  if (shown && clock_running_) TickClock();  // the clock and slider are current at once
 }
 
 // The clock, the slider and the recording light only show: nobody sees them while nothing shows them.
@@ -820,7 +820,7 @@ void Recorder::ApplyClockTimer() {
 
 void Recorder::ShowCaptureStatus(const QString& text) { emit captureStatusChanged(text); }
 
-void Recorder::timeRecTimer() {
+void Recorder::TickClock() {
   long long position;
   if (input_->Started()) {
     recording_indicator_ = recording_connected_ && !recording_indicator_;
@@ -869,7 +869,7 @@ void Recorder::ResetTakesThisRun() {
 
 // ---------------------------------------------------------------- buttons
 
-void Recorder::mmbRecordClick() {
+void Recorder::RecordPressed() {
   if (input_->Paused()) {
     try {
       input_->Restart();
@@ -882,12 +882,12 @@ void Recorder::mmbRecordClick() {
   StartCapture(true);
 }
 
-void Recorder::mmbStopClick() {
+void Recorder::StopPressed() {
   StopCapture(false);
   StopPlayback();
 }
 
-void Recorder::mmbPauseClick() {
+void Recorder::PausePressed() {
   if (input_->Started() && !input_->Paused()) {
     input_->Pause();
   } else if (output_->Started() && !output_->Paused()) {
@@ -895,14 +895,14 @@ void Recorder::mmbPauseClick() {
   }
 }
 
-void Recorder::mmsMicvolumeChange(int position) {
+void Recorder::MicVolumeMoved(int position) {
   mic_volume_position_ = std::clamp(position, 0, kSliderMax);
   chain_->Volume().SetVolume(mic_volume_position_);
 }
 
 // ---------------------------------------------------------------- playback
 
-void Recorder::mmbPlayClick() {
+void Recorder::PlayPressed() {
   if (output_->Paused()) {
     try {
       output_->Restart();
@@ -950,9 +950,9 @@ void Recorder::mmWaveoutStop() {
   UpdateTransportState(Sender::kOutput, TransportEvent::kStopped);
 }
 
-void Recorder::mmsPositionTrack() { slider_tracking_ = true; }
+void Recorder::PositionDragStarted() { slider_tracking_ = true; }
 
-void Recorder::mmsPositionTrackEnd(int position) {
+void Recorder::PositionDragEnded(int position) {
   position_ = position;
   if (output_->Started() && !output_->Paused()) {
     output_->Pause();
@@ -968,15 +968,15 @@ void Recorder::mmsPositionTrackEnd(int position) {
   slider_tracking_ = false;
 }
 
-void Recorder::mmsSpeekvolumeChange(int position) {
+void Recorder::SpeakerVolumeMoved(int position) {
   speaker_volume_position_ = std::clamp(position, 0, kSliderMax);
   speaker_volume_.SetVolume(speaker_volume_position_);
   emit speakerVolumeShown(QString::number(speaker_volume_.Volume()));
 }
 
-void Recorder::mmsSpeekvolumeTrack() { slider_tracking_ = true; }
+void Recorder::SpeakerVolumeDragStarted() { slider_tracking_ = true; }
 
-void Recorder::mmsSpeekvolumeTrackEnd(int position) {
+void Recorder::SpeakerVolumeDragEnded(int position) {
   speaker_volume_position_ = std::clamp(position, 0, kSliderMax);
   speaker_volume_.SetVolume(speaker_volume_position_);
   slider_tracking_ = false;

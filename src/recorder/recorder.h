@@ -68,8 +68,8 @@ class Recorder : public QObject {
   void StopCapture(bool auto_restart);
   void CheckVoiceActivation(int level);
   void mmConnector_recordingTrigger(const BlockAnalysis& block);
-  void timeAutostartTimer();
-  void timeRecTimer();
+  void RunAutoAction();
+  void TickClock();
   void ResetLevelDisplay();
   void ShowClock(const QString& time_text);
   // The maximum file length, `sound_level_stoptimes` minutes (0 or less: none), measured on the
@@ -79,25 +79,25 @@ class Recorder : public QObject {
   bool SplitTakeAtMaximumLength();
 
   // -- Window handlers
-  void cbAutoClick(bool checked);
+  void AutoClicked(bool checked);
   // On: listening resumes half a second later (after a take, the Auto box, the settings dialog).
   // Off: a pending restart is cancelled.
   void ResumeAutoListening(bool on);
   void SetAutoChecked(bool checked);  // sets the box without its click handler
   bool AutoChecked() const { return auto_checked_; }
-  void mmbRecordClick();
-  void mmbStopClick();
-  void mmbPauseClick();
-  void mmsMicvolumeChange(int position);
+  void RecordPressed();
+  void StopPressed();
+  void PausePressed();
+  void MicVolumeMoved(int position);
 
   // -- Playback
-  void mmbPlayClick();
+  void PlayPressed();
   void StopPlayback();
-  void mmsPositionTrack();
-  void mmsPositionTrackEnd(int position);
-  void mmsSpeekvolumeChange(int position);
-  void mmsSpeekvolumeTrack();
-  void mmsSpeekvolumeTrackEnd(int position);
+  void PositionDragStarted();
+  void PositionDragEnded(int position);
+  void SpeakerVolumeMoved(int position);
+  void SpeakerVolumeDragStarted();
+  void SpeakerVolumeDragEnded(int position);
 
   // Copies the live device ids, names and volumes into the settings (at close and after the
   // settings dialog), then stops and closes both devices; a take in progress is completed.
@@ -105,11 +105,11 @@ class Recorder : public QObject {
   void Shutdown();
 
   // -- State, for the window and for tests
-  AutoAction autoAction() const { return auto_action_; }
-  bool autoRestart() const { return auto_restart_; }
+  AutoAction PendingAutoAction() const { return auto_action_; }
+  bool AutoRestart() const { return auto_restart_; }
   std::uint32_t levelMark() const { return level_mark_; }
   long long blockCount() const { return block_count_; }
-  int fileCounter() const { return file_counter_; }
+  int FileCounter() const { return file_counter_; }
   int rowCounter() const { return row_counter_; }
   int takesThisRun() const { return takes_this_run_; }
   void ResetTakesThisRun();

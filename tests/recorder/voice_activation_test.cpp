@@ -66,13 +66,13 @@ TEST_P(VoiceActivationTable, Decides) {
     recorder->CheckVoiceActivation(step.level);
   }
   const bool scheduled =
-      recorder->autoAction() == Recorder::AutoAction::kRecord && recorder->timeAutostart().isActive();
+      recorder->PendingAutoAction() == Recorder::AutoAction::kRecord && recorder->timeAutostart().isActive();
   EXPECT_EQ(scheduled, c.expect == Expect::kTakeScheduled) << c.name;
   // The quiet rule ends the take, not the listening: the device runs on.
   EXPECT_TRUE(input->Started()) << c.name;
   EXPECT_EQ(recorder->Recording(), c.recording && c.expect != Expect::kTakeStopped) << c.name;
   if (c.expect == Expect::kTakeStopped) {
-    EXPECT_EQ(recorder->autoAction(), Recorder::AutoAction::kListen);
+    EXPECT_EQ(recorder->PendingAutoAction(), Recorder::AutoAction::kListen);
     EXPECT_FALSE(recorder->TakeInProgress());
     EXPECT_EQ(rows.completed.size(), 1u);
   }
@@ -99,9 +99,9 @@ TEST_F(RecorderFixture, TimerStartsTheScheduledTakeAndItsRowAndFile) {
   recorder->StartCapture(false);
   now += 200;
   recorder->CheckVoiceActivation(60);
-  ASSERT_EQ(recorder->autoAction(), Recorder::AutoAction::kRecord);
+  ASSERT_EQ(recorder->PendingAutoAction(), Recorder::AutoAction::kRecord);
   const int opens_before = input->opens;
-  recorder->timeAutostartTimer();
+  recorder->RunAutoAction();
   EXPECT_FALSE(recorder->timeAutostart().isActive());
   EXPECT_TRUE(recorder->Recording());
   EXPECT_EQ(input->opens, opens_before);  // the device runs on into the take
@@ -124,8 +124,8 @@ TEST_F(RecorderFixture, AnAutomaticTakeBeginsAndEndsWithoutReopeningTheDevice) {
   const auto push = [&](int blocks, int amplitude) { PushBlocks(blocks, amplitude); };
   push(3, 0);
   push(2, 80);
-  ASSERT_EQ(recorder->autoAction(), Recorder::AutoAction::kRecord);
-  recorder->timeAutostartTimer();
+  ASSERT_EQ(recorder->PendingAutoAction(), Recorder::AutoAction::kRecord);
+  recorder->RunAutoAction();
   ASSERT_TRUE(recorder->Recording());
   const QString take = recorder->CurrentTakePath();
   push(2, 80);
@@ -156,9 +156,9 @@ TEST_F(RecorderFixture, AnAutomaticTakeKeepsItsHeadWhenThisThreadWasHeldUpForSec
   const long long until = recorder->Chain().NextBlockSeq() + kHeld;
   for (int i = 0; i < kHeld; ++i) input->Push(Tone8(static_cast<int>(kBlock), 700, 80));
   while (recorder->Chain().NextBlockSeq() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(WaitUntil([&] { return recorder->autoAction() == Recorder::AutoAction::kRecord; }));
+  ASSERT_TRUE(WaitUntil([&] { return recorder->PendingAutoAction() == Recorder::AutoAction::kRecord; }));
   WaitUntil([] { return false; }, 50);
-  recorder->timeAutostartTimer();
+  recorder->RunAutoAction();
   ASSERT_TRUE(recorder->Recording());
   const QString take = recorder->CurrentTakePath();
   now += 7001;
@@ -173,10 +173,10 @@ TEST_F(RecorderFixture, UncheckingAutoDuringATakeEndsItAndDoesNotResume) {
   recorder->SetAutoChecked(true);
   recorder->StartCapture(true);
   ASSERT_TRUE(recorder->Recording());
-  recorder->cbAutoClick(false);
+  recorder->AutoClicked(false);
   EXPECT_FALSE(input->Opened());
   ASSERT_EQ(rows.completed.size(), 1u);
-  EXPECT_EQ(recorder->autoAction(), Recorder::AutoAction::kStop);
+  EXPECT_EQ(recorder->PendingAutoAction(), Recorder::AutoAction::kStop);
   EXPECT_FALSE(recorder->timeAutostart().isActive());
   EXPECT_EQ(settings.sound_auto_recording, 0);
   // The choice is saved.
@@ -188,13 +188,13 @@ TEST_F(RecorderFixture, UncheckingAutoDuringATakeEndsItAndDoesNotResume) {
 
 TEST_F(RecorderFixture, TakeByHandEndsByTheQuietRuleAndListeningResumes) {
   recorder->SetAutoChecked(true);
-  recorder->mmbRecordClick();
+  recorder->RecordPressed();
   ASSERT_TRUE(recorder->Recording());
   now += 7001;
   const int opens_before = input->opens;
   recorder->CheckVoiceActivation(0);
   ASSERT_EQ(rows.completed.size(), 1u);
-  EXPECT_EQ(recorder->autoAction(), Recorder::AutoAction::kListen);
+  EXPECT_EQ(recorder->PendingAutoAction(), Recorder::AutoAction::kListen);
   EXPECT_TRUE(input->Started());
   EXPECT_EQ(input->opens, opens_before);
   EXPECT_FALSE(recorder->Recording());
@@ -202,11 +202,11 @@ TEST_F(RecorderFixture, TakeByHandEndsByTheQuietRuleAndListeningResumes) {
 
 TEST_F(RecorderFixture, StopButtonEndsTheTakeWithoutResuming) {
   recorder->SetAutoChecked(true);
-  recorder->mmbRecordClick();
-  recorder->mmbStopClick();
+  recorder->RecordPressed();
+  recorder->StopPressed();
   EXPECT_FALSE(input->Opened());
   EXPECT_EQ(rows.completed.size(), 1u);
-  EXPECT_EQ(recorder->autoAction(), Recorder::AutoAction::kStop);
+  EXPECT_EQ(recorder->PendingAutoAction(), Recorder::AutoAction::kStop);
   EXPECT_FALSE(recorder->timeAutostart().isActive());
 }
 
@@ -219,14 +219,14 @@ TEST_F(RecorderFixture, PlaybackBlocksEveryDecision) {
   now += 5000;
   recorder->CheckVoiceActivation(200);
   EXPECT_EQ(recorder->levelMark(), mark);
-  EXPECT_NE(recorder->autoAction(), Recorder::AutoAction::kRecord);
+  EXPECT_NE(recorder->PendingAutoAction(), Recorder::AutoAction::kRecord);
   // A pending action is consumed without acting while playback runs or is paused.
   recorder->StopCapture(false);
-  recorder->cbAutoClick(true);
+  recorder->AutoClicked(true);
   output->Start();
   output->Pause();
   ASSERT_TRUE(recorder->timeAutostart().isActive());
-  recorder->timeAutostartTimer();
+  recorder->RunAutoAction();
   EXPECT_FALSE(input->Opened());
   EXPECT_FALSE(recorder->timeAutostart().isActive());
 }
@@ -238,7 +238,7 @@ TEST_F(RecorderFixture, UncheckedAutoTakesNoDecision) {
   recorder->CheckVoiceActivation(3);
   recorder->CheckVoiceActivation(200);
   EXPECT_EQ(recorder->levelMark(), mark);
-  EXPECT_EQ(recorder->autoAction(), Recorder::AutoAction::kStop);
+  EXPECT_EQ(recorder->PendingAutoAction(), Recorder::AutoAction::kStop);
 }
 
 }  // namespace
