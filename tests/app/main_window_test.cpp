@@ -140,7 +140,7 @@ TEST_F(MainWindowTest, SettingsDialogCancelSavesNothingAndConfirmSavesTheCopy) {
   EXPECT_EQ(after.readAll(), before);
   EXPECT_EQ(ScalarText("SELECT FTITLE1 FROM FTITLE"), "elsewhere");
   EXPECT_TRUE(window->findChild<QCheckBox*>("cbAuto")->isChecked());
-  EXPECT_TRUE(window->recorder().timeAutostart().isActive());  // listening resumes
+  EXPECT_TRUE(window->recorder().AutoActionDue());  // listening resumes
 
   window->RunSettingsDialog = [](QWidget*, AppSettings& working) {
     working.sound_level_base = 77;
@@ -151,7 +151,7 @@ TEST_F(MainWindowTest, SettingsDialogCancelSavesNothingAndConfirmSavesTheCopy) {
   EXPECT_EQ(Settings().ReadInteger("SECTION_BASE", "sound_level_base", 0), 77);
   EXPECT_EQ(Settings().ReadInteger("SECTION_BASE", "sound_auto_recording", 1), 0);
   EXPECT_FALSE(window->findChild<QCheckBox*>("cbAuto")->isChecked());
-  EXPECT_FALSE(window->recorder().timeAutostart().isActive());
+  EXPECT_FALSE(window->recorder().AutoActionDue());
 }
 
 TEST_F(MainWindowTest, ATakeInProgressWhenTheWindowEndsWithoutItsCloseStepsIsCompleted) {

@@ -70,7 +70,7 @@ TEST_F(RecorderFixture, StallOfTenSecondsOnTheWindowThreadLosesNoSampleOfATake) 
   stop = true;
   line.join();
   // The analyses queued meanwhile are all delivered afterwards, in order.
-  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == sent.size() / 2048; }));
+  ASSERT_TRUE(WaitUntil([&] { return blocks_handled == sent.size() / 2048; }));
   recorder->StopPressed();
   EXPECT_EQ(TakeAudio(take), sent);
   EXPECT_EQ(recorder->Chain().Overruns(), 0);
@@ -93,7 +93,7 @@ TEST_F(RecorderFixture, AutomaticTakeBeginsWhereTheLoudStretchBegan) {
     loud_sent.append(Bytes(loud));
     ++loud_blocks;
     const long long expected = 10 + loud_blocks;
-    ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == expected; }));
+    ASSERT_TRUE(WaitUntil([&] { return blocks_handled == expected; }));
   }
   ASSERT_EQ(recorder->PendingAutoAction(), Recorder::AutoAction::kRecord);
   EXPECT_GE(loud_blocks, 3);
@@ -165,7 +165,7 @@ TEST_F(RecorderFixture, BlocksHandedOverTogetherCountFromWhenTheyWereHeard) {
   // All ten are cut before this thread handles any, so they arrive as one batch.
   for (int i = 0; i < 5000 && recorder->Chain().NextBlockSeq() < first + 10; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == 10; }));
+  ASSERT_TRUE(WaitUntil([&] { return blocks_handled == 10; }));
   EXPECT_EQ(recorder->PendingAutoAction(), Recorder::AutoAction::kRecord) << "1.3 s of loud sound passes the 1 s start delay";
   recorder->RunAutoAction();
   ASSERT_TRUE(recorder->Recording());
@@ -214,7 +214,7 @@ TEST_F(RecorderFixture, TakeByHandHasNoHead) {
   settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
   recorder->StartCapture(false);
   input->Push(std::vector<std::uint8_t>(2048 * 5, 100));
-  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == 5; }));
+  ASSERT_TRUE(WaitUntil([&] { return blocks_handled == 5; }));
   recorder->RecordPressed();
   input->Push(std::vector<std::uint8_t>(2048, 140));
   recorder->StopPressed();
@@ -254,7 +254,7 @@ TEST_F(RecorderFixture, AFileThatCannotGrowIsReportedOncePerTakeAndRecordingGoes
   recorder->RecordPressed();
   const QString take = recorder->CurrentTakePath();
   for (int i = 0; i < 10; ++i) input->Push(std::vector<std::uint8_t>(2048, 100));
-  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == 10; }));
+  ASSERT_TRUE(WaitUntil([&] { return blocks_handled == 10; }));
   const bool reported = WaitUntil([&] { return !warnings.empty(); });
   recorder->StopPressed();
   setrlimit(RLIMIT_FSIZE, &saved);
@@ -268,7 +268,7 @@ TEST_F(RecorderFixture, AFileThatCannotGrowIsReportedOncePerTakeAndRecordingGoes
   // The next take has room again and says nothing.
   recorder->RecordPressed();
   input->Push(std::vector<std::uint8_t>(2048, 100));
-  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == 11; }));
+  ASSERT_TRUE(WaitUntil([&] { return blocks_handled == 11; }));
   recorder->StopPressed();
   QCoreApplication::processEvents();
   EXPECT_EQ(warnings.size(), 1u);
@@ -346,7 +346,7 @@ TEST_F(RecorderFixture, AShareThatStallsForAMinuteLosesNothingAndAnOverrunIsRepo
   // The share stops answering; the writer hangs in its first write.
   share.Stall(true);
   push_blocks(1);
-  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return blocks_handled == 1; }));
   // A minute of the line while the writer hangs: the ring holds all of it.
   const long long minute_blocks = 11025LL * 60 / 2048 + 1;
   push_blocks(minute_blocks);
@@ -357,9 +357,9 @@ TEST_F(RecorderFixture, AShareThatStallsForAMinuteLosesNothingAndAnOverrunIsRepo
   push_blocks(20);
   EXPECT_GT(recorder->Chain().Overruns(), 0);
   ASSERT_TRUE(WaitUntil([&] { return !warnings.empty(); }));
-  EXPECT_EQ(recorder->blockCount(), 1);
+  EXPECT_EQ(blocks_handled, 1);
   share.Stall(false);
-  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() >= 1 + minute_blocks; }, 30000));
+  ASSERT_TRUE(WaitUntil([&] { return blocks_handled >= 1 + minute_blocks; }, 30000));
   recorder->StopPressed();
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("녹음 폴더에 제때 쓰지 못해")));

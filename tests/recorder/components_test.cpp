@@ -23,6 +23,14 @@ TEST(TimeToStringTest, Forms) {
   EXPECT_EQ(TimeToString(10 * 3600000LL + 62 * 1000 + 7), "10:01:02.007");
 }
 
+TEST(ClockDigitsTest, MinutesAndSeconds) {
+  EXPECT_EQ(ClockDigits("1:05.123"), "0105");
+  EXPECT_EQ(ClockDigits("12:34.000"), "1234");
+  EXPECT_EQ(ClockDigits("1:02:03.004"), "0203");  // from an hour on: minutes and seconds of the hour
+  EXPECT_TRUE(ClockDigits("no time").isEmpty());
+  EXPECT_TRUE(ClockDigits("1:05").isEmpty());
+}
+
 TEST(VolumeStageTest, GainLimitsAndSaturation) {
   VolumeStage v;
   v.SetVolume(40000);

@@ -421,10 +421,12 @@ TEST_F(DbFaults, CallersReadOnTheLineWhileTheServerIsAway) {
     q.Exec();
   }
   long long blocks = 0;
+  long long handled = 0;  // every block that reaches this thread shows its level
+  QObject::connect(program.recorder.get(), &Recorder::levelChanged, [&] { ++handled; });
   auto push = [&](const std::vector<std::uint8_t>& bytes) {
     program.input->Push(bytes);
     blocks += static_cast<long long>(bytes.size() / kCaptureBlockBytes);
-    ASSERT_TRUE(WaitUntil([&] { return program.recorder->blockCount() == blocks; }));
+    ASSERT_TRUE(WaitUntil([&] { return handled == blocks; }));
   };
 
   // An answered take, its row written; the server goes, then the caller ID comes.

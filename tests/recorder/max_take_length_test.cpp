@@ -60,7 +60,7 @@ TEST_F(MaxTakeLength, ATakeAtTheMaximumGoesOnInANewFileWithItsOwnRow) {
     ASSERT_EQ(rows.completed.size(), 1u);
     EXPECT_EQ(rows.completed[0].file_name, QFileInfo(first).fileName());
     EXPECT_EQ(recorder->PlayerFile(), first);
-    EXPECT_FALSE(recorder->timeAutostart().isActive());
+    EXPECT_FALSE(recorder->AutoActionDue());
     recorder->StopPressed();
     ASSERT_EQ(rows.completed.size(), 2u);
     EXPECT_EQ(rows.completed[1].file_name, QFileInfo(second).fileName());
@@ -80,7 +80,7 @@ TEST_F(MaxTakeLength, TheCallersNumberGoesOnEveryFilesRow) {
   std::vector<std::uint8_t> bytes = line_signals::ToUnsigned8(line);
   bytes.resize(bytes.size() / kCaptureBlockBytes * kCaptureBlockBytes);
   input->Push(bytes);
-  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == static_cast<long long>(bytes.size() / kCaptureBlockBytes); }));
+  ASSERT_TRUE(WaitUntil([&] { return blocks_handled == static_cast<long long>(bytes.size() / kCaptureBlockBytes); }));
   ASSERT_EQ(rows.callers.size(), 1u);
   EXPECT_EQ(rows.callers[0].record_id, QStringLiteral("id1"));
   EXPECT_EQ(rows.callers[0].caller.telno, "010)1234-5678");
@@ -130,7 +130,7 @@ TEST_F(MaxTakeLength, ANewFileThatCannotBeMadeLeavesTheTakeInItsFile) {
   EXPECT_TRUE(rows.completed.empty());
   // The sound still reaches the first file; the next try is a maximum later.
   input->Push(std::vector<std::uint8_t>(2048, 100));
-  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return blocks_handled == 1; }));
   FeedLoud(now, *recorder, kMinute - 200);
   EXPECT_EQ(warnings.count(), 1);
   recorder->StopPressed();

@@ -32,7 +32,7 @@ TEST_F(RecorderFixture, ApplyAudioSettingsCorrectsVolumesAndTheInputDevice) {
   EXPECT_TRUE(recorder->AutoChecked());
   EXPECT_TRUE(recorder->AutoRestart());
   EXPECT_EQ(recorder->PendingAutoAction(), Recorder::AutoAction::kListen);
-  EXPECT_TRUE(recorder->timeAutostart().isActive());
+  EXPECT_TRUE(recorder->AutoActionDue());
   EXPECT_FALSE(input->Opened());  // listening begins only when the timer fires
   recorder->RunAutoAction();
   EXPECT_TRUE(input->Started());
@@ -76,10 +76,10 @@ TEST_F(RecorderFixture, WithNothingShowingItTheClockRestsAndIsCurrentOnceShownAg
   recorder->SetDisplayShown(true);
   ASSERT_FALSE(digits.isEmpty()) << "shown again, the clock is brought up to date at once";
   EXPECT_EQ(digits.last().at(0).toString(), "0002");
-  EXPECT_TRUE(recorder->timeRec().isActive());
+  EXPECT_TRUE(recorder->ClockTicking());
   recorder->StopPressed();
   EXPECT_FALSE(recorder->ClockRunning());
-  EXPECT_FALSE(recorder->timeRec().isActive());
+  EXPECT_FALSE(recorder->ClockTicking());
 }
 
 TEST_F(RecorderFixture, PlayIsOffUntilATakeHasEndedThenPlaysIt) {
@@ -103,9 +103,8 @@ TEST_F(RecorderFixture, PlayIsOffUntilATakeHasEndedThenPlaysIt) {
   EXPECT_FALSE(output->Paused());
   output->EndOfFile();
   EXPECT_FALSE(output->Started());
-  EXPECT_EQ(recorder->playPosition(), 0);
   EXPECT_EQ(recorder->TransportButtons(), (Buttons{true, true, true, false, false}));
-  EXPECT_FALSE(recorder->timeAutostart().isActive());
+  EXPECT_FALSE(recorder->AutoActionDue());
   EXPECT_FALSE(input->Opened());
 }
 
@@ -149,11 +148,8 @@ TEST_F(RecorderFixture, SeekingContinuesFromTheReleasedPositionOnlyDuringPlaybac
   ASSERT_TRUE(output->Started());
   const Buttons before = recorder->TransportButtons();
   recorder->PositionDragStarted();
-  EXPECT_TRUE(recorder->sliderTracking());
   recorder->PositionDragEnded(1234);
-  EXPECT_FALSE(recorder->sliderTracking());
   EXPECT_EQ(output->Position(), 1234);
-  EXPECT_EQ(recorder->playPosition(), 1234);
   EXPECT_EQ(output->resets, 1);
   EXPECT_TRUE(output->Started());
   EXPECT_FALSE(output->Paused());
@@ -172,11 +168,10 @@ TEST_F(RecorderFixture, DraggingTheSpeakerVolumeFreezesClockAndButtons) {
   EXPECT_EQ(recorder->TransportButtons(), (Buttons{}));  // unchanged from the start
   EXPECT_FALSE(recorder->ClockRunning());
   recorder->SpeakerVolumeMoved(8000);
-  EXPECT_EQ(recorder->SpeakerVolume().Volume(), 8000);
+  EXPECT_EQ(recorder->SpeakerVolumePosition(), 8000);
   EXPECT_EQ(shown.last().at(0).toString(), "8000");
   recorder->SpeakerVolumeDragEnded(9000);
-  EXPECT_EQ(recorder->SpeakerVolume().Volume(), 9000);
-  EXPECT_FALSE(recorder->sliderTracking());
+  EXPECT_EQ(recorder->SpeakerVolumePosition(), 9000);
   recorder->StopPressed();
   EXPECT_EQ(recorder->TransportButtons(), (Buttons{true, true, false, false, false}));
 }
@@ -215,10 +210,10 @@ TEST_F(RecorderFixture, ANewTakeIsNotEndedByWhatThePreviousTakesEndScheduled) {
   const QString second = recorder->CurrentTakePath();
   ASSERT_NE(second, first);
   ASSERT_EQ(rows.completed.size(), 1u);
-  EXPECT_FALSE(recorder->timeAutostart().isActive());
-  const auto blocks = recorder->blockCount();
+  EXPECT_FALSE(recorder->AutoActionDue());
+  const auto blocks = blocks_handled;
   input->Push(std::vector<std::uint8_t>(2048, 110));
-  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == blocks + 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return blocks_handled == blocks + 1; }));
   EXPECT_TRUE(recorder->Recording());
 
   // Listening asked for while a take is open ends that take properly before listening.
@@ -229,9 +224,9 @@ TEST_F(RecorderFixture, ANewTakeIsNotEndedByWhatThePreviousTakesEndScheduled) {
   ASSERT_EQ(rows.completed.size(), 2u);
   EXPECT_EQ(rows.completed[1].file_name, QFileInfo(second).fileName());
   EXPECT_EQ(rows.completed[1].size, 2048);
-  const auto listened = recorder->blockCount();
+  const auto listened = blocks_handled;
   input->Push(std::vector<std::uint8_t>(2048, 120));  // listening: written nowhere
-  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == listened + 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return blocks_handled == listened + 1; }));
   EXPECT_EQ(WaveDataSize(second), 2048);
   recorder->StopPressed();
 }
@@ -252,7 +247,7 @@ TEST_F(RecorderFixture, ATakeWhoseDeviceFailedToStartEndsWhenStopCloses) {
   recorder->RecordPressed();
   const QString take = recorder->CurrentTakePath();
   input->Push(std::vector<std::uint8_t>(2048, 100));
-  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return blocks_handled == 1; }));
   recorder->StopPressed();
   ASSERT_EQ(rows.completed.size(), 2u);
   EXPECT_EQ(rows.completed[1].file_name, QFileInfo(take).fileName());
@@ -267,10 +262,11 @@ TEST_F(RecorderFixture, ATakeWhoseFileCannotBeMadeLeavesNoRowAndSaysSoOnce) {
     SCOPED_TRACE(bad);
     QSignalSpy errors(recorder.get(), &Recorder::errorMessage);
     QSignalSpy warnings(recorder.get(), &Recorder::warningMessage);
+    QSignalSpy counted(recorder.get(), &Recorder::takesCountChanged);
     settings.RECORD_WAVEIN_RECORD_PATH = folder.File(bad).toStdString();
     recorder->RecordPressed();
     EXPECT_TRUE(rows.inserted.empty());
-    EXPECT_EQ(recorder->takesThisRun(), 0);
+    EXPECT_EQ(counted.count(), 0) << "no take is counted";
     EXPECT_EQ(errors.count(), 0);
     ASSERT_EQ(warnings.count(), 1);
     EXPECT_TRUE(warnings[0][0].toString().startsWith(QStringLiteral("녹음 파일을 만들지 못해")));
@@ -307,7 +303,7 @@ TEST_F(RecorderFixture, WithAutoOnAFailedTakeFileIsTriedAgainAtTheNextCallNotDur
   ASSERT_TRUE(QDir().mkpath(folder.File("plain_file/DataVoice")));
   for (int i = 0; i < 40; ++i) block(i % 8 == 0 ? 0 : 60);
   EXPECT_EQ(recorder->PendingAutoAction(), Recorder::AutoAction::kListen);
-  EXPECT_FALSE(recorder->timeAutostart().isActive());
+  EXPECT_FALSE(recorder->AutoActionDue());
   EXPECT_EQ(warnings.count(), 1);
 
   // The call ends (quiet for the end delay); the next one is recorded with its row.
@@ -346,19 +342,6 @@ TEST_F(RecorderFixture, TakesInOneSecondGetTheirOwnNamesRowsAndEditor) {
   EXPECT_EQ(rows.completed[1].record_id, "id2");
   EXPECT_EQ(rows.completed[1].file_name, "20150801_143005_000002.wav");
   EXPECT_EQ(rows.completed[1].end, fixed);
-}
-
-TEST_F(RecorderFixture, ClockShowsMinutesAndSeconds) {
-  QSignalSpy digits(recorder.get(), &Recorder::clockDigitsChanged);
-  recorder->ShowClock("1:05.123");
-  recorder->ShowClock("12:34.000");
-  recorder->ShowClock("1:02:03.004");  // from an hour on: minutes and seconds of the hour
-  recorder->ShowClock("no time");
-  recorder->ShowClock("1:05");
-  ASSERT_EQ(digits.count(), 3);
-  EXPECT_EQ(digits.at(0).at(0).toString(), "0105");
-  EXPECT_EQ(digits.at(1).at(0).toString(), "1234");
-  EXPECT_EQ(digits.at(2).at(0).toString(), "0203");
 }
 
 TEST_F(RecorderFixture, ClockTimerBlinksWhileRecordingAndShowsThePosition) {
