@@ -264,7 +264,6 @@ PlaybackHooks TfrmVespermallow::Playback() {
     return recorder_->Output() && (recorder_->Output()->Started() || recorder_->Output()->Paused());
   };
   hooks.StopPlayback = [this] { recorder_->StopPlayback(); };
-  hooks.PlayInExternalPlayer = [this](const QString& path) { recorder_->PlayInExternalPlayer(path); };
   hooks.RecordingFolder = [this] { return dm_.app_settings.RECORD_WAVEIN_RECORD_PATH.text(); };
   return hooks;
 }
@@ -536,22 +535,22 @@ void TfrmVespermallow::BindRecorder() {
     sbLineNumber_->show();
   });
 
-  connect(mmbRecord, &QAbstractButton::clicked, r, &Recorder::mmbRecordClick);
-  connect(mmRecording2, &QAbstractButton::clicked, r, &Recorder::mmbRecordClick);
-  connect(mmbStop, &QAbstractButton::clicked, r, &Recorder::mmbStopClick);
-  connect(mmbPause, &QAbstractButton::clicked, r, &Recorder::mmbPauseClick);
-  connect(mmbPlay, &QAbstractButton::clicked, r, &Recorder::mmbPlayClick);
+  connect(mmbRecord, &QAbstractButton::clicked, r, &Recorder::RecordPressed);
+  connect(mmRecording2, &QAbstractButton::clicked, r, &Recorder::RecordPressed);
+  connect(mmbStop, &QAbstractButton::clicked, r, &Recorder::StopPressed);
+  connect(mmbPause, &QAbstractButton::clicked, r, &Recorder::PausePressed);
+  connect(mmbPlay, &QAbstractButton::clicked, r, &Recorder::PlayPressed);
   connect(cbAuto, &QCheckBox::clicked, this, [this](bool checked) {
-    recorder_->cbAutoClick(checked);
+    recorder_->AutoClicked(checked);
     dm_.SaveSettings(dm_.app_settings);
   });
-  connect(mmsMicvolume, &QAbstractSlider::valueChanged, r, &Recorder::mmsMicvolumeChange);
-  connect(mmsPosition, &QAbstractSlider::sliderPressed, r, &Recorder::mmsPositionTrack);
-  connect(mmsPosition, &QAbstractSlider::sliderReleased, this, [this] { recorder_->mmsPositionTrackEnd(mmsPosition->value()); });
-  connect(mmsSpeekvolume, &QAbstractSlider::valueChanged, r, &Recorder::mmsSpeekvolumeChange);
-  connect(mmsSpeekvolume, &QAbstractSlider::sliderPressed, r, &Recorder::mmsSpeekvolumeTrack);
+  connect(mmsMicvolume, &QAbstractSlider::valueChanged, r, &Recorder::MicVolumeMoved);
+  connect(mmsPosition, &QAbstractSlider::sliderPressed, r, &Recorder::PositionDragStarted);
+  connect(mmsPosition, &QAbstractSlider::sliderReleased, this, [this] { recorder_->PositionDragEnded(mmsPosition->value()); });
+  connect(mmsSpeekvolume, &QAbstractSlider::valueChanged, r, &Recorder::SpeakerVolumeMoved);
+  connect(mmsSpeekvolume, &QAbstractSlider::sliderPressed, r, &Recorder::SpeakerVolumeDragStarted);
   connect(mmsSpeekvolume, &QAbstractSlider::sliderReleased, this,
-          [this] { recorder_->mmsSpeekvolumeTrackEnd(mmsSpeekvolume->value()); });
+          [this] { recorder_->SpeakerVolumeDragEnded(mmsSpeekvolume->value()); });
 }
 
 void TfrmVespermallow::ShowLevel(int level, Recorder::LevelColour colour) {
@@ -874,7 +873,7 @@ void TfrmVespermallow::mmbConfigClick() {
   const bool auto_on = dm_.app_settings.sound_auto_recording != 0;
   if (cbAuto->isChecked() != auto_on) {
     cbAuto->setChecked(auto_on);
-    recorder_->cbAutoClick(auto_on);
+    recorder_->AutoClicked(auto_on);
   }
   recorder_->ResumeAutoListening(auto_on);
 }

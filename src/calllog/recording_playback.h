@@ -16,7 +16,8 @@ struct PlaybackHooks {
   // True while the main window's own output device is started or paused.
   std::function<bool()> IsOwnPlayerRunning;
   std::function<void()> StopPlayback;
-  // Hands a recording (full path, known to exist) to the outside player.
+  // Hands a recording (full path, known to exist) to the outside player; default:
+  // DefaultPlayInExternalPlayer.
   std::function<void(const QString& path)> PlayInExternalPlayer;
   // The recordings folder; default: RECORD_WAVEIN_RECORD_PATH of the settings.
   std::function<QString()> RecordingFolder;

@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
     done_check.setInterval(1000);
     QObject::connect(&done_check, &QTimer::timeout, [&] {
       if (file_input->AtEnd() && !recorder.TakeInProgress() &&
-          recorder.autoAction() != Recorder::AutoAction::kRecord) {
+          recorder.PendingAutoAction() != Recorder::AutoAction::kRecord) {
         recorder.Shutdown();
         QCoreApplication::quit();
       }

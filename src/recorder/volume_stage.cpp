@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-void VolumeStage::SetVolumeValues(int /*channel*/, int value) {
+void VolumeStage::SetVolume(int value) {
   volume_.store(std::clamp(value, 0, kMax), std::memory_order_relaxed);
 }
 

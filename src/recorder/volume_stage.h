@@ -13,10 +13,10 @@ class VolumeStage {
   static constexpr int kUnity = 16384;
   static constexpr int kMax = 32768;
 
-  explicit VolumeStage(int volume = kUnity) { SetVolumeValues(0, volume); }
+  explicit VolumeStage(int volume = kUnity) { SetVolume(volume); }
 
-  // The channel argument is kept for the callers' form; one gain applies to all channels.
-  void SetVolumeValues(int channel, int value);
+  // One gain for all channels.
+  void SetVolume(int value);
   int Volume() const { return volume_.load(std::memory_order_relaxed); }
 
   // Scales PCM in place, with saturation.

@@ -279,7 +279,7 @@ TEST_F(DatabaseLost, EndingWhileTheServerDoesNotAnswerLeavesTheRowToTheNextStart
   QString during;
   {
     ServerFreeze freeze(server, 60000);
-    window->recorder().mmbRecordClick();
+    window->recorder().RecordPressed();
     during = QFileInfo(window->recorder().CurrentTakePath()).fileName();
     input->Push(std::vector<std::uint8_t>(4096, 128));
     dm->app_settings.main_history_select_limit = 77;

@@ -154,7 +154,7 @@ TEST_F(MainWindowTest, SettingsDialogCancelSavesNothingAndConfirmSavesTheCopy) {
   EXPECT_EQ(after.readAll(), before);
   EXPECT_EQ(ScalarText("SELECT FTITLE1 FROM FTITLE"), "elsewhere");
   EXPECT_TRUE(window->findChild<QCheckBox*>("cbAuto")->isChecked());
-  EXPECT_TRUE(window->recorder().timeAutostart().isActive());  // listening resumes
+  EXPECT_TRUE(window->recorder().AutoActionDue());  // listening resumes
 
   window->RunSettingsDialog = [](QWidget*, AppSettings& working) {
     working.sound_level_base = 77;
@@ -165,7 +165,7 @@ TEST_F(MainWindowTest, SettingsDialogCancelSavesNothingAndConfirmSavesTheCopy) {
   EXPECT_EQ(Settings().ReadInteger("SECTION_BASE", "sound_level_base", 0), 77);
   EXPECT_EQ(Settings().ReadInteger("SECTION_BASE", "sound_auto_recording", 1), 0);
   EXPECT_FALSE(window->findChild<QCheckBox*>("cbAuto")->isChecked());
-  EXPECT_FALSE(window->recorder().timeAutostart().isActive());
+  EXPECT_FALSE(window->recorder().AutoActionDue());
 }
 
 TEST_F(MainWindowTest, ATakeInProgressWhenTheWindowEndsWithoutItsCloseStepsIsCompleted) {
@@ -249,8 +249,8 @@ TEST_F(MainWindowTest, TakesGoToTheTopOfTheListWhichKeepsItsLimit) {
   db::DataSet& ds = window->recentList().fqrTel();
   EXPECT_EQ(ds.FetchedCount(), 80);
   for (int i = 0; i < 3; ++i) {
-    window->recorder().mmbRecordClick();
-    window->recorder().mmbStopClick();
+    window->recorder().RecordPressed();
+    window->recorder().StopPressed();
   }
   const QString last = QFileInfo(window->recorder().PlayerFile()).fileName();
   ASSERT_TRUE(WaitUntil([&] {
@@ -295,14 +295,14 @@ TEST_F(MainWindowTest, TheRecentListActsOnTheHighlightedRowWhileATakeStarts) {
   EXPECT_EQ(grid->currentIndex().row(), 2);  // the highlight stayed on old_2
   list.nnPlayClick();
   EXPECT_TRUE(played.endsWith(QStringLiteral("/old_2.wav"))) << played.toStdString();
-  window->recorder().mmbStopClick();
+  window->recorder().StopPressed();
 
   start_take();
   // The list was read again as the take started: the first press after that selects only.
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, row_centre(3));
   QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, row_centre(3));
   EXPECT_EQ(opened_oid, QString::fromStdString(chosen_oid));
-  window->recorder().mmbStopClick();
+  window->recorder().StopPressed();
 
   start_take();
   const std::string take_file = QFileInfo(window->recorder().CurrentTakePath()).fileName().toStdString();
@@ -323,7 +323,7 @@ TEST_F(MainWindowTest, TheRecentListActsOnTheHighlightedRowWhileATakeStarts) {
   ASSERT_EQ(shown.size(), 1);
   EXPECT_TRUE(shown[0].contains(QString::fromUtf8("녹음 중인 통화는 삭제할 수 없습니다"))) << shown[0].toStdString();
   EXPECT_EQ(ScalarText("SELECT COUNT(*) FROM VESPERMALLOW WHERE RECFILE = '" + take_file + "'"), "1");
-  window->recorder().mmbStopClick();
+  window->recorder().StopPressed();
   EXPECT_NE(ScalarText("SELECT RECFILESIZE FROM VESPERMALLOW WHERE RECFILE = '" + take_file + "'"), "0");
 }
 
@@ -334,9 +334,9 @@ TEST_F(MainWindowTest, WithoutADatabaseTheWindowStartsEmptyAndStillRecordsToFile
   auto window = MakeWindow();
   ShowAndWait(*window);
   EXPECT_EQ(window->recentList().model()->rowCount(), 0);
-  window->recorder().mmbRecordClick();
+  window->recorder().RecordPressed();
   input_->Push(std::vector<std::uint8_t>(4096, 100));
-  window->recorder().mmbStopClick();
+  window->recorder().StopPressed();
   const QStringList files = QDir(tdb_.folder().File("DataVoice")).entryList(QDir::Files);
   ASSERT_EQ(files.size(), 1);
   EXPECT_TRUE(files[0].endsWith("_000001.wav"));
@@ -411,7 +411,7 @@ TEST_F(MainWindowTest, ACallerIdReadOnTheLineFillsTheTakeTheListTheEditorAndTheS
 
   // The call is answered and a take starts (the record button is disabled while listening): its row
   // and the editor opened for it have the caller.
-  window->recorder().mmbRecordClick();
+  window->recorder().RecordPressed();
   ASSERT_TRUE(window->recorder().Recording());
   db::DataSet& list = window->recentList().fqrTel();
   EXPECT_EQ(list.FieldByName("TELNO").AsString(), "010)1234-5678");

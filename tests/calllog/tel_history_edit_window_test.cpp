@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFocusEvent>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest/QTest>
@@ -286,18 +288,25 @@ TEST_F(EditorTest, TextBeyondTheColumnsBytesIsRefusedWithAMessage) {
 TEST_F(EditorTest, DefaultOutsidePlayerGetsThePathAsItsOneArgument) {
   const QString log = tdb_.folder().File("played.txt");
   const QString player = tdb_.folder().File("player.sh");
-  tdb_.folder().WriteFile("player.sh", QString("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(log).toUtf8());
+  tdb_.folder().WriteFile("player.sh", QString("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '%1'\n").arg(log).toUtf8());
   QFile::setPermissions(player, QFile::permissions(player) | QFileDevice::ExeOwner);
-  const QString wav = tdb_.folder().File("DataVoice/it's a take.wav");
-  tdb_.folder().WriteFile("DataVoice/it's a take.wav", "RIFF");
+  // A name no shell may see: quotes, blanks, a command substitution and a separator.
+  const QString name = QStringLiteral("DataVoice/it's a b $(touch pwned) ;x.wav");
+  const QString wav = tdb_.folder().File(name);
+  tdb_.folder().WriteFile(name, "RIFF");
   dm_.app_settings.RECORD_WAVE_PLAYER = cp949::FromQStringLossy(player);
   dm_.app_settings.RECORD_WAVEOUT_DEVICEID = -2;  // no usable output: not handed over
   EXPECT_FALSE(DefaultPlayInExternalPlayer(dm_.app_settings, wav));
   dm_.app_settings.RECORD_WAVEOUT_DEVICEID = -1;  // the system's default output
   EXPECT_FALSE(DefaultPlayInExternalPlayer(dm_.app_settings, tdb_.folder().File("DataVoice/none.wav")));
+  QThread::msleep(300);
+  EXPECT_FALSE(QFile::exists(log));
   EXPECT_TRUE(DefaultPlayInExternalPlayer(dm_.app_settings, wav));
   ASSERT_TRUE(WaitUntil([&] { return QFile::exists(log) && !tdb_.folder().ReadFile("played.txt").isEmpty(); }));
-  EXPECT_EQ(QString::fromUtf8(tdb_.folder().ReadFile("played.txt")), wav);
+  QThread::msleep(100);
+  EXPECT_EQ(QString::fromUtf8(tdb_.folder().ReadFile("played.txt")), "1\n" + wav + "\n");
+  EXPECT_FALSE(QFile::exists(tdb_.folder().File("pwned")));
+  EXPECT_FALSE(QDir::current().exists(QStringLiteral("pwned")));
 }
 
 TEST_F(EditorTest, FindMemberByPhonePrefixNameOrBoth) {

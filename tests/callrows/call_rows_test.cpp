@@ -172,9 +172,9 @@ TEST(CallRows, TakesGetTheirRowsThroughTheWriterBothProgramsUse) {
   Recorder recorder(&settings, std::move(in), std::make_unique<ManualOutput>());
   recorder.SetCallRows(&rows);
   const auto take = [&] {
-    recorder.mmbRecordClick();
+    recorder.RecordPressed();
     input->Push(std::vector<std::uint8_t>(4096, 128));
-    recorder.mmbStopClick();
+    recorder.StopPressed();
     rows.Drain();
     return recorder.PlayerFile();
   };

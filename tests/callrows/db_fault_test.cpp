@@ -83,13 +83,13 @@ class DbFaults : public ::testing::Test {
     // One take of `bytes` bytes of line, `seconds` long; `during` runs in the middle of it.
     QString Take(int bytes, int seconds, const std::function<void()>& during = {}) {
       now = now.addSecs(60);
-      recorder->mmbRecordClick();
+      recorder->RecordPressed();
       const QString path = recorder->CurrentTakePath();
       input->Push(std::vector<std::uint8_t>(static_cast<std::size_t>(bytes / 2), 128));
       if (during) during();
       input->Push(std::vector<std::uint8_t>(static_cast<std::size_t>(bytes - bytes / 2), 128));
       now = now.addSecs(seconds);
-      recorder->mmbStopClick();
+      recorder->StopPressed();
       return path;
     }
     ManualInput* input = nullptr;
@@ -421,15 +421,17 @@ TEST_F(DbFaults, CallersReadOnTheLineWhileTheServerIsAway) {
     q.Exec();
   }
   long long blocks = 0;
+  long long handled = 0;  // every block that reaches this thread shows its level
+  QObject::connect(program.recorder.get(), &Recorder::levelChanged, [&] { ++handled; });
   auto push = [&](const std::vector<std::uint8_t>& bytes) {
     program.input->Push(bytes);
     blocks += static_cast<long long>(bytes.size() / kCaptureBlockBytes);
-    ASSERT_TRUE(WaitUntil([&] { return program.recorder->blockCount() == blocks; }));
+    ASSERT_TRUE(WaitUntil([&] { return handled == blocks; }));
   };
 
   // An answered take, its row written; the server goes, then the caller ID comes.
   program.now = program.now.addSecs(60);
-  program.recorder->mmbRecordClick();
+  program.recorder->RecordPressed();
   const QString answered = program.recorder->CurrentTakePath();
   push(LineBlocks(line_signals::Tone(0.5, 0, 0, 11025)));
   ASSERT_EQ(Rows().size(), 1u);
@@ -438,7 +440,7 @@ TEST_F(DbFaults, CallersReadOnTheLineWhileTheServerIsAway) {
   push(LineBlocks(line_signals::Tone(2.5, 800, 0.5, 11025)));  // somebody speaks
   program.now = program.now.addSecs(30);
   const QDateTime answered_end = program.now;
-  program.recorder->mmbStopClick();
+  program.recorder->StopPressed();
 
   // Listening: a caller ID, and no take within the window.
   program.now = program.now.addSecs(60);
@@ -450,12 +452,12 @@ TEST_F(DbFaults, CallersReadOnTheLineWhileTheServerIsAway) {
 
   // A take whose row cannot be written either, with a caller ID and rings only.
   program.now = program.now.addSecs(60);
-  program.recorder->mmbRecordClick();
+  program.recorder->RecordPressed();
   const QString unanswered = program.recorder->CurrentTakePath();
   push(CallerIdBurst("0299998888"));
   program.now = program.now.addSecs(20);
   const QDateTime unanswered_end = program.now;
-  program.recorder->mmbStopClick();
+  program.recorder->StopPressed();
 
   EXPECT_EQ(shown, (QStringList{QStringLiteral("발신번호: 010)1234-5678"), QStringLiteral("발신번호: 010)1234-5678"),
                                 QStringLiteral("발신번호: 02)9999-8888")}));

@@ -82,13 +82,13 @@ TEST_F(AudioPathTest, CaptureRecordsATakeOfAToneFromTheDefaultInput) {
   const QString tone = folder.File("tone.wav");
   ASSERT_TRUE(test_sounds::Tone(tone, 2.0, 1000, 0.5));
 
-  recorder.mmbRecordClick();
+  recorder.RecordPressed();
   ASSERT_TRUE(recorder.Input()->Started());
   ASSERT_TRUE(WaitUntil([&] { return levels.size() >= 3; }, 10000));  // the device delivers blocks
   server.FeedAsync(tone);
   server.WaitFeed();
   WaitUntil([] { return false; }, 600);  // the tail of the tone through the server
-  recorder.mmbStopClick();
+  recorder.StopPressed();
   const QString take = recorder.PlayerFile();
   ASSERT_FALSE(take.isEmpty());
   const auto [from, to] = LoudSpan(take, 0.2);
@@ -111,15 +111,15 @@ TEST_F(AudioPathTest, PlaybackOfATakeReachesTheOutputWholeIncludingItsEnd) {
   Recorder recorder(&settings, std::move(in), std::make_unique<PortAudioOutput>());
   recorder.ApplyAudioSettings();
   // A take of two seconds of tone that ends at full level: a cut end would show.
-  recorder.mmbRecordClick();
+  recorder.RecordPressed();
   input->Push(Tone8(11025 * 2, 700, 80));
-  recorder.mmbStopClick();
+  recorder.StopPressed();
   ASSERT_TRUE(recorder.TransportButtons().play);
   QSignalSpy stopped(recorder.Output(), &WaveOutput::stopped);
   const QString heard = folder.File("heard.wav");
   ASSERT_TRUE(server.StartTap(heard));
   WaitUntil([] { return false; }, 300);
-  recorder.mmbPlayClick();
+  recorder.PlayPressed();
   ASSERT_TRUE(recorder.Output()->Started());
   ASSERT_TRUE(WaitUntil([&] { return stopped.count() > 0; }, 10000));
   // The end is reported only once it has been played: what the tap holds now is all there will be.
@@ -135,7 +135,7 @@ TEST_F(AudioPathTest, PlaybackOfATakeReachesTheOutputWholeIncludingItsEnd) {
   const QString again = folder.File("heard_again.wav");
   ASSERT_TRUE(server.StartTap(again));
   WaitUntil([] { return false; }, 300);
-  recorder.mmbPlayClick();
+  recorder.PlayPressed();
   ASSERT_TRUE(WaitUntil([&] { return stopped.count() > 1; }, 10000));
   server.StopTap();
   const auto [again_from, again_to] = LoudSpan(again, 0.2);

@@ -37,7 +37,7 @@ QByteArray Bytes(const std::vector<std::uint8_t>& v) {
 
 TEST_F(RecorderFixture, StallOfTenSecondsOnTheWindowThreadLosesNoSampleOfATake) {
   settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
-  recorder->mmbRecordClick();
+  recorder->RecordPressed();
   ASSERT_TRUE(recorder->Recording());
   const QString take = recorder->CurrentTakePath();
   // The device's thread delivers blocks at the line's pace, with a pattern that shows any gap.
@@ -70,8 +70,8 @@ TEST_F(RecorderFixture, StallOfTenSecondsOnTheWindowThreadLosesNoSampleOfATake) 
   stop = true;
   line.join();
   // The analyses queued meanwhile are all delivered afterwards, in order.
-  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == sent.size() / 2048; }));
-  recorder->mmbStopClick();
+  ASSERT_TRUE(WaitUntil([&] { return blocks_handled == sent.size() / 2048; }));
+  recorder->StopPressed();
   EXPECT_EQ(TakeAudio(take), sent);
   EXPECT_EQ(recorder->Chain().Overruns(), 0);
 }
@@ -87,26 +87,26 @@ TEST_F(RecorderFixture, AutomaticTakeBeginsWhereTheLoudStretchBegan) {
   for (int i = 0; i < 10; ++i) input->Push(quiet);
   int loud_blocks = 0;
   // Loud blocks until the take is scheduled (the stretch must last 500 ms: 3 or 4 blocks).
-  while (recorder->autoAction() != Recorder::AutoAction::kRecord && loud_blocks < 20) {
+  while (recorder->PendingAutoAction() != Recorder::AutoAction::kRecord && loud_blocks < 20) {
     const auto loud = Tone8(2048, 700 + 50 * loud_blocks, 100, 2048LL * loud_blocks);
     input->Push(loud);
     loud_sent.append(Bytes(loud));
     ++loud_blocks;
     const long long expected = 10 + loud_blocks;
-    ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == expected; }));
+    ASSERT_TRUE(WaitUntil([&] { return blocks_handled == expected; }));
   }
-  ASSERT_EQ(recorder->autoAction(), Recorder::AutoAction::kRecord);
+  ASSERT_EQ(recorder->PendingAutoAction(), Recorder::AutoAction::kRecord);
   EXPECT_GE(loud_blocks, 3);
   // The half second of the timer goes by on the line before the take starts.
   const auto more = Tone8(2048 * 2, 900, 100);
   input->Push(more);
   loud_sent.append(Bytes(more));
-  recorder->timeAutostartTimer();
+  recorder->RunAutoAction();
   ASSERT_TRUE(recorder->Recording());
   const auto after = Tone8(2048 * 3, 1100, 100);
   input->Push(after);
   loud_sent.append(Bytes(after));
-  recorder->mmbStopClick();
+  recorder->StopPressed();
   // The file holds one quiet block of margin, then every loud block from the first on.
   const QByteArray expected = Bytes(quiet) + loud_sent;
   EXPECT_EQ(TakeAudio(recorder->PlayerFile()), expected);
@@ -120,8 +120,8 @@ TEST_F(RecorderFixture, TheHeadOfAnAutomaticTakeNeverRepeatsTheEndOfThePreviousT
   recorder->StartCapture(false);
   // A loud block schedules a take at once (no start delay); the take runs.
   input->Push(Tone8(2048, 700, 100));
-  ASSERT_TRUE(WaitUntil([&] { return recorder->autoAction() == Recorder::AutoAction::kRecord; }));
-  recorder->timeAutostartTimer();
+  ASSERT_TRUE(WaitUntil([&] { return recorder->PendingAutoAction() == Recorder::AutoAction::kRecord; }));
+  recorder->RunAutoAction();
   ASSERT_TRUE(recorder->Recording());
   const QString first = recorder->CurrentTakePath();
   // Its last block reaches the file but the take ends before the window has seen it (a take
@@ -134,11 +134,11 @@ TEST_F(RecorderFixture, TheHeadOfAnAutomaticTakeNeverRepeatsTheEndOfThePreviousT
   recorder->StartCapture(false);
   const auto fresh = Tone8(2048, 900, 100);
   input->Push(fresh);
-  ASSERT_TRUE(WaitUntil([&] { return recorder->autoAction() == Recorder::AutoAction::kRecord; }));
-  recorder->timeAutostartTimer();
+  ASSERT_TRUE(WaitUntil([&] { return recorder->PendingAutoAction() == Recorder::AutoAction::kRecord; }));
+  recorder->RunAutoAction();
   ASSERT_TRUE(recorder->Recording());
   ASSERT_NE(recorder->CurrentTakePath(), first);
-  recorder->mmbStopClick();
+  recorder->StopPressed();
   EXPECT_EQ(TakeAudio(recorder->PlayerFile()), Bytes(fresh));
 }
 
@@ -165,13 +165,13 @@ TEST_F(RecorderFixture, BlocksHandedOverTogetherCountFromWhenTheyWereHeard) {
   // All ten are cut before this thread handles any, so they arrive as one batch.
   for (int i = 0; i < 5000 && recorder->Chain().NextBlockSeq() < first + 10; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == 10; }));
-  EXPECT_EQ(recorder->autoAction(), Recorder::AutoAction::kRecord) << "1.3 s of loud sound passes the 1 s start delay";
-  recorder->timeAutostartTimer();
+  ASSERT_TRUE(WaitUntil([&] { return blocks_handled == 10; }));
+  EXPECT_EQ(recorder->PendingAutoAction(), Recorder::AutoAction::kRecord) << "1.3 s of loud sound passes the 1 s start delay";
+  recorder->RunAutoAction();
   ASSERT_TRUE(recorder->Recording());
   const auto after = Tone8(2048, 1100, 100);
   input->Push(after);
-  recorder->mmbStopClick();
+  recorder->StopPressed();
   EXPECT_EQ(TakeAudio(recorder->PlayerFile()), Bytes(quiet) + loud_sent + Bytes(after));
 }
 
@@ -214,10 +214,10 @@ TEST_F(RecorderFixture, TakeByHandHasNoHead) {
   settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
   recorder->StartCapture(false);
   input->Push(std::vector<std::uint8_t>(2048 * 5, 100));
-  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == 5; }));
-  recorder->mmbRecordClick();
+  ASSERT_TRUE(WaitUntil([&] { return blocks_handled == 5; }));
+  recorder->RecordPressed();
   input->Push(std::vector<std::uint8_t>(2048, 140));
-  recorder->mmbStopClick();
+  recorder->StopPressed();
   EXPECT_EQ(TakeAudio(recorder->PlayerFile()), QByteArray(2048, static_cast<char>(140)));
 }
 
@@ -225,14 +225,14 @@ TEST_F(RecorderFixture, InputVolumeChangesTheFileNotTheLevel) {
   settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
   std::vector<int> levels;
   QObject::connect(recorder.get(), &Recorder::levelChanged, [&](int level, Recorder::LevelColour) { levels.push_back(level); });
-  recorder->mmbRecordClick();
+  recorder->RecordPressed();
   const auto tone = Tone8(2048, 700, 64);
   input->Push(tone);
   ASSERT_TRUE(WaitUntil([&] { return levels.size() == 1; }));
-  recorder->mmsMicvolumeChange(8192);
+  recorder->MicVolumeMoved(8192);
   input->Push(tone);
   ASSERT_TRUE(WaitUntil([&] { return levels.size() == 2; }));
-  recorder->mmbStopClick();
+  recorder->StopPressed();
   EXPECT_EQ(levels[0], levels[1]);
   const QByteArray audio = TakeAudio(recorder->PlayerFile());
   ASSERT_EQ(audio.size(), 4096);
@@ -251,12 +251,12 @@ TEST_F(RecorderFixture, AFileThatCannotGrowIsReportedOncePerTakeAndRecordingGoes
   rlimit small = saved;
   small.rlim_cur = 10000;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  recorder->mmbRecordClick();
+  recorder->RecordPressed();
   const QString take = recorder->CurrentTakePath();
   for (int i = 0; i < 10; ++i) input->Push(std::vector<std::uint8_t>(2048, 100));
-  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == 10; }));
+  ASSERT_TRUE(WaitUntil([&] { return blocks_handled == 10; }));
   const bool reported = WaitUntil([&] { return !warnings.empty(); });
-  recorder->mmbStopClick();
+  recorder->StopPressed();
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, old_handler);
   ASSERT_TRUE(reported);
@@ -266,10 +266,10 @@ TEST_F(RecorderFixture, AFileThatCannotGrowIsReportedOncePerTakeAndRecordingGoes
   EXPECT_LE(QFileInfo(take).size(), 10000);
 
   // The next take has room again and says nothing.
-  recorder->mmbRecordClick();
+  recorder->RecordPressed();
   input->Push(std::vector<std::uint8_t>(2048, 100));
-  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == 11; }));
-  recorder->mmbStopClick();
+  ASSERT_TRUE(WaitUntil([&] { return blocks_handled == 11; }));
+  recorder->StopPressed();
   QCoreApplication::processEvents();
   EXPECT_EQ(warnings.size(), 1u);
   EXPECT_EQ(TakeAudio(recorder->PlayerFile()), QByteArray(2048, static_cast<char>(100)));
@@ -330,7 +330,7 @@ TEST_F(RecorderFixture, AShareThatStallsForAMinuteLosesNothingAndAnOverrunIsRepo
   settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
   std::vector<QString> warnings;
   QObject::connect(recorder.get(), &Recorder::warningMessage, [&](const QString& text) { warnings.push_back(text); });
-  recorder->mmbRecordClick();
+  recorder->RecordPressed();
   const QString take = recorder->CurrentTakePath();
   ASSERT_TRUE(QFileInfo::exists(take));
   QByteArray sent;
@@ -346,7 +346,7 @@ TEST_F(RecorderFixture, AShareThatStallsForAMinuteLosesNothingAndAnOverrunIsRepo
   // The share stops answering; the writer hangs in its first write.
   share.Stall(true);
   push_blocks(1);
-  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return blocks_handled == 1; }));
   // A minute of the line while the writer hangs: the ring holds all of it.
   const long long minute_blocks = 11025LL * 60 / 2048 + 1;
   push_blocks(minute_blocks);
@@ -357,10 +357,10 @@ TEST_F(RecorderFixture, AShareThatStallsForAMinuteLosesNothingAndAnOverrunIsRepo
   push_blocks(20);
   EXPECT_GT(recorder->Chain().Overruns(), 0);
   ASSERT_TRUE(WaitUntil([&] { return !warnings.empty(); }));
-  EXPECT_EQ(recorder->blockCount(), 1);
+  EXPECT_EQ(blocks_handled, 1);
   share.Stall(false);
-  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() >= 1 + minute_blocks; }, 30000));
-  recorder->mmbStopClick();
+  ASSERT_TRUE(WaitUntil([&] { return blocks_handled >= 1 + minute_blocks; }, 30000));
+  recorder->StopPressed();
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("녹음 폴더에 제때 쓰지 못해")));
   EXPECT_TRUE(warnings[0].contains(QFileInfo(take).fileName()));
@@ -370,9 +370,9 @@ TEST_F(RecorderFixture, AShareThatStallsForAMinuteLosesNothingAndAnOverrunIsRepo
   EXPECT_EQ(audio, sent.left(audio.size()));
 
   // The next take, with the share answering, is written at once and says nothing.
-  recorder->mmbRecordClick();
+  recorder->RecordPressed();
   push_blocks(3);
-  recorder->mmbStopClick();
+  recorder->StopPressed();
   QCoreApplication::processEvents();
   EXPECT_EQ(warnings.size(), 1u);
   EXPECT_EQ(WaveDataSize(recorder->PlayerFile()), 3 * 2048);
@@ -409,10 +409,10 @@ TEST(TakeSplit, FilesOfASplitTakeJoinedAreTheLine) {
     return static_cast<std::uint32_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count() * 25);
   });
-  recorder.mmbRecordClick();  // by hand, Auto off: the line starts with the take
+  recorder.RecordPressed();  // by hand, Auto off: the line starts with the take
   ASSERT_TRUE(WaitUntil([&] { return input->AtEnd(); }, 20000));
   WaitUntil([] { return false; }, 400);  // the last part block of the file arrives
-  recorder.mmbStopClick();
+  recorder.StopPressed();
   ASSERT_GE(rows.inserted.size(), 3u);
   ASSERT_EQ(rows.completed.size(), rows.inserted.size());
   QByteArray joined;

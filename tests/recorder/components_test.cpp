@@ -23,21 +23,29 @@ TEST(TimeToStringTest, Forms) {
   EXPECT_EQ(TimeToString(10 * 3600000LL + 62 * 1000 + 7), "10:01:02.007");
 }
 
+TEST(ClockDigitsTest, MinutesAndSeconds) {
+  EXPECT_EQ(ClockDigits("1:05.123"), "0105");
+  EXPECT_EQ(ClockDigits("12:34.000"), "1234");
+  EXPECT_EQ(ClockDigits("1:02:03.004"), "0203");  // from an hour on: minutes and seconds of the hour
+  EXPECT_TRUE(ClockDigits("no time").isEmpty());
+  EXPECT_TRUE(ClockDigits("1:05").isEmpty());
+}
+
 TEST(VolumeStageTest, GainLimitsAndSaturation) {
   VolumeStage v;
-  v.SetVolumeValues(0, 40000);
+  v.SetVolume(40000);
   EXPECT_EQ(v.Volume(), 32768);
-  v.SetVolumeValues(0, -5);
+  v.SetVolume(-5);
   EXPECT_EQ(v.Volume(), 0);
-  v.SetVolumeValues(0, 8192);  // half
+  v.SetVolume(8192);  // half
   std::vector<std::uint8_t> b8 = {128, 228, 28, 255};
   v.Apply(b8.data(), b8.size(), AudioFormat{});
   EXPECT_EQ(b8, (std::vector<std::uint8_t>{128, 178, 78, 191}));
-  v.SetVolumeValues(0, 32768);  // double, saturating
+  v.SetVolume(32768);  // double, saturating
   std::vector<std::int16_t> s = {1000, 20000, -20000};
   v.Apply(s.data(), s.size());
   EXPECT_EQ(s, (std::vector<std::int16_t>{2000, 32767, -32768}));
-  v.SetVolumeValues(0, 16384);
+  v.SetVolume(16384);
   std::vector<std::uint8_t> unchanged = {1, 2, 3};
   v.Apply(unchanged.data(), unchanged.size(), AudioFormat{});
   EXPECT_EQ(unchanged, (std::vector<std::uint8_t>{1, 2, 3}));

@@ -51,7 +51,7 @@ TEST_F(DeviceLoss, ASilentDeviceEndsTheTakeAtItsLastSoundTellsOnceAndListensWhen
     return back.load();
   };
   recorder->SetAutoChecked(true);
-  recorder->mmbRecordClick();
+  recorder->RecordPressed();
   ASSERT_TRUE(recorder->TakeInProgress());
   for (int i = 0; i < 5; ++i) Block();
   WaitUntil([] { return false; }, 300);  // the watchdog sees the last block
@@ -84,9 +84,9 @@ TEST_F(DeviceLoss, ASilentDeviceEndsTheTakeAtItsLastSoundTellsOnceAndListensWhen
   EXPECT_FALSE(recorder->Recording());
 
   // A later call is recorded.
-  recorder->mmbRecordClick();
+  recorder->RecordPressed();
   Block();
-  recorder->mmbStopClick();
+  recorder->StopPressed();
   EXPECT_EQ(rows.completed.size(), 2u);
 }
 
@@ -104,7 +104,7 @@ TEST_F(DeviceLoss, AStreamThatEndsIsALossAtOnceAndAFailingOpenKeepsBeingRetried)
   input->fail_open = true;
   back = true;
   const int opens_before = input->opens;
-  ASSERT_TRUE(WaitUntil([&] { return input->opens > opens_before || recorder->autoRestart(); }, 3000));
+  ASSERT_TRUE(WaitUntil([&] { return input->opens > opens_before || recorder->AutoRestart(); }, 3000));
   WaitUntil([] { return false; }, 300);
   EXPECT_TRUE(recorder->InputLost());
   input->fail_open = false;
@@ -132,7 +132,7 @@ TEST_F(DeviceLoss, AStreamWhoseStopHangsHoldsNothingUpAndTheNextCallIsRecordedOn
     --stuck->inside;
   };
   recorder->SetAutoChecked(true);
-  recorder->mmbRecordClick();
+  recorder->RecordPressed();
   ASSERT_TRUE(recorder->TakeInProgress());
   for (int i = 0; i < 3; ++i) Block();
 
@@ -150,10 +150,10 @@ TEST_F(DeviceLoss, AStreamWhoseStopHangsHoldsNothingUpAndTheNextCallIsRecordedOn
   // Found again at the first attempt: a new stream listens while the old one is still stuck.
   ASSERT_TRUE(WaitUntil([&] { return !recorder->InputLost() && input->Started(); }, 3000));
   EXPECT_EQ(input->opens, 2);
-  recorder->mmbRecordClick();
+  recorder->RecordPressed();
   Block();
   Block();
-  recorder->mmbStopClick();
+  recorder->StopPressed();
   ASSERT_EQ(rows.completed.size(), 2u);
   EXPECT_EQ(rows.completed[1].size, 2 * 2048);
   EXPECT_EQ(stuck->inside.load(), 1);
@@ -181,8 +181,8 @@ TEST_F(DeviceLoss, AStalledStreamThatDeliversAgainIsKeptOpenAndWhatItHeldBackIsR
   const int opens = input->opens;
   const auto push = [&](int blocks, int amplitude) { PushBlocks(blocks, amplitude, 186); };
   push(2, 80);
-  ASSERT_EQ(recorder->autoAction(), Recorder::AutoAction::kRecord);
-  recorder->timeAutostartTimer();
+  ASSERT_EQ(recorder->PendingAutoAction(), Recorder::AutoAction::kRecord);
+  recorder->RunAutoAction();
   ASSERT_TRUE(recorder->Recording());
   push(3, 80);
   WaitUntil([] { return false; }, 300);  // the watchdog sees the last block
@@ -207,8 +207,8 @@ TEST_F(DeviceLoss, AStalledStreamThatDeliversAgainIsKeptOpenAndWhatItHeldBackIsR
   EXPECT_FALSE(notices[1].second);
   EXPECT_EQ(probes.load(), 0);
   EXPECT_EQ(input->opens, opens);
-  ASSERT_EQ(recorder->autoAction(), Recorder::AutoAction::kRecord);
-  recorder->timeAutostartTimer();
+  ASSERT_EQ(recorder->PendingAutoAction(), Recorder::AutoAction::kRecord);
+  recorder->RunAutoAction();
   ASSERT_TRUE(recorder->Recording());
   const QString second_take = recorder->CurrentTakePath();
   push(1, 80);
@@ -250,7 +250,7 @@ TEST_F(DeviceLoss, ADeviceThatDeliversIsNotPolledAndOneThatStopsIsStillNoticed) 
 
 TEST_F(DeviceLoss, WithoutAutoAFailedOpenIsAMessageBoxAndNothingIsRetried) {
   input->fail_open = true;
-  recorder->mmbRecordClick();
+  recorder->RecordPressed();
   EXPECT_EQ(boxes.size(), 1u);
   EXPECT_FALSE(recorder->InputLost());
 }

@@ -140,9 +140,9 @@ TEST(EndToEndNames, The10001stTakeDoesNotOverwriteTheFirst) {
   const QDateTime fixed(QDate(2015, 8, 1), QTime(14, 30, 5));
   recorder.SetWallClock([&] { return fixed; });
   auto take = [&](std::uint8_t value) {
-    recorder.mmbRecordClick();
+    recorder.RecordPressed();
     input->Push(std::vector<std::uint8_t>(2048, value));
-    recorder.mmbStopClick();
+    recorder.StopPressed();
     return recorder.PlayerFile();
   };
   recorder.SetCallRows(&rows);
@@ -152,7 +152,7 @@ TEST(EndToEndNames, The10001stTakeDoesNotOverwriteTheFirst) {
   for (int i = 2; i <= 10000; ++i) take(20);
   recorder.SetCallRows(&rows);
   const QString last = take(30);
-  EXPECT_EQ(recorder.fileCounter(), 10001);
+  EXPECT_EQ(recorder.FileCounter(), 10001);
   EXPECT_TRUE(last.endsWith(QStringLiteral("/20150801_143005_000001_1.wav"))) << last.toStdString();
   QFile f(first);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -29,6 +29,9 @@ class ManualInput : public WaveInput {
     return ended.load();
   }
   std::function<bool()> MakeProbe() const override { return probe; }
+  // Set: the system's default input stood in for this chosen device at the last open.
+  QString fallback;
+  QString FallbackFrom() const override { return fallback; }
   // Set: the sound library is stuck in the running stream, whose stop returns only when this does.
   std::function<void()> stuck_stop;
 

@@ -37,7 +37,7 @@ TEST_F(MaxTakeLength, ATakeAtTheMaximumGoesOnInANewFileWithItsOwnRow) {
     rows.completed.clear();
     settings.sound_level_stoptimes = 30;
     recorder->SetAutoChecked(automatic);
-    recorder->mmbRecordClick();
+    recorder->RecordPressed();
     ASSERT_TRUE(recorder->Recording());
     const QString first = recorder->CurrentTakePath();
     const int opens = input->opens;
@@ -60,8 +60,8 @@ TEST_F(MaxTakeLength, ATakeAtTheMaximumGoesOnInANewFileWithItsOwnRow) {
     ASSERT_EQ(rows.completed.size(), 1u);
     EXPECT_EQ(rows.completed[0].file_name, QFileInfo(first).fileName());
     EXPECT_EQ(recorder->PlayerFile(), first);
-    EXPECT_FALSE(recorder->timeAutostart().isActive());
-    recorder->mmbStopClick();
+    EXPECT_FALSE(recorder->AutoActionDue());
+    recorder->StopPressed();
     ASSERT_EQ(rows.completed.size(), 2u);
     EXPECT_EQ(rows.completed[1].file_name, QFileInfo(second).fileName());
   }
@@ -72,7 +72,7 @@ TEST_F(MaxTakeLength, ATakeAtTheMaximumGoesOnInANewFileWithItsOwnRow) {
 // row is completed.
 TEST_F(MaxTakeLength, TheCallersNumberGoesOnEveryFilesRow) {
   settings.sound_level_stoptimes = 1;
-  recorder->mmbRecordClick();
+  recorder->RecordPressed();
   std::vector<float> line = line_signals::Tone(0.3, 0, 0, 11025);
   line_signals::Append(line, line_signals::FskBurst(line_signals::SingleDataMessage("12161030", "01012345678"),
                                                     line_signals::Modem::kBell202, 11025, 0.2));
@@ -80,7 +80,7 @@ TEST_F(MaxTakeLength, TheCallersNumberGoesOnEveryFilesRow) {
   std::vector<std::uint8_t> bytes = line_signals::ToUnsigned8(line);
   bytes.resize(bytes.size() / kCaptureBlockBytes * kCaptureBlockBytes);
   input->Push(bytes);
-  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == static_cast<long long>(bytes.size() / kCaptureBlockBytes); }));
+  ASSERT_TRUE(WaitUntil([&] { return blocks_handled == static_cast<long long>(bytes.size() / kCaptureBlockBytes); }));
   ASSERT_EQ(rows.callers.size(), 1u);
   EXPECT_EQ(rows.callers[0].record_id, QStringLiteral("id1"));
   EXPECT_EQ(rows.callers[0].caller.telno, "010)1234-5678");
@@ -92,7 +92,7 @@ TEST_F(MaxTakeLength, TheCallersNumberGoesOnEveryFilesRow) {
   EXPECT_EQ(rows.callers[1].caller.telno, "010)1234-5678");
   EXPECT_FALSE(rows.callers[1].caller.missed);
 
-  recorder->mmbStopClick();
+  recorder->StopPressed();
   ASSERT_EQ(rows.callers.size(), 3u);
   EXPECT_EQ(rows.callers[2].record_id, QStringLiteral("id2"));
   EXPECT_TRUE(rows.callers[2].caller.missed);
@@ -103,7 +103,7 @@ TEST_F(MaxTakeLength, TheCallersNumberGoesOnEveryFilesRow) {
 TEST_F(MaxTakeLength, EachFileIsMeasuredFromItsOwnStartAcrossTheClockWrap) {
   settings.sound_level_stoptimes = 1;
   now = 0xFFFFFFFFu - 20000;
-  recorder->mmbRecordClick();
+  recorder->RecordPressed();
   FeedLoud(now, *recorder, kMinute);
   ASSERT_EQ(rows.inserted.size(), 2u);
   // The second file runs its own full minute from the split.
@@ -113,14 +113,14 @@ TEST_F(MaxTakeLength, EachFileIsMeasuredFromItsOwnStartAcrossTheClockWrap) {
   recorder->CheckVoiceActivation(60);
   EXPECT_EQ(rows.inserted.size(), 3u);
   EXPECT_EQ(rows.completed.size(), 2u);
-  recorder->mmbStopClick();
+  recorder->StopPressed();
 }
 
 TEST_F(MaxTakeLength, ANewFileThatCannotBeMadeLeavesTheTakeInItsFile) {
   settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
   settings.sound_level_stoptimes = 1;
   QSignalSpy warnings(recorder.get(), &Recorder::warningMessage);
-  recorder->mmbRecordClick();
+  recorder->RecordPressed();
   const QString first = recorder->CurrentTakePath();
   QDir(folder.File("DataVoice")).rename(folder.File("DataVoice"), folder.File("Gone"));
   FeedLoud(now, *recorder, kMinute);
@@ -130,10 +130,10 @@ TEST_F(MaxTakeLength, ANewFileThatCannotBeMadeLeavesTheTakeInItsFile) {
   EXPECT_TRUE(rows.completed.empty());
   // The sound still reaches the first file; the next try is a maximum later.
   input->Push(std::vector<std::uint8_t>(2048, 100));
-  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return blocks_handled == 1; }));
   FeedLoud(now, *recorder, kMinute - 200);
   EXPECT_EQ(warnings.count(), 1);
-  recorder->mmbStopClick();
+  recorder->StopPressed();
   EXPECT_EQ(WaveDataSize(folder.File("Gone/") + QFileInfo(first).fileName()), 2048);
 }
 

@@ -130,7 +130,7 @@ TEST(MultiLine, FourRecorderProcessesAndTheProgramEachGetOneCompleteRowPerTake) 
       [&] {
         for (auto& p : processes)
           if (p->state() != QProcess::NotRunning) return false;
-        return input->AtEnd() && !recorder.TakeInProgress() && recorder.autoAction() != Recorder::AutoAction::kRecord;
+        return input->AtEnd() && !recorder.TakeInProgress() && recorder.PendingAutoAction() != Recorder::AutoAction::kRecord;
       },
       60000);
   recorder.Shutdown();

@@ -36,10 +36,15 @@ class ListRows : public CallRowWriter {
     QString record_id;
     LineCaller caller;
   };
+  struct Missed {
+    QDateTime when;
+    LineCaller caller;
+  };
   bool open = true;
   std::vector<Inserted> inserted;
   std::vector<Completed> completed;
   std::vector<Caller> callers;
+  std::vector<Missed> missed;
 
   bool IsOpen() const override { return open; }
   QString InsertTakeRow(const QDateTime& when, const QString& take_path) override {
@@ -57,6 +62,10 @@ class ListRows : public CallRowWriter {
   bool SetLineCaller(const QString& record_id, const LineCaller& caller) override {
     callers.push_back({record_id, caller});
     return true;
+  }
+  QString InsertMissedCallRow(const QDateTime& when, const LineCaller& caller) override {
+    missed.push_back({when, caller});
+    return QStringLiteral("missed%1").arg(missed.size());
   }
 };
 
@@ -92,6 +101,8 @@ class RecorderFixture : public ::testing::Test {
     recorder = std::make_unique<Recorder>(&settings, std::move(in), std::move(out));
     recorder->SetClock([this] { return now; });
     recorder->SetCallRows(&rows);
+    // Every block that reaches the window's thread shows its level.
+    QObject::connect(recorder.get(), &Recorder::levelChanged, [this] { ++blocks_handled; });
   }
   void TearDown() override { recorder.reset(); }
 
@@ -125,5 +136,6 @@ class RecorderFixture : public ::testing::Test {
   ManualInput* input = nullptr;
   ManualOutput* output = nullptr;
   std::unique_ptr<Recorder> recorder;
+  long long blocks_handled = 0;
   int made_ = 0;
 };

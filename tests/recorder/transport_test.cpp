@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QThread>
 
 #include <algorithm>
 
@@ -31,11 +30,11 @@ TEST_F(RecorderFixture, ApplyAudioSettingsCorrectsVolumesAndTheInputDevice) {
   EXPECT_EQ(input->DeviceID(), -1);
   EXPECT_EQ(output->DeviceID(), -1);
   EXPECT_TRUE(recorder->AutoChecked());
-  EXPECT_TRUE(recorder->autoRestart());
-  EXPECT_EQ(recorder->autoAction(), Recorder::AutoAction::kListen);
-  EXPECT_TRUE(recorder->timeAutostart().isActive());
+  EXPECT_TRUE(recorder->AutoRestart());
+  EXPECT_EQ(recorder->PendingAutoAction(), Recorder::AutoAction::kListen);
+  EXPECT_TRUE(recorder->AutoActionDue());
   EXPECT_FALSE(input->Opened());  // listening begins only when the timer fires
-  recorder->timeAutostartTimer();
+  recorder->RunAutoAction();
   EXPECT_TRUE(input->Started());
   recorder->StoreDeviceSettings();
   EXPECT_EQ(settings.wavein_volume, 32768);
@@ -49,14 +48,14 @@ TEST_F(RecorderFixture, TransportButtonsFollowTheDevices) {
   EXPECT_EQ(recorder->TransportButtons(), kCaptureRunning);
   EXPECT_TRUE(recorder->ClockRunning());
   EXPECT_EQ(digits.last().at(0).toString(), "0000");
-  recorder->mmbPauseClick();
+  recorder->PausePressed();
   EXPECT_TRUE(input->Paused());
   EXPECT_EQ(recorder->TransportButtons(), (Buttons{false, true, false, false, false}));
-  recorder->mmbRecordClick();  // a paused input is restarted, no take begins
+  recorder->RecordPressed();  // a paused input is restarted, no take begins
   EXPECT_FALSE(input->Paused());
   EXPECT_FALSE(recorder->Recording());
   EXPECT_EQ(recorder->TransportButtons(), kRunning);
-  recorder->mmbStopClick();
+  recorder->StopPressed();
   EXPECT_EQ(recorder->TransportButtons(), (Buttons{true, true, false, false, false}));
   EXPECT_FALSE(recorder->ClockRunning());
 }
@@ -65,7 +64,7 @@ TEST_F(RecorderFixture, WithNothingShowingItTheClockRestsAndIsCurrentOnceShownAg
   recorder->SetDisplayShown(false);
   QSignalSpy digits(recorder.get(), &Recorder::clockDigitsChanged);
   QSignalSpy light(recorder.get(), &Recorder::recordingIndicatorChanged);
-  recorder->mmbRecordClick();
+  recorder->RecordPressed();
   ASSERT_TRUE(recorder->TakeInProgress());
   EXPECT_TRUE(recorder->ClockRunning());
   digits.clear();
@@ -77,36 +76,35 @@ TEST_F(RecorderFixture, WithNothingShowingItTheClockRestsAndIsCurrentOnceShownAg
   recorder->SetDisplayShown(true);
   ASSERT_FALSE(digits.isEmpty()) << "shown again, the clock is brought up to date at once";
   EXPECT_EQ(digits.last().at(0).toString(), "0002");
-  EXPECT_TRUE(recorder->timeRec().isActive());
-  recorder->mmbStopClick();
+  EXPECT_TRUE(recorder->ClockTicking());
+  recorder->StopPressed();
   EXPECT_FALSE(recorder->ClockRunning());
-  EXPECT_FALSE(recorder->timeRec().isActive());
+  EXPECT_FALSE(recorder->ClockTicking());
 }
 
 TEST_F(RecorderFixture, PlayIsOffUntilATakeHasEndedThenPlaysIt) {
-  recorder->mmbPlayClick();
+  recorder->PlayPressed();
   EXPECT_FALSE(output->Started());
-  recorder->mmbRecordClick();
+  recorder->RecordPressed();
   input->Push(std::vector<std::uint8_t>(11025, 128));
-  recorder->mmbStopClick();
+  recorder->StopPressed();
   EXPECT_TRUE(recorder->TransportButtons().play);
   EXPECT_EQ(output->FileName(), recorder->PlayerFile());
   // Play while listening with Auto on: listening stops and does not resume after the playback.
   recorder->SetAutoChecked(true);
   recorder->StartCapture(false);
-  recorder->mmbPlayClick();
+  recorder->PlayPressed();
   EXPECT_FALSE(input->Opened());
   EXPECT_TRUE(output->Started());
   EXPECT_EQ(recorder->TransportButtons(), kRunning);
-  recorder->mmbPauseClick();
+  recorder->PausePressed();
   EXPECT_EQ(recorder->TransportButtons(), (Buttons{false, false, true, false, false}));
-  recorder->mmbPlayClick();  // Play on a paused output continues it
+  recorder->PlayPressed();  // Play on a paused output continues it
   EXPECT_FALSE(output->Paused());
   output->EndOfFile();
   EXPECT_FALSE(output->Started());
-  EXPECT_EQ(recorder->playPosition(), 0);
   EXPECT_EQ(recorder->TransportButtons(), (Buttons{true, true, true, false, false}));
-  EXPECT_FALSE(recorder->timeAutostart().isActive());
+  EXPECT_FALSE(recorder->AutoActionDue());
   EXPECT_FALSE(input->Opened());
 }
 
@@ -117,10 +115,10 @@ TEST_F(RecorderFixture, TheSpectrumFollowsThePlayback) {
     shown = bands;
     ++updates;
   });
-  recorder->mmbRecordClick();
+  recorder->RecordPressed();
   input->Push(std::vector<std::uint8_t>(11025, 128));
-  recorder->mmbStopClick();
-  recorder->mmbPlayClick();
+  recorder->StopPressed();
+  recorder->PlayPressed();
   ASSERT_TRUE(output->Started());
   updates = 0;
   // 16-bit stereo at 22,050 Hz: a loud tone of 2,153 Hz lies in band 100 (21.5 Hz a band).
@@ -143,42 +141,38 @@ TEST_F(RecorderFixture, TheSpectrumFollowsThePlayback) {
 }
 
 TEST_F(RecorderFixture, SeekingContinuesFromTheReleasedPositionOnlyDuringPlayback) {
-  recorder->mmbRecordClick();
+  recorder->RecordPressed();
   input->Push(std::vector<std::uint8_t>(11025 * 3, 128));
-  recorder->mmbStopClick();
-  recorder->mmbPlayClick();
+  recorder->StopPressed();
+  recorder->PlayPressed();
   ASSERT_TRUE(output->Started());
   const Buttons before = recorder->TransportButtons();
-  recorder->mmsPositionTrack();
-  EXPECT_TRUE(recorder->sliderTracking());
-  recorder->mmsPositionTrackEnd(1234);
-  EXPECT_FALSE(recorder->sliderTracking());
+  recorder->PositionDragStarted();
+  recorder->PositionDragEnded(1234);
   EXPECT_EQ(output->Position(), 1234);
-  EXPECT_EQ(recorder->playPosition(), 1234);
   EXPECT_EQ(output->resets, 1);
   EXPECT_TRUE(output->Started());
   EXPECT_FALSE(output->Paused());
   EXPECT_EQ(recorder->TransportButtons(), before);  // the pause and restart in between changed nothing
-  recorder->mmbPauseClick();
-  recorder->mmsPositionTrack();
-  recorder->mmsPositionTrackEnd(2000);
+  recorder->PausePressed();
+  recorder->PositionDragStarted();
+  recorder->PositionDragEnded(2000);
   EXPECT_EQ(output->Position(), 1234);
   EXPECT_TRUE(output->Paused());
 }
 
 TEST_F(RecorderFixture, DraggingTheSpeakerVolumeFreezesClockAndButtons) {
   QSignalSpy shown(recorder.get(), &Recorder::speakerVolumeShown);
-  recorder->mmsSpeekvolumeTrack();
+  recorder->SpeakerVolumeDragStarted();
   recorder->StartCapture(false);
   EXPECT_EQ(recorder->TransportButtons(), (Buttons{}));  // unchanged from the start
   EXPECT_FALSE(recorder->ClockRunning());
-  recorder->mmsSpeekvolumeChange(8000);
-  EXPECT_EQ(recorder->SpeakerVolume().Volume(), 8000);
+  recorder->SpeakerVolumeMoved(8000);
+  EXPECT_EQ(recorder->SpeakerVolumePosition(), 8000);
   EXPECT_EQ(shown.last().at(0).toString(), "8000");
-  recorder->mmsSpeekvolumeTrackEnd(9000);
-  EXPECT_EQ(recorder->SpeakerVolume().Volume(), 9000);
-  EXPECT_FALSE(recorder->sliderTracking());
-  recorder->mmbStopClick();
+  recorder->SpeakerVolumeDragEnded(9000);
+  EXPECT_EQ(recorder->SpeakerVolumePosition(), 9000);
+  recorder->StopPressed();
   EXPECT_EQ(recorder->TransportButtons(), (Buttons{true, true, false, false, false}));
 }
 
@@ -199,7 +193,7 @@ TEST_F(RecorderFixture, OpenAndStartFailuresShowTheirMessages) {
   EXPECT_EQ(messages.last().at(0).toString(), QStringLiteral("입력 장치 시작 실패. 환경을 다시 확인해 주세요!"));
   EXPECT_EQ(status.last().at(0).toString(), QStringLiteral("녹취 실패"));
   EXPECT_EQ(recorder->TransportButtons(), kCaptureRunning);  // Stop can close the device
-  recorder->mmbStopClick();
+  recorder->StopPressed();
   EXPECT_FALSE(input->Opened());
 }
 
@@ -207,19 +201,19 @@ TEST_F(RecorderFixture, ANewTakeIsNotEndedByWhatThePreviousTakesEndScheduled) {
   settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
   settings.sound_auto_recording = 1;
   recorder->ApplyAudioSettings();  // Auto on: listening resumes after every take
-  recorder->timeAutostartTimer();
-  recorder->mmbRecordClick();
+  recorder->RunAutoAction();
+  recorder->RecordPressed();
   const QString first = recorder->CurrentTakePath();
   input->Push(std::vector<std::uint8_t>(2048, 90));
   // The blinking lamp: the take ends and a new one begins at once.
-  recorder->mmbRecordClick();
+  recorder->RecordPressed();
   const QString second = recorder->CurrentTakePath();
   ASSERT_NE(second, first);
   ASSERT_EQ(rows.completed.size(), 1u);
-  EXPECT_FALSE(recorder->timeAutostart().isActive());
-  const auto blocks = recorder->blockCount();
+  EXPECT_FALSE(recorder->AutoActionDue());
+  const auto blocks = blocks_handled;
   input->Push(std::vector<std::uint8_t>(2048, 110));
-  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == blocks + 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return blocks_handled == blocks + 1; }));
   EXPECT_TRUE(recorder->Recording());
 
   // Listening asked for while a take is open ends that take properly before listening.
@@ -230,19 +224,19 @@ TEST_F(RecorderFixture, ANewTakeIsNotEndedByWhatThePreviousTakesEndScheduled) {
   ASSERT_EQ(rows.completed.size(), 2u);
   EXPECT_EQ(rows.completed[1].file_name, QFileInfo(second).fileName());
   EXPECT_EQ(rows.completed[1].size, 2048);
-  const auto listened = recorder->blockCount();
+  const auto listened = blocks_handled;
   input->Push(std::vector<std::uint8_t>(2048, 120));  // listening: written nowhere
-  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == listened + 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return blocks_handled == listened + 1; }));
   EXPECT_EQ(WaveDataSize(second), 2048);
-  recorder->mmbStopClick();
+  recorder->StopPressed();
 }
 
 TEST_F(RecorderFixture, ATakeWhoseDeviceFailedToStartEndsWhenStopCloses) {
   settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
   input->fail_start = true;
-  recorder->mmbRecordClick();
+  recorder->RecordPressed();
   ASSERT_TRUE(recorder->TakeInProgress());
-  recorder->mmbStopClick();
+  recorder->StopPressed();
   EXPECT_FALSE(recorder->TakeInProgress());
   EXPECT_FALSE(recorder->Chain().TakeOpen());
   ASSERT_EQ(rows.completed.size(), 1u);
@@ -250,11 +244,11 @@ TEST_F(RecorderFixture, ATakeWhoseDeviceFailedToStartEndsWhenStopCloses) {
 
   // The next take gets a file of its own with its sound.
   input->fail_start = false;
-  recorder->mmbRecordClick();
+  recorder->RecordPressed();
   const QString take = recorder->CurrentTakePath();
   input->Push(std::vector<std::uint8_t>(2048, 100));
-  ASSERT_TRUE(WaitUntil([&] { return recorder->blockCount() == 1; }));
-  recorder->mmbStopClick();
+  ASSERT_TRUE(WaitUntil([&] { return blocks_handled == 1; }));
+  recorder->StopPressed();
   ASSERT_EQ(rows.completed.size(), 2u);
   EXPECT_EQ(rows.completed[1].file_name, QFileInfo(take).fileName());
   EXPECT_EQ(rows.completed[1].size, 2048);
@@ -268,10 +262,11 @@ TEST_F(RecorderFixture, ATakeWhoseFileCannotBeMadeLeavesNoRowAndSaysSoOnce) {
     SCOPED_TRACE(bad);
     QSignalSpy errors(recorder.get(), &Recorder::errorMessage);
     QSignalSpy warnings(recorder.get(), &Recorder::warningMessage);
+    QSignalSpy counted(recorder.get(), &Recorder::takesCountChanged);
     settings.RECORD_WAVEIN_RECORD_PATH = folder.File(bad).toStdString();
-    recorder->mmbRecordClick();
+    recorder->RecordPressed();
     EXPECT_TRUE(rows.inserted.empty());
-    EXPECT_EQ(recorder->takesThisRun(), 0);
+    EXPECT_EQ(counted.count(), 0) << "no take is counted";
     EXPECT_EQ(errors.count(), 0);
     ASSERT_EQ(warnings.count(), 1);
     EXPECT_TRUE(warnings[0][0].toString().startsWith(QStringLiteral("녹음 파일을 만들지 못해")));
@@ -296,8 +291,8 @@ TEST_F(RecorderFixture, WithAutoOnAFailedTakeFileIsTriedAgainAtTheNextCallNotDur
     recorder->CheckVoiceActivation(level);
   };
   block(60);  // a call: the take is due
-  ASSERT_EQ(recorder->autoAction(), Recorder::AutoAction::kRecord);
-  recorder->timeAutostartTimer();
+  ASSERT_EQ(recorder->PendingAutoAction(), Recorder::AutoAction::kRecord);
+  recorder->RunAutoAction();
   EXPECT_FALSE(recorder->Recording());
   EXPECT_TRUE(input->Started());  // listening on
   EXPECT_TRUE(rows.inserted.empty());
@@ -307,21 +302,21 @@ TEST_F(RecorderFixture, WithAutoOnAFailedTakeFileIsTriedAgainAtTheNextCallNotDur
   QFile::remove(folder.File("plain_file"));
   ASSERT_TRUE(QDir().mkpath(folder.File("plain_file/DataVoice")));
   for (int i = 0; i < 40; ++i) block(i % 8 == 0 ? 0 : 60);
-  EXPECT_EQ(recorder->autoAction(), Recorder::AutoAction::kListen);
-  EXPECT_FALSE(recorder->timeAutostart().isActive());
+  EXPECT_EQ(recorder->PendingAutoAction(), Recorder::AutoAction::kListen);
+  EXPECT_FALSE(recorder->AutoActionDue());
   EXPECT_EQ(warnings.count(), 1);
 
   // The call ends (quiet for the end delay); the next one is recorded with its row.
   for (int i = 0; i < 12; ++i) block(0);
   block(60);
-  ASSERT_EQ(recorder->autoAction(), Recorder::AutoAction::kRecord);
-  recorder->timeAutostartTimer();
+  ASSERT_EQ(recorder->PendingAutoAction(), Recorder::AutoAction::kRecord);
+  recorder->RunAutoAction();
   ASSERT_TRUE(recorder->Recording());
   EXPECT_TRUE(QFileInfo::exists(recorder->CurrentTakePath()));
   ASSERT_EQ(rows.inserted.size(), 1u);
   EXPECT_EQ(rows.inserted[0].file_name, QFileInfo(recorder->CurrentTakePath()).fileName());
   EXPECT_EQ(warnings.count(), 1);
-  recorder->mmbStopClick();
+  recorder->StopPressed();
 }
 
 TEST_F(RecorderFixture, TakesInOneSecondGetTheirOwnNamesRowsAndEditor) {
@@ -330,11 +325,11 @@ TEST_F(RecorderFixture, TakesInOneSecondGetTheirOwnNamesRowsAndEditor) {
   recorder->SetWallClock([&] { return fixed; });
   QSignalSpy editor(recorder.get(), &Recorder::recordEditorRequested);
   QSignalSpy count(recorder.get(), &Recorder::takesCountChanged);
-  recorder->mmbRecordClick();
+  recorder->RecordPressed();
   EXPECT_EQ(editor.count(), 1);  // at the start of the take, not at its end
-  recorder->mmbStopClick();
-  recorder->mmbRecordClick();
-  recorder->mmbStopClick();
+  recorder->StopPressed();
+  recorder->RecordPressed();
+  recorder->StopPressed();
   ASSERT_EQ(rows.inserted.size(), 2u);
   EXPECT_EQ(rows.inserted[0].file_name, "20150801_143005_000001.wav");
   EXPECT_EQ(rows.inserted[1].file_name, "20150801_143005_000002.wav");
@@ -349,51 +344,17 @@ TEST_F(RecorderFixture, TakesInOneSecondGetTheirOwnNamesRowsAndEditor) {
   EXPECT_EQ(rows.completed[1].end, fixed);
 }
 
-TEST_F(RecorderFixture, ClockShowsMinutesAndSeconds) {
-  QSignalSpy digits(recorder.get(), &Recorder::clockDigitsChanged);
-  recorder->ShowClock("1:05.123");
-  recorder->ShowClock("12:34.000");
-  recorder->ShowClock("1:02:03.004");  // from an hour on: minutes and seconds of the hour
-  recorder->ShowClock("no time");
-  recorder->ShowClock("1:05");
-  ASSERT_EQ(digits.count(), 3);
-  EXPECT_EQ(digits.at(0).at(0).toString(), "0105");
-  EXPECT_EQ(digits.at(1).at(0).toString(), "1234");
-  EXPECT_EQ(digits.at(2).at(0).toString(), "0203");
-}
-
 TEST_F(RecorderFixture, ClockTimerBlinksWhileRecordingAndShowsThePosition) {
   QSignalSpy blink(recorder.get(), &Recorder::recordingIndicatorChanged);
   QSignalSpy digits(recorder.get(), &Recorder::clockDigitsChanged);
-  recorder->mmbRecordClick();
+  recorder->RecordPressed();
   input->Push(std::vector<std::uint8_t>(11025 * 2, 128));  // two seconds captured
   blink.clear();
-  recorder->timeRecTimer();
-  recorder->timeRecTimer();
+  recorder->TickClock();
+  recorder->TickClock();
   ASSERT_EQ(blink.count(), 2);
   EXPECT_NE(blink.at(0).at(0).toBool(), blink.at(1).at(0).toBool());
   EXPECT_EQ(digits.last().at(0).toString(), "0002");
-}
-
-TEST_F(RecorderFixture, ExternalPlayerGetsThePathAsOneArgument) {
-  const QString log = folder.File("args.txt");
-  const QString player = folder.File("player.sh");
-  folder.WriteFile("player.sh", QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '%1'\n").arg(log).toUtf8());
-  QFile::setPermissions(player, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  settings.RECORD_WAVE_PLAYER = player.toStdString();
-  const QString odd = folder.File("DataVoice/a b $(touch pwned) ;x.wav");
-  folder.WriteFile("DataVoice/a b $(touch pwned) ;x.wav", "RIFF");
-  recorder->PlayInExternalPlayer(folder.File("DataVoice/missing.wav"));
-  output->SetDeviceID(-2);
-  recorder->PlayInExternalPlayer(odd);  // no usable output: not handed over
-  QThread::msleep(300);
-  EXPECT_FALSE(QFile::exists(log));
-  output->SetDeviceID(-1);  // the default output
-  recorder->PlayInExternalPlayer(odd);
-  ASSERT_TRUE(WaitUntil([&] { return QFile::exists(log) && QFile(log).size() > 0; }));
-  QThread::msleep(100);
-  EXPECT_EQ(folder.ReadFile("args.txt"), ("1\n" + odd + "\n").toUtf8());
-  EXPECT_FALSE(QFile::exists(folder.File("pwned")));
 }
 
 }  // namespace

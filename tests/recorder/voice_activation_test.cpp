@@ -1,85 +1,191 @@
-// Voice activation decisions with a hand-driven clock: levels are handed to CheckVoiceActivation
-// directly, as the block trigger does.
+// The rules of automatic recording on their own, with the clock readings passed in.
 
 #include "config/app_settings.h"
 #include "recorder/ms_clock.h"
-#include "recorder/recorder.h"
-#include "recorder/wave_file.h"
-#include "recorder_fixture.h"
-#include "support/temp_app_folder.h"
+#include "recorder/voice_activation.h"
+#include "voice_activation_cases.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
 
-struct Step {
-  std::uint32_t after_ms;  // clock advance before this block
-  int level;
-};
+using Decision = VoiceActivation::Decision;
+using Devices = VoiceActivation::Devices;
 
-enum class Expect { kNothing, kTakeScheduled, kTakeStopped };
-
-struct Case {
-  const char* name;
-  bool recording;  // the blocks arrive during a take (else while listening)
-  float start_seconds;
-  std::uint32_t clock_start;
-  std::vector<Step> steps;
-  Expect expect;
-};
-
-// Defaults: start level 20, end level 7, start delay 0.1 s, end delay 7 s; blocks of about 186 ms.
-const std::vector<Case> kCases = {
-    {"level equal to the start level never starts", false, 0.1f, 1000, {{186, 20}, {186, 20}, {186, 20}, {186, 20}}, Expect::kNothing},
-    {"a start-level block restarts the loud stretch", false, 0.7f, 1000, {{186, 40}, {186, 40}, {186, 20}, {186, 40}, {186, 40}, {186, 40}}, Expect::kNothing},
-    {"start time 0: first loud block at once", false, 0.0f, 1000, {{0, 21}}, Expect::kTakeScheduled},
-    {"default 0.1 s: first loud block of one block interval", false, 0.1f, 1000, {{186, 21}}, Expect::kTakeScheduled},
-    {"loud for 99 ms of a 100 ms delay is not enough", false, 0.1f, 1000, {{99, 50}}, Expect::kNothing},
-    {"0.7 s is 699 ms: 698 waits", false, 0.7f, 1000, {{698, 50}}, Expect::kNothing},
-    {"0.7 s is 699 ms: 699 starts", false, 0.7f, 1000, {{699, 50}}, Expect::kTakeScheduled},
-    {"quiet for exactly the end delay keeps the take", true, 0.1f, 1000, {{3500, 3}, {3500, 3}}, Expect::kNothing},
-    {"quiet for 1 ms longer than the end delay ends it", true, 0.1f, 1000, {{3500, 3}, {3501, 3}}, Expect::kTakeStopped},
-    {"a level equal to the end level restarts the quiet stretch", true, 0.1f, 1000, {{5000, 3}, {1000, 7}, {6500, 3}}, Expect::kNothing},
-    {"a level equal to the end level, then 7001 ms quiet", true, 0.1f, 1000, {{5000, 3}, {1000, 7}, {7001, 3}}, Expect::kTakeStopped},
-    {"loud stretch across the clock's wrap", false, 0.7f, 0xFFFFFE00u, {{400, 50}, {400, 50}}, Expect::kTakeScheduled},
-    {"quiet stretch across the clock's wrap ends the take", true, 0.1f, 0xFFFFF000u, {{7001, 2}}, Expect::kTakeStopped},
-    {"quiet stretch across the wrap, not yet long enough", true, 0.1f, 0xFFFFF000u, {{6999, 2}}, Expect::kNothing},
-};
-
-class VoiceActivationTable : public RecorderFixture, public ::testing::WithParamInterface<Case> {};
-
-TEST_P(VoiceActivationTable, Decides) {
-  const Case& c = GetParam();
-  settings.sound_level_starttimes = c.start_seconds;
-  now = c.clock_start;
-  recorder->SetAutoChecked(true);
-  recorder->StartCapture(c.recording);
-  ASSERT_TRUE(input->Started());
-  ASSERT_EQ(recorder->levelMark(), c.clock_start);
-  for (const Step& step : c.steps) {
-    now += step.after_ms;
-    recorder->CheckVoiceActivation(step.level);
+Decision Expected(VoiceExpect e) {
+  switch (e) {
+    case VoiceExpect::kTakeScheduled:
+      return Decision::kStartTake;
+    case VoiceExpect::kTakeStopped:
+      return Decision::kEndTake;
+    case VoiceExpect::kNothing:
+      break;
   }
-  const bool scheduled =
-      recorder->autoAction() == Recorder::AutoAction::kRecord && recorder->timeAutostart().isActive();
-  EXPECT_EQ(scheduled, c.expect == Expect::kTakeScheduled) << c.name;
-  // The quiet rule ends the take, not the listening: the device runs on.
-  EXPECT_TRUE(input->Started()) << c.name;
-  EXPECT_EQ(recorder->Recording(), c.recording && c.expect != Expect::kTakeStopped) << c.name;
-  if (c.expect == Expect::kTakeStopped) {
-    EXPECT_EQ(recorder->autoAction(), Recorder::AutoAction::kListen);
-    EXPECT_FALSE(recorder->TakeInProgress());
-    EXPECT_EQ(rows.completed.size(), 1u);
-  }
+  return Decision::kNone;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, VoiceActivationTable, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& p) { return "case" + std::to_string(p.index); });
+// Judges the steps from `clock_start` on; every block but the last must decide nothing.
+Decision JudgeSteps(VoiceActivation& v, const Devices& devices, const AppSettings& settings, std::uint32_t clock_start,
+             const std::vector<VoiceStep>& steps, const char* name) {
+  std::uint32_t now = clock_start;
+  Decision last = Decision::kNone;
+  long long seq = 1;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    now += steps[i].after_ms;
+    v.Heard(seq++);
+    last = v.Check(steps[i].level, now, devices, settings);
+    if (i + 1 < steps.size()) {
+      EXPECT_EQ(last, Decision::kNone) << name << ", block " << i;
+    }
+  }
+  return last;
+}
+
+class VoiceActivationRules : public ::testing::TestWithParam<VoiceCase> {};
+
+TEST_P(VoiceActivationRules, Decide) {
+  const VoiceCase& c = GetParam();
+  AppSettings settings = DefaultAppSettings();
+  settings.sound_level_starttimes = c.start_seconds;
+  VoiceActivation v(0);
+  v.TransportChanged(c.clock_start, 1);  // listening or the take began
+  ASSERT_EQ(v.LevelMark(), c.clock_start);
+  Devices devices;
+  devices.auto_on = true;
+  devices.input_running = true;
+  devices.recording = c.recording;
+  EXPECT_EQ(JudgeSteps(v, devices, settings, c.clock_start, c.steps, c.name), Expected(c.expect)) << c.name;
+  EXPECT_EQ(v.LevelMark(), c.mark) << c.name;
+  EXPECT_EQ(v.TakeHead().has_value(), c.expect == VoiceExpect::kTakeScheduled) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VoiceActivationRules, ::testing::ValuesIn(kVoiceCases),
+                         [](const ::testing::TestParamInfo<VoiceCase>& p) { return "case" + std::to_string(p.index); });
+
+// What the devices are doing, and a take whose file failed, from a start at clock 1000.
+struct DevicesCase {
+  const char* name;
+  Devices devices;
+  bool awaiting_call_end;
+  std::vector<VoiceStep> steps;
+  Decision expect;
+  std::uint32_t mark;
+};
+
+void PrintTo(const DevicesCase& c, std::ostream* os) { *os << c.name; }
+
+Devices Listening() {
+  Devices d;
+  d.auto_on = true;
+  d.input_running = true;
+  return d;
+}
+Devices With(Devices d, bool Devices::*flag, bool value) {
+  d.*flag = value;
+  return d;
+}
+
+const std::vector<DevicesCase> kDevicesCases = {
+    {"playback running: nothing is decided and the stretch is left as it is", With(Listening(), &Devices::playing, true),
+     false, {{5000, 200}}, Decision::kNone, 1000},
+    {"playback running during a take: the quiet rule waits too", With(With(Listening(), &Devices::playing, true), &Devices::recording, true),
+     false, {{8000, 0}}, Decision::kNone, 1000},
+    {"Auto off: neither quiet nor loud blocks decide or move the stretch", With(Listening(), &Devices::auto_on, false),
+     false, {{5000, 3}, {0, 200}}, Decision::kNone, 1000},
+    {"a paused input restarts the stretch", With(With(Listening(), &Devices::input_running, false), &Devices::input_paused, true),
+     false, {{500, 200}}, Decision::kNone, 1500},
+    {"a stopped input decides nothing", With(Listening(), &Devices::input_running, false), false, {{5000, 200}},
+     Decision::kNone, 1000},
+    {"after a failed file the call's loud line starts no take", Listening(), true, {{186, 60}, {186, 60}, {186, 0}, {186, 60}},
+     Decision::kNone, 1744},
+    {"after a failed file, quiet for exactly the end delay still waits", Listening(), true, {{186, 60}, {7000, 0}, {186, 60}},
+     Decision::kNone, 8372},
+    {"after a failed file, the end of the call lets the next loud stretch start a take", Listening(), true,
+     {{186, 60}, {7001, 0}, {186, 60}}, Decision::kStartTake, 8187},
+};
+
+class VoiceActivationDevices : public ::testing::TestWithParam<DevicesCase> {};
+
+TEST_P(VoiceActivationDevices, Decide) {
+  const DevicesCase& c = GetParam();
+  const AppSettings settings = DefaultAppSettings();
+  VoiceActivation v(0);
+  v.TransportChanged(1000, 1);
+  if (c.awaiting_call_end) v.TakeFileFailed();
+  EXPECT_EQ(JudgeSteps(v, c.devices, settings, 1000, c.steps, c.name), c.expect) << c.name;
+  EXPECT_EQ(v.LevelMark(), c.mark) << c.name;
+  EXPECT_EQ(v.AwaitingCallEnd(), c.awaiting_call_end && c.expect == Decision::kNone) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VoiceActivationDevices, ::testing::ValuesIn(kDevicesCases),
+                         [](const ::testing::TestParamInfo<DevicesCase>& p) { return "case" + std::to_string(p.index); });
+
+// The take's file begins one block before the loud stretch, never before listening began, and
+// never in blocks cut before the transport last changed.
+TEST(VoiceActivationHead, ReachesBackOneBlockButNotBeforeListeningOrTheLastChange) {
+  AppSettings settings = DefaultAppSettings();
+  settings.sound_level_starttimes = 0;
+  const Devices devices = Listening();
+
+  VoiceActivation v(0);
+  v.ListeningFrom(5);
+  v.TransportChanged(1000, 5);
+  v.Heard(5);
+  EXPECT_EQ(v.Check(0, 1186, devices, settings), Decision::kNone);
+  v.Heard(6);
+  EXPECT_EQ(v.Check(0, 1372, devices, settings), Decision::kNone);
+  v.Heard(7);
+  ASSERT_EQ(v.Check(60, 1558, devices, settings), Decision::kStartTake);
+  EXPECT_EQ(v.ClaimTakeHead(), std::optional<long long>(6));
+  EXPECT_FALSE(v.TakeHead().has_value()) << "the next take gets a head of its own";
+
+  VoiceActivation first(0);
+  first.ListeningFrom(10);
+  first.TransportChanged(1000, 10);
+  first.Heard(10);
+  ASSERT_EQ(first.Check(60, 1000, devices, settings), Decision::kStartTake);
+  EXPECT_EQ(first.TakeHead(), std::optional<long long>(10));
+
+  VoiceActivation flushed(0);
+  flushed.Heard(12);
+  flushed.TransportChanged(1000, 20);  // blocks 13 to 19 were cut before the change
+  flushed.Heard(20);
+  ASSERT_EQ(flushed.Check(60, 1000, devices, settings), Decision::kStartTake);
+  EXPECT_EQ(flushed.TakeHead(), std::optional<long long>(19));
+  flushed.DropTakeHead();
+  EXPECT_FALSE(flushed.TakeHead().has_value());
+}
+
+TEST(VoiceActivationHeardAt, ABlockHandedOverLateCountsFromWhenItWasHeardButNotBeforeTheMark) {
+  VoiceActivation v(0);
+  v.TransportChanged(5000, 1);
+  EXPECT_EQ(v.HeardAt(6000, 0), 6000u);
+  EXPECT_EQ(v.HeardAt(6000, 300), 5700u);
+  EXPECT_EQ(v.HeardAt(5100, 300), 5000u);
+  v.TransportChanged(0xFFFFFF00u, 1);
+  EXPECT_EQ(v.HeardAt(0x100, 1000), 0xFFFFFF00u) << "across the clock's wrap";
+}
+
+TEST(VoiceActivationMaximum, EachFileIsMeasuredFromItsStartAcrossTheWrap) {
+  constexpr std::uint32_t kMinute = 60000;
+  VoiceActivation v(0);
+  const std::uint32_t start = 0xFFFFFFFFu - 20000;
+  v.TakeFileFailed();
+  v.TakeBegan(start);
+  EXPECT_FALSE(v.AwaitingCallEnd()) << "a take's file began: the failed call is over";
+  EXPECT_FALSE(v.TakeAtMaximum(start + kMinute - 1, 1));
+  EXPECT_TRUE(v.TakeAtMaximum(start + kMinute, 1));
+  EXPECT_FALSE(v.TakeAtMaximum(start + kMinute, 2));
+  EXPECT_FALSE(v.TakeAtMaximum(start + 180 * kMinute, 0)) << "0: no maximum";
+  EXPECT_FALSE(v.TakeAtMaximum(start + 180 * kMinute, -5));
+  v.MeasureTakeFrom(start + kMinute);
+  EXPECT_FALSE(v.TakeAtMaximum(start + 2 * kMinute - 1, 1));
+  EXPECT_TRUE(v.TakeAtMaximum(start + 2 * kMinute, 1));
+}
 
 TEST(DelayMsTest, SinglePrecisionSecondsTruncate) {
   EXPECT_EQ(DelayMs(0.7f), 699u);
@@ -92,153 +198,6 @@ TEST(DelayMsTest, SinglePrecisionSecondsTruncate) {
   EXPECT_EQ(DelayMs(std::numeric_limits<float>::quiet_NaN()), 0u);
   EXPECT_EQ(DelayMs(std::numeric_limits<float>::infinity()), 3600000u);
   EXPECT_EQ(DelayMs(1e10f), 3600000u);
-}
-
-TEST_F(RecorderFixture, TimerStartsTheScheduledTakeAndItsRowAndFile) {
-  recorder->SetAutoChecked(true);
-  recorder->StartCapture(false);
-  now += 200;
-  recorder->CheckVoiceActivation(60);
-  ASSERT_EQ(recorder->autoAction(), Recorder::AutoAction::kRecord);
-  const int opens_before = input->opens;
-  recorder->timeAutostartTimer();
-  EXPECT_FALSE(recorder->timeAutostart().isActive());
-  EXPECT_TRUE(recorder->Recording());
-  EXPECT_EQ(input->opens, opens_before);  // the device runs on into the take
-  EXPECT_TRUE(input->Started());
-  EXPECT_TRUE(QFileInfo::exists(recorder->CurrentTakePath()));
-  ASSERT_EQ(rows.inserted.size(), 1u);
-}
-
-// An automatic take begins and ends on the running device: its file holds the kept head of the
-// loud stretch and every block after it up to the quiet rule's end, and the line after the end
-// goes to no file while listening goes on.
-TEST_F(RecorderFixture, AnAutomaticTakeBeginsAndEndsWithoutReopeningTheDevice) {
-  settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
-  settings.sound_level_starttimes = 0;
-  recorder->SetAutoChecked(true);
-  recorder->StartCapture(false);
-  ASSERT_TRUE(input->Started());
-  const int opens = input->opens;
-  constexpr std::size_t kBlock = 2048;
-  const auto push = [&](int blocks, int amplitude) { PushBlocks(blocks, amplitude); };
-  push(3, 0);
-  push(2, 80);
-  ASSERT_EQ(recorder->autoAction(), Recorder::AutoAction::kRecord);
-  recorder->timeAutostartTimer();
-  ASSERT_TRUE(recorder->Recording());
-  const QString take = recorder->CurrentTakePath();
-  push(2, 80);
-  now += 7001;
-  push(1, 0);  // quiet past the end delay: the take ends after this block
-  EXPECT_FALSE(recorder->Recording());
-  EXPECT_TRUE(input->Started());
-  EXPECT_EQ(input->opens, opens);
-  push(2, 80);  // after the end: heard, not written
-  ASSERT_EQ(rows.completed.size(), 1u);
-  // One quiet block of margin before the loud stretch, the stretch, and the block that ended it.
-  EXPECT_EQ(WaveDataSize(take), static_cast<long long>(6 * kBlock));
-  EXPECT_EQ(rows.completed[0].size, static_cast<long long>(6 * kBlock));
-}
-
-TEST_F(RecorderFixture, AnAutomaticTakeKeepsItsHeadWhenThisThreadWasHeldUpForSeconds) {
-  // A database that does not answer holds this thread for its connect time-out and more; the
-  // call that began meanwhile still gets its first words.
-  settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
-  settings.sound_level_starttimes = 0;
-  recorder->SetAutoChecked(true);
-  recorder->StartCapture(false);
-  ASSERT_TRUE(input->Started());
-  constexpr std::size_t kBlock = 2048;  // 186 ms
-  PushBlocks(2, 0);
-  // 9.3 s of call while this thread does nothing.
-  constexpr int kHeld = 50;
-  const long long until = recorder->Chain().NextBlockSeq() + kHeld;
-  for (int i = 0; i < kHeld; ++i) input->Push(Tone8(static_cast<int>(kBlock), 700, 80));
-  while (recorder->Chain().NextBlockSeq() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(WaitUntil([&] { return recorder->autoAction() == Recorder::AutoAction::kRecord; }));
-  WaitUntil([] { return false; }, 50);
-  recorder->timeAutostartTimer();
-  ASSERT_TRUE(recorder->Recording());
-  const QString take = recorder->CurrentTakePath();
-  now += 7001;
-  const long long end = recorder->Chain().NextBlockSeq() + 1;
-  input->Push(Tone8(static_cast<int>(kBlock), 700, 0));
-  ASSERT_TRUE(WaitUntil([&] { return recorder->Chain().NextBlockSeq() >= end && !recorder->Recording(); }));
-  // The quiet block of margin, every held-up block, the block that ended it.
-  EXPECT_EQ(WaveDataSize(take), static_cast<long long>((kHeld + 2) * kBlock));
-}
-
-TEST_F(RecorderFixture, UncheckingAutoDuringATakeEndsItAndDoesNotResume) {
-  recorder->SetAutoChecked(true);
-  recorder->StartCapture(true);
-  ASSERT_TRUE(recorder->Recording());
-  recorder->cbAutoClick(false);
-  EXPECT_FALSE(input->Opened());
-  ASSERT_EQ(rows.completed.size(), 1u);
-  EXPECT_EQ(recorder->autoAction(), Recorder::AutoAction::kStop);
-  EXPECT_FALSE(recorder->timeAutostart().isActive());
-  EXPECT_EQ(settings.sound_auto_recording, 0);
-  // The choice is saved.
-  AppSettings loaded = DefaultAppSettings();
-  loaded.sound_auto_recording = 1;
-  LoadAppSettings(loaded);
-  EXPECT_EQ(loaded.sound_auto_recording, 0);
-}
-
-TEST_F(RecorderFixture, TakeByHandEndsByTheQuietRuleAndListeningResumes) {
-  recorder->SetAutoChecked(true);
-  recorder->mmbRecordClick();
-  ASSERT_TRUE(recorder->Recording());
-  now += 7001;
-  const int opens_before = input->opens;
-  recorder->CheckVoiceActivation(0);
-  ASSERT_EQ(rows.completed.size(), 1u);
-  EXPECT_EQ(recorder->autoAction(), Recorder::AutoAction::kListen);
-  EXPECT_TRUE(input->Started());
-  EXPECT_EQ(input->opens, opens_before);
-  EXPECT_FALSE(recorder->Recording());
-}
-
-TEST_F(RecorderFixture, StopButtonEndsTheTakeWithoutResuming) {
-  recorder->SetAutoChecked(true);
-  recorder->mmbRecordClick();
-  recorder->mmbStopClick();
-  EXPECT_FALSE(input->Opened());
-  EXPECT_EQ(rows.completed.size(), 1u);
-  EXPECT_EQ(recorder->autoAction(), Recorder::AutoAction::kStop);
-  EXPECT_FALSE(recorder->timeAutostart().isActive());
-}
-
-TEST_F(RecorderFixture, PlaybackBlocksEveryDecision) {
-  recorder->SetAutoChecked(true);
-  recorder->StartCapture(false);
-  output->SetFileName(MakeWav(1000));
-  output->Start();  // as if playing (capture and playback never run together through the buttons)
-  const std::uint32_t mark = recorder->levelMark();
-  now += 5000;
-  recorder->CheckVoiceActivation(200);
-  EXPECT_EQ(recorder->levelMark(), mark);
-  EXPECT_NE(recorder->autoAction(), Recorder::AutoAction::kRecord);
-  // A pending action is consumed without acting while playback runs or is paused.
-  recorder->StopCapture(false);
-  recorder->cbAutoClick(true);
-  output->Start();
-  output->Pause();
-  ASSERT_TRUE(recorder->timeAutostart().isActive());
-  recorder->timeAutostartTimer();
-  EXPECT_FALSE(input->Opened());
-  EXPECT_FALSE(recorder->timeAutostart().isActive());
-}
-
-TEST_F(RecorderFixture, UncheckedAutoTakesNoDecision) {
-  recorder->StartCapture(false);
-  const std::uint32_t mark = recorder->levelMark();
-  now += 5000;
-  recorder->CheckVoiceActivation(3);
-  recorder->CheckVoiceActivation(200);
-  EXPECT_EQ(recorder->levelMark(), mark);
-  EXPECT_EQ(recorder->autoAction(), Recorder::AutoAction::kStop);
 }
 
 }  // namespace
