@@ -14,7 +14,7 @@ if [ ! -f "$HOME_DIR/Database/vespermallowdb.fdb" ]; then
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "화면(디스플레이)이 없어 창을 열 수 없습니다. 화면 없이 녹음하려면:" >&2
-  echo "  VESPERMALLOW_HOME=$HOME_DIR $BUILD_DIR/src/recorder/vespermallow-recorder" >&2
+  echo "  VESPERMALLOW_HOME=$HOME_DIR $BUILD_DIR/src/headless/vespermallow-recorder" >&2
   echo "No display to open the window on. To record without one, run the line above." >&2
   exit 1
 fi

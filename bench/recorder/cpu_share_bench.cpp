@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
   // vespermallow-recorder, next to this harness in the build tree, and sox, started together.
   std::string self = argv[0];
   const std::string build = self.substr(0, self.rfind("/bench/"));
-  const std::string recorder = build + "/src/recorder/vespermallow-recorder";
+  const std::string recorder = build + "/src/headless/vespermallow-recorder";
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return 1;
   signal(SIGPIPE, SIG_IGN);

@@ -41,7 +41,7 @@ class ProgramTest : public ::testing::Test {
 
   static QString Program() { return qEnvironmentVariable("VESPERMALLOW_BINARY_DIR") + "/src/app/vespermallow"; }
   static QString Recorder() {
-    return qEnvironmentVariable("VESPERMALLOW_BINARY_DIR") + "/src/recorder/vespermallow-recorder";
+    return qEnvironmentVariable("VESPERMALLOW_BINARY_DIR") + "/src/headless/vespermallow-recorder";
   }
 
   // A terminal's environment on a machine without sound devices or a sound server and without
