@@ -254,6 +254,7 @@ void Recorder::HandleBlock(const BlockAnalysis& block) {
   recovery_.BlockArrived();
   // Blocks gathered while nothing shows them are handled together: each counts from when it was heard.
   block_behind_ms_ = display_shown_ ? 0 : block.later_ms;
+  // One reading of the clock times both the block's line signals and its voice-activation check.
   const std::uint32_t heard_at = BlockClock();
   take_rows_.ReadLineSignals(block, BytesToMs(static_cast<long long>(kCaptureBlockBytes), input_->PWaveFormat()),
                              heard_at);

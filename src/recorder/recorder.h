@@ -1,12 +1,12 @@
 #pragma once
-// The recording engine of the main window, without any widget: what the window's transport
-// buttons, sliders and Auto box do, made of parts: the capture chain (input device, peak detector,
-// input volume, take file), voice activation (voice_activation.h), the watch over the input device
-// (input_recovery.h), the takes' call rows (take_rows.h) and the player of the last take
-// (take_player.h). This class starts and ends the takes, names their files, runs the Auto box's
-// half-second timer and keeps the transport buttons and the clock in step with the devices.
-// Everything runs on the user-interface thread; the window calls the handlers below and follows
-// the signals.
+// The recording engine of the main window, without any widget, and the window's one contact with
+// it: the transport buttons, the sliders and the Auto box call the handlers below, and the window
+// follows the signals. Its parts each have one job: the capture chain (input device, peak
+// detector, input volume, take file), voice activation (voice_activation.h), the watch over the
+// input device (input_recovery.h), the takes' call rows (take_rows.h) and the player of the last
+// take (take_player.h). This class starts and ends the takes, names their files, runs the Auto
+// box's half-second timer, keeps the transport buttons and the clock in step with the devices, and
+// carries out what the parts decide. Everything runs on the user-interface thread.
 
 #include "config/app_settings.h"
 #include "recorder/call_rows.h"
