@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -85,3 +87,13 @@ class ManualOutput : public WaveOutput {
   QString file_;
   long long position_ = 0;
 };
+
+// Writes a plain WAV of `ms` of silence at the capture format to `path`.
+inline QString WriteSilentWav(const QString& path, int ms) {
+  WaveWriter w;
+  EXPECT_TRUE(w.Create(path, AudioFormat{}, RecordEncoding::kPlain, nullptr));
+  std::vector<std::uint8_t> silence(static_cast<std::size_t>(11025 * ms / 1000), 128);
+  w.Write(silence.data(), silence.size());
+  w.Close();
+  return path;
+}

@@ -107,15 +107,7 @@ class RecorderFixture : public ::testing::Test {
   void TearDown() override { recorder.reset(); }
 
   // A plain WAV of `ms` of silence in the application folder.
-  QString MakeWav(int ms) {
-    const QString path = folder.File(QStringLiteral("sample_%1.wav").arg(++made_));
-    WaveWriter w;
-    EXPECT_TRUE(w.Create(path, AudioFormat{}, RecordEncoding::kPlain, nullptr));
-    std::vector<std::uint8_t> silence(static_cast<std::size_t>(11025 * ms / 1000), 128);
-    w.Write(silence.data(), silence.size());
-    w.Close();
-    return path;
-  }
+  QString MakeWav(int ms) { return WriteSilentWav(folder.File(QStringLiteral("sample_%1.wav").arg(++made_)), ms); }
 
   // `blocks` blocks of 2048 samples (186 ms) of a tone through the real capture chain, the clock
   // moved on by `clock_ms_per_block` for each; returns once their analyses have reached this thread.

@@ -23,15 +23,7 @@ class TakePlayerTest : public ::testing::Test {
   }
 
   // A plain WAV of `ms` of silence.
-  QString MakeWav(int ms) {
-    const QString path = folder.File(QStringLiteral("take.wav"));
-    WaveWriter w;
-    EXPECT_TRUE(w.Create(path, AudioFormat{}, RecordEncoding::kPlain, nullptr));
-    std::vector<std::uint8_t> silence(static_cast<std::size_t>(11025 * ms / 1000), 128);
-    w.Write(silence.data(), silence.size());
-    w.Close();
-    return path;
-  }
+  QString MakeWav(int ms) { return WriteSilentWav(folder.File(QStringLiteral("take.wav")), ms); }
 
   TempAppFolder folder;
   ManualOutput* output = nullptr;
