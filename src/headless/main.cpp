@@ -13,6 +13,7 @@
 #include "db/daily_backup.h"
 #include "db/data_module.h"
 #include "recorder/file_input.h"
+#include "recorder/sound_file_load.h"
 #include "recorder/portaudio_devices.h"
 #include "recorder/portaudio_library.h"
 #include "recorder/recorder.h"
@@ -90,6 +91,14 @@ int main(int argc, char** argv) {
   if (!file.isEmpty() && !QFileInfo(file).isFile()) {
     std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("입력 파일이 없습니다: %1").arg(file)));
     return 2;
+  }
+  // A file that cannot be read is the caller's mistake, not a device to look for again.
+  if (!file.isEmpty()) {
+    const QString problem = SoundFileProblem(file);
+    if (!problem.isEmpty()) {
+      std::fprintf(stderr, "%s\n", qPrintable(problem));
+      return 2;
+    }
   }
 
   const UserAppFolder app_folder = PrepareUserAppFolder();

@@ -8,14 +8,42 @@
 #include <algorithm>
 #include <cmath>
 
-// The whole file as interleaved doubles in `format`'s rate and channels, then as PCM bytes.
-bool LoadSoundFile(const QString& path, const AudioFormat& format, std::vector<std::uint8_t>& out, QString& error) {
-  SF_INFO info{};
+namespace {
+
+// The file opened for reading, or null with the reason in `error`.
+SNDFILE* OpenSound(const QString& path, SF_INFO& info, QString& error) {
+  info = SF_INFO{};
   SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
   if (!file) {
-    error = QStringLiteral("입력 파일을 열 수 없습니다: %1").arg(path);
-    return false;
+    error = QStringLiteral("입력 파일을 읽을 수 없습니다: %1 (%2)").arg(path, QString::fromLocal8Bit(sf_strerror(nullptr)));
+    return nullptr;
   }
+  if (info.channels <= 0 || info.samplerate <= 0 || info.frames < 0) {
+    sf_close(file);
+    error = QStringLiteral("입력 파일의 형식이 잘못되었습니다: %1 (채널 %2, 샘플링 %3 Hz)")
+                .arg(path)
+                .arg(info.channels)
+                .arg(info.samplerate);
+    return nullptr;
+  }
+  return file;
+}
+
+}  // namespace
+
+QString SoundFileProblem(const QString& path) {
+  SF_INFO info;
+  QString error;
+  SNDFILE* file = OpenSound(path, info, error);
+  if (file) sf_close(file);
+  return error;
+}
+
+// The whole file as interleaved doubles in `format`'s rate and channels, then as PCM bytes.
+bool LoadSoundFile(const QString& path, const AudioFormat& format, std::vector<std::uint8_t>& out, QString& error) {
+  SF_INFO info;
+  SNDFILE* file = OpenSound(path, info, error);
+  if (!file) return false;
   std::vector<float> samples(static_cast<std::size_t>(info.frames * info.channels));
   const sf_count_t frames = sf_readf_float(file, samples.data(), info.frames);
   sf_close(file);

@@ -1,5 +1,6 @@
 // vespermallow-recorder given settings files and WAV files that no program of ours wrote: it ends
-// cleanly (exit 0, or 1 with a message) or goes on until it is told to stop; it never crashes.
+// cleanly (exit 0, or 1 with a message; 2 for a line file it cannot read) or goes on until it is told to
+// stop; it never crashes.
 
 #include "recorder/wave_file.h"
 #include "support/audio/test_sound_server.h"
@@ -124,21 +125,46 @@ TEST(HostileInput, WaveFilesAsTheLine) {
   const qsizetype data = wav.indexOf("data");
   ASSERT_TRUE(fmt > 0 && data > fmt);
   auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+  auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
   const quint32 fmt_size = *reinterpret_cast<const quint32*>(wav.constData() + fmt + 4);
-
-  const std::vector<std::pair<const char*, QByteArray>> cases{
-      {"header cut short", wav.left(30)},
-      {"data chunk claiming 4 GB", wav.left(data + 4) + le32(0xFFFFFFF0u) + wav.mid(data + 8)},
-      {"format chunk of size 0", wav.left(fmt + 4) + le32(0) + wav.mid(fmt + 8 + fmt_size)},
-      {"no data chunk", wav.left(data)},
+  const auto with_format_field = [&](int offset, const QByteArray& value) {
+    QByteArray changed = wav;
+    changed.replace(fmt + 8 + offset, value.size(), value);
+    return changed;
   };
-  for (const auto& [name, bytes] : cases) {
-    SCOPED_TRACE(name);
+
+  // readable: the file is played as the line (its header may lie about its length); otherwise the
+  // recorder says the file cannot be read, naming it, and exits with 2 instead of waiting for it
+  // as for a lost device.
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    bool readable;
+  };
+  const std::vector<Case> cases{
+      {"header cut short", wav.left(30), false},
+      {"data chunk claiming 4 GB", wav.left(data + 4) + le32(0xFFFFFFF0u) + wav.mid(data + 8), true},
+      {"format chunk of size 0", wav.left(fmt + 4) + le32(0) + wav.mid(fmt + 8 + fmt_size), false},
+      {"no data chunk", wav.left(data), false},
+      {"65535 channels", with_format_field(2, le16(65535)), false},
+      {"sampling rate 0", with_format_field(4, le32(0)), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     const QString path = tdb.folder().File(QStringLiteral("hostile.wav"));
     QFile out(path);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    out.write(bytes);
+    out.write(c.bytes);
     out.close();
-    ExpectClean(RunRecorder(tdb, path));
+    const Outcome o = RunRecorder(tdb, path);
+    if (c.readable) {
+      ExpectClean(o);
+      continue;
+    }
+    EXPECT_EQ(o.status, QProcess::NormalExit) << o.errors.toStdString();
+    EXPECT_EQ(o.code, 2) << o.errors.toStdString();
+    EXPECT_FALSE(o.stopped) << "an unreadable line is not waited for";
+    EXPECT_TRUE(o.errors.contains(path)) << o.errors.toStdString();
+    EXPECT_FALSE(o.errors.contains(QStringLiteral("입력 장치에서 소리가 들어오지 않습니다"))) << o.errors.toStdString();
   }
 }
