@@ -27,6 +27,9 @@ bool HasDisplay() {
          !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
+// A copy ending with a backup of a large database may take this long.
+constexpr int kWaitForEndingCopyMs = 60 * 60 * 1000;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,8 +48,14 @@ int main(int argc, char** argv) {
   // without opening a window or the database.
   SingleInstance instance;
   if (!instance.Lock()) {
-    SingleInstance::Send(SingleInstance::kActivateInstance);
-    return 0;
+    if (SingleInstance::Ask(SingleInstance::kActivateInstance) != "ending") return 0;
+    // The running copy is in its close steps (its last backup, after its recorder stopped): this
+    // start takes over once it has ended, so the line is not left without a recorder.
+    std::fputs("vespermallow: 실행 중인 프로그램이 끝나기를 기다립니다 (데이터베이스 백업 중).\n", stderr);
+    if (!instance.WaitForLock(kWaitForEndingCopyMs)) {
+      std::fputs("vespermallow: 실행 중인 프로그램이 끝나지 않아 시작하지 못했습니다.\n", stderr);
+      return 1;
+    }
   }
   // Installed in /usr/bin: the user's own folder, made with an empty database on the first start.
   const UserAppFolder app_folder = PrepareUserAppFolder();
@@ -81,6 +90,7 @@ int main(int argc, char** argv) {
 
     window.SyncAutostart = KeepAutostartEntry;
     QObject::connect(&instance, &SingleInstance::activateRequested, &window, &TfrmVespermallow::ActivateInstance);
+    QObject::connect(&window, &TfrmVespermallow::closeStepsBegun, &instance, &SingleInstance::SetEnding);
     // Message 1234 and an accepted update end the loop without the close steps. (exit, not quit:
     // Qt 6's quit closes the windows first, which would run them.)
     const auto end_loop = [] { QCoreApplication::exit(0); };

@@ -674,6 +674,7 @@ void TfrmVespermallow::closeEvent(QCloseEvent* event) {
 void TfrmVespermallow::FormClose() {
   if (closed_) return;
   closed_ = true;
+  emit closeStepsBegun();
   recorder_->StoreDeviceSettings();
   dm_.SaveSettings(dm_.app_settings);
   recorder_->Shutdown();

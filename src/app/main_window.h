@@ -101,6 +101,8 @@ class TfrmVespermallow : public QWidget {
  signals:
   // The update was accepted: the application is to end without the close steps.
   void terminateRequested();
+  // The close steps have begun (the recorder stops, the last backup follows).
+  void closeStepsBegun();
   // The window was closed (after its close steps): the program ends.
   void formClosed();
   // The steps of the first show are done (the recent list is loaded).

@@ -100,11 +100,13 @@ class SingleInstance::Connection : public QObject {
       bool ok = false;
       const int message = line.toInt(&ok);
       const bool known = ok && (message == kActivateInstance || message == kCloseApplication);
+      // Ending, this copy cannot be brought to the front: the sender is told to start after it.
+      const bool ending = known && message == kActivateInstance && owner_->ending_;
       // Acted on before the answer, so the sender knows it has been handled when "ok" arrives.
-      if (known && message == kActivateInstance) emit owner_->activateRequested();
+      if (known && !ending && message == kActivateInstance) emit owner_->activateRequested();
       if (known && message == kCloseApplication) emit owner_->closeRequested();
       if (!guard) return;
-      Reply(known ? "ok\n" : "unknown\n");
+      Reply(ending ? "ending\n" : known ? "ok\n" : "unknown\n");
       deadline_.start(line_timeout_ms_);
     }
   }
@@ -205,7 +207,19 @@ void SingleInstance::OnNewConnection() {
   }
 }
 
-bool SingleInstance::Send(int message, int timeout_ms) {
+bool SingleInstance::Send(int message, int timeout_ms) { return Ask(message, timeout_ms) == "ok"; }
+
+bool SingleInstance::WaitForLock(int timeout_ms) {
+  lock_ = std::make_unique<QLockFile>(RuntimeFolder() + QStringLiteral("/Vespermallow.lock"));
+  lock_->setStaleLockTime(0);
+  if (!lock_->tryLock(timeout_ms)) {
+    lock_.reset();
+    return false;
+  }
+  return true;
+}
+
+QByteArray SingleInstance::Ask(int message, int timeout_ms) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   const auto left_ms = [&] {
@@ -223,9 +237,9 @@ bool SingleInstance::Send(int message, int timeout_ms) {
   };
 
   sockaddr_un address{};
-  if (!ToAddress(SocketPath(), &address)) return false;
+  if (!ToAddress(SocketPath(), &address)) return {};
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return {};
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
@@ -234,7 +248,7 @@ bool SingleInstance::Send(int message, int timeout_ms) {
   // A full backlog answers EAGAIN at once rather than a later "connected": try again until the deadline.
   while (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     if (errno == EINTR) continue;
-    if (errno != EAGAIN || left_ms() == 0) return false;
+    if (errno != EAGAIN || left_ms() == 0) return {};
     ::usleep(10000);
   }
   const QByteArray line = QByteArray::number(message) + '\n';
@@ -246,9 +260,9 @@ bool SingleInstance::Send(int message, int timeout_ms) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && errno == EAGAIN) {
-      if (!wait_for(fd, POLLOUT)) return false;
+      if (!wait_for(fd, POLLOUT)) return {};
     } else {
-      return false;
+      return {};
     }
   }
   QByteArray reply;
@@ -260,10 +274,10 @@ bool SingleInstance::Send(int message, int timeout_ms) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && errno == EAGAIN) {
-      if (!wait_for(fd, POLLIN)) return false;
+      if (!wait_for(fd, POLLIN)) return {};
     } else {
-      return false;  // closed without a whole line, or failed
+      return {};  // closed without a whole line, or failed
     }
   }
-  return reply.left(reply.indexOf('\n')).trimmed() == "ok";
+  return reply.left(reply.indexOf('\n')).trimmed();
 }

@@ -6,7 +6,9 @@
 // The protocol, for other programs: connect to $XDG_RUNTIME_DIR/Vespermallow (the folder Qt uses
 // as the runtime location when XDG_RUNTIME_DIR is unset), write one line with a decimal message
 // number, read the one-line reply "ok", sent once the message has been acted on. Messages: 1134
-// brings the window to the front; 1234 ends the program at once, without saving settings. A line
+// brings the window to the front (answered "ending" by a copy in its close steps, such as its last
+// backup: a new start then waits for it to end and starts in its place); 1234 ends the program at
+// once, without saving settings. A line
 // longer than kMaxLineBytes is refused whole and the connection closed; so is a connection that
 // has not finished its line within the line time-out. Only processes of the same user are
 // answered.
@@ -46,8 +48,14 @@ class SingleInstance : public QObject {
   bool Lock();
   bool Listen();
 
-  // Sends a message to the running copy and waits for its reply (at most timeout_ms).
+  // Sends a message to the running copy and waits for its reply (at most timeout_ms); true for "ok".
   static bool Send(int message, int timeout_ms = 3000);
+  // The same, giving the reply line ("ok", "ending", "unknown"; empty when none came).
+  static QByteArray Ask(int message, int timeout_ms = 3000);
+  // The running copy is ending: waits until its lock is free and takes it (the first copy now).
+  bool WaitForLock(int timeout_ms);
+  // This copy has begun its close steps: a new start is told to wait for it.
+  void SetEnding() { ending_ = true; }
 
   // How long a connection may take to finish a line (for tests; set before the copy listens).
   void SetLineTimeout(int ms) { line_timeout_ms_ = ms; }
@@ -65,4 +73,5 @@ class SingleInstance : public QObject {
   int listen_fd_ = -1;
   QSocketNotifier* listen_notifier_ = nullptr;
   int line_timeout_ms_ = kDefaultLineTimeoutMs;
+  bool ending_ = false;
 };

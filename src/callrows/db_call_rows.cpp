@@ -68,6 +68,12 @@ QString DbCallRows::InsertOrKeep(PendingCallRow& row, const QDateTime& when) {
       row.record_id = NextRecordId(database_, when);
       statements_.Insert(row);
       if (AfterInsert) AfterInsert();
+      if (row.open && journal_) {
+        // Noted as open until it is completed: should this program die during the take, the next
+        // one completes the row from the file.
+        row.inserted = true;
+        if (journal_->Put(row)) open_key_ = row.key;
+      }
       return QString::fromStdString(row.record_id);
     } catch (const std::exception&) {
       // Kept below; an id already drawn stays with the row (the insert may have reached the table).
@@ -80,11 +86,9 @@ QString DbCallRows::InsertOrKeep(PendingCallRow& row, const QDateTime& when) {
   const PendingCallRow* kept = journal_->Find(row.key);
   if (!kept) return {};  // written: an ended row leaves the journal then
   if (row.open && kept->inserted) {
-    // Written after all: from here on the take is completed by its id like any other.
-    const QString id = QString::fromStdString(kept->record_id);
-    journal_->Remove(row.key);
-    open_key_.clear();
-    return id;
+    // Written after all: from here on the take is completed by its id like any other (its entry
+    // stays as the note that it is open).
+    return QString::fromStdString(kept->record_id);
   }
   AnnounceKept();
   return {};
@@ -106,8 +110,13 @@ QString DbCallRows::InsertMissedCallRow(const QDateTime& when, const LineCaller&
   return InsertOrKeep(row, when);
 }
 
-const PendingCallRow* DbCallRows::KeptOpenRow() const {
+const PendingCallRow* DbCallRows::OpenEntry() const {
   return journal_ && !open_key_.isEmpty() ? journal_->Find(open_key_) : nullptr;
+}
+
+const PendingCallRow* DbCallRows::KeptOpenRow() const {
+  const PendingCallRow* entry = OpenEntry();
+  return entry && (!entry->inserted || entry->caller_pending) ? entry : nullptr;
 }
 
 bool DbCallRows::SetLineCaller(const QString& record_id, const LineCaller& caller) {
@@ -128,10 +137,14 @@ bool DbCallRows::SetLineCaller(const QString& record_id, const LineCaller& calle
     row = *kept;
   } else if (!record_id.isEmpty() && record_id == open_id_) {
     // The open take's written row: the change waits with what completes it later.
-    row = NewRow(ParseRowTime(open_stime_), open_path_);
-    row.record_id = record_id.toStdString();
-    row.inserted = true;
-    row.open = true;
+    if (const PendingCallRow* entry = OpenEntry()) {
+      row = *entry;
+    } else {
+      row = NewRow(ParseRowTime(open_stime_), open_path_);
+      row.record_id = record_id.toStdString();
+      row.inserted = true;
+      row.open = true;
+    }
   } else if (!record_id.isEmpty()) {
     // A row of an ended take: only the change waits (an empty end time completes nothing).
     row.record_id = record_id.toStdString();
@@ -156,6 +169,8 @@ bool DbCallRows::CompleteTakeRow(const QString& record_id, const QDateTime& end,
   const std::string etime = FormatDateTime(end).toStdString();
   PendingCallRow row;
   const PendingCallRow* kept = KeptOpenRow();
+  const PendingCallRow* entry = OpenEntry();
+  const bool noted_open = entry && entry->record_id == record_id.toStdString();
   open_id_.clear();
   if (kept) {
     // The row, or a change to it, waits: the end goes with it so they are written in order.
@@ -164,12 +179,15 @@ bool DbCallRows::CompleteTakeRow(const QString& record_id, const QDateTime& end,
     if (EnsureConnected()) {
       try {
         statements_.Complete(record_id.toStdString(), etime, size);
+        if (noted_open) journal_->Remove(open_key_);
+        open_key_.clear();
         return true;
       } catch (const std::exception&) {
         // Kept below.
       }
     }
     if (!journal_) return false;
+    if (noted_open) row = *entry;
     row.record_id = record_id.toStdString();
     row.inserted = true;  // the id came from a written row
   } else {
@@ -191,13 +209,13 @@ bool DbCallRows::CompleteTakeRow(const QString& record_id, const QDateTime& end,
 }
 
 void DbCallRows::CompleteFromFile(PendingCallRow& row) {
-  // The take ended with its program: its file tells how long it ran and how much it holds.
-  const QFileInfo file(row.path);
+  // The take ended with its program: its file tells how long it ran and how much it holds. Its
+  // header is brought up to date first (the program may have died between writing sound and it).
   row.open = false;
-  if (file.exists()) {
-    row.etime = FormatDateTime(file.lastModified()).toStdString();
-    row.size = std::max(0LL, WaveDataSize(row.path));
-  }
+  if (row.path.isEmpty() || !QFileInfo::exists(row.path)) return;
+  const RepairedWave wave = RepairWaveHeader(row.path);
+  row.size = std::max(0LL, wave.data_bytes);
+  row.etime = FormatDateTime(ParseRowTime(row.stime).addMSecs(wave.length_ms)).toStdString();
 }
 
 void DbCallRows::WriteWaiting(PendingCallRow& row) {

@@ -66,6 +66,8 @@ class DbCallRows : public CallRowWriter {
   // Inserts `row` (a new id from `when`) now, or keeps it in the journal; the record id when it
   // was written and is still open.
   QString InsertOrKeep(PendingCallRow& row, const QDateTime& when);
+  // The open take's entry in the journal: its row waiting, or the note that a written row is open.
+  const PendingCallRow* OpenEntry() const;
   // The open take's row while it waits in the journal (or has a change waiting there).
   const PendingCallRow* KeptOpenRow() const;
   void WriteWaiting(PendingCallRow& row);
@@ -74,7 +76,7 @@ class DbCallRows : public CallRowWriter {
   db::Database& database_;
   CallRowStatements statements_;
   std::unique_ptr<CallRowJournal> journal_;
-  QString open_key_;  // the take in progress, when its row (or a change to it) waits in the journal
+  QString open_key_;  // the take in progress's entry in the journal
   // The take in progress when its row was written: a change that cannot be written is kept with these.
   QString open_id_;
   QString open_path_;

@@ -1,6 +1,7 @@
 #include "db/scheduled_backup.h"
 
 #include "config/app_path.h"
+#include "config/app_settings.h"
 #include "config/ini_file.h"
 #include "db/connection_string.h"
 #include "db/db_error.h"
@@ -27,6 +28,12 @@ bool BackupDue(const OfficeProfile& profile, const QDate& today) {
   return last.daysTo(today) >= std::max(0, profile.backup_days);
 }
 
+bool BackupDateStamped() {
+  const IniFile ini(MainSettingsPath());
+  const auto value = ini.Value("USER_INFO", "backup_lastdate");
+  return value && !value->empty();
+}
+
 int BackupsToKeep() {
   const IniFile ini(AppPath(QStringLiteral("System"), QStringLiteral("vespermallow.ini")));
   return std::max(1, ini.ReadInteger("USER_INFO", "backup_keep", kDefaultBackupsKept));
@@ -44,12 +51,20 @@ QStringList PruneBackups(const QString& folder, int keep) {
   return removed;
 }
 
+void RemoveAbandonedBackups(const QString& folder) {
+  const QDateTime hour_ago = QDateTime::currentDateTime().addSecs(-3600);
+  const QDir dir(folder);
+  for (const QFileInfo& part : dir.entryInfoList({kPrefix + QStringLiteral("*") + kSuffix + QStringLiteral(".part")}, QDir::Files))
+    if (part.lastModified() < hour_ago) QFile::remove(part.filePath());
+}
+
 BackupOutcome MakeBackup(const DatabaseLocation& location, const QString& folder, int keep, BackupProgress* progress) {
   BackupOutcome outcome;
   if (!QDir().mkpath(folder)) {
     outcome.error = QStringLiteral("백업 폴더를 만들 수 없습니다: %1").arg(folder);
     return outcome;
   }
+  RemoveAbandonedBackups(folder);
   QString name = kPrefix + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   QString path = QDir(folder).filePath(name + kSuffix);
   for (int n = 1; QFile::exists(path); ++n) path = QDir(folder).filePath(name + QStringLiteral("_%1").arg(n) + kSuffix);

@@ -20,6 +20,10 @@ inline constexpr int kDefaultBackupsKept = 5;
 // backup_lastdate (a date that cannot be read counts as long ago; 0 days means every time).
 bool BackupDue(const OfficeProfile& profile, const QDate& today);
 
+// Whether the settings file holds a backup_lastdate at all (the profile reads a missing one as
+// today, so a folder nobody has backed up would never be due).
+bool BackupDateStamped();
+
 // How many backups to keep (USER_INFO backup_keep in vespermallow.ini, at least 1).
 int BackupsToKeep();
 
@@ -28,6 +32,7 @@ QString BackupFolder();
 
 struct BackupOutcome {
   bool made = false;
+  bool made_elsewhere = false;  // another program on the same database made (or is making) today's
   QString file;     // the new backup
   QString error;    // why it failed, for the user
   QStringList removed;  // older backups removed to keep the count
@@ -38,6 +43,10 @@ struct BackupOutcome {
 // any thread; touches no settings.
 BackupOutcome MakeBackup(const DatabaseLocation& location, const QString& folder, int keep,
                          BackupProgress* progress = nullptr);
+
+// Removes unfinished backups ("….fbk.part") nobody has written to for an hour: left by a program
+// that was killed or lost its server while writing.
+void RemoveAbandonedBackups(const QString& folder);
 
 // The newest `keep` files stay; the rest (oldest first by name) are removed. Only our own
 // backup names are looked at.

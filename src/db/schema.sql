@@ -64,6 +64,16 @@ CREATE TABLE FTITLE (
 -- made before it existed get it when a program first connects (schema_upgrade.cpp).
 CREATE GENERATOR GEN_RECORD_ID;
 
+-- One row a day for the automatic backup: the program that claims the day makes it, so several
+-- recorders on one database make one backup between them. Times are the claimant's clock.
+-- Databases made before it existed get it when a program first connects (schema_upgrade.cpp).
+CREATE TABLE BACKUP_DAY (
+  BACKUP_DATE VARCHAR(10) NOT NULL PRIMARY KEY,
+  MADE_BY VARCHAR(80),
+  STARTED VARCHAR(20),
+  FINISHED VARCHAR(20)
+);
+
 -- Identifiers are not unique by constraint: rows from older versions may share one.
 CREATE INDEX VESPERMALLOW_OID ON VESPERMALLOW (OID);
 -- The recent call list reads the newest rows first (ORDER BY OID DESC).

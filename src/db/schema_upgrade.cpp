@@ -3,14 +3,15 @@
 #include "db/query.h"
 #include "db/record_id.h"
 
+#include <functional>
 #include <string>
 
 namespace {
 
-bool GeneratorExists(db::Database& database, const std::string& name) {
+bool Exists(db::Database& database, const char* sql, const std::string& name) {
   db::Transaction transaction(database, db::Transaction::Kind::Read);
   db::Query query(database, transaction);
-  query.SetSQL("SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :NAME");
+  query.SetSQL(sql);
   query.SetParam("NAME", name);
   query.Exec();
   const bool exists = query.FieldAt(0).AsInteger() > 0;
@@ -18,14 +19,31 @@ bool GeneratorExists(db::Database& database, const std::string& name) {
   return exists;
 }
 
+bool GeneratorExists(db::Database& database, const std::string& name) {
+  return Exists(database, "SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :NAME", name);
+}
+
+bool TableExists(db::Database& database, const std::string& name) {
+  return Exists(database, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :NAME", name);
+}
+
+// Runs `ddl` unless `exists` says the piece is there; a desk that added it meanwhile is no failure.
+void Add(db::Database& database, const std::string& ddl, const std::function<bool()>& exists) {
+  if (exists()) return;
+  try {
+    database.ExecuteImmediate(ddl);
+  } catch (const db::DbError&) {
+    if (!exists()) throw;  // not another desk's doing
+  }
+}
+
 }  // namespace
 
 void UpgradeSchema(db::Database& database) {
   const std::string generator = kRecordIdGenerator;
-  if (GeneratorExists(database, generator)) return;
-  try {
-    database.ExecuteImmediate("CREATE GENERATOR " + generator);
-  } catch (const db::DbError&) {
-    if (!GeneratorExists(database, generator)) throw;  // not another desk's doing
-  }
+  Add(database, "CREATE GENERATOR " + generator, [&] { return GeneratorExists(database, generator); });
+  Add(database,
+      "CREATE TABLE BACKUP_DAY (BACKUP_DATE VARCHAR(10) NOT NULL PRIMARY KEY, MADE_BY VARCHAR(80), STARTED VARCHAR(20), "
+      "FINISHED VARCHAR(20))",
+      [&] { return TableExists(database, "BACKUP_DAY"); });
 }

@@ -3,6 +3,12 @@
 #include "db/fb_support.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include <firebird/Interface.h>
 
@@ -58,10 +64,24 @@ class Builder {
 
 unsigned ReadLength(const unsigned char* p) { return p[0] | (p[1] << 8); }
 
+// Makes a rename into `folder` durable.
+void SyncFolder(const QString& folder) {
+  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 }  // namespace
+
+std::int64_t BackupClockMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 void BackupDatabase(const std::string& database_name, const std::optional<DatabaseCredentials>& account,
                     const QString& file, BackupProgress* progress) {
+  if (progress) progress->last_answer_ms = BackupClockMs();
   const ServiceTarget target = ServiceTargetOf(database_name);
   Builder attach(IXpbBuilder::SPB_ATTACH, isc_spb_current_version);
   // The embedded engine checks no password but wants to know who asks; a server checks both.
@@ -72,6 +92,7 @@ void BackupDatabase(const std::string& database_name, const std::optional<Databa
   IService* service = fb::Master()->getDispatcher()->attachServiceManager(&status, target.service.c_str(),
                                                                            attach.Length(), attach.Buffer());
   status.Check();
+  if (progress) progress->last_answer_ms = BackupClockMs();
   struct Detach {
     IService* service;
     ~Detach() {
@@ -87,8 +108,8 @@ void BackupDatabase(const std::string& database_name, const std::optional<Databa
   service->start(&status, start.Length(), start.Buffer());
   status.Check();
 
-  QFile out(file);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+  QFile out(file + QStringLiteral(".part"));
+  if (QFile::exists(file) || !out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
     throw DbError(QStringLiteral("백업 파일을 만들 수 없습니다: %1").arg(file).toStdString());
   const auto fail = [&](const std::string& message) {
     out.close();
@@ -97,11 +118,15 @@ void BackupDatabase(const std::string& database_name, const std::optional<Databa
   };
 
   const unsigned char receive[] = {isc_info_svc_to_eof};
+  // The engine answers within a second even with nothing to send, so a cancel is seen in time.
+  const unsigned char wait[] = {isc_info_svc_timeout, 4, 0, 1, 0, 0, 0};  // 2-byte length, 4-byte seconds
   // The reply's length travels in 16 bits: a larger buffer is answered with "truncated" only.
   std::vector<unsigned char> buffer(32 * 1024);
   for (;;) {
     if (progress && progress->cancel.load()) fail("backup cancelled");
-    service->query(&status, 0, nullptr, sizeof receive, receive, static_cast<unsigned>(buffer.size()), buffer.data());
+    service->query(&status, sizeof wait, wait, sizeof receive, receive,
+                   static_cast<unsigned>(buffer.size()), buffer.data());
+    if (progress) progress->last_answer_ms = BackupClockMs();
     if (status.Failed()) {
       out.close();
       out.remove();
@@ -135,7 +160,14 @@ void BackupDatabase(const std::string& database_name, const std::optional<Databa
     if (!got && !more) break;
   }
   if (!out.flush() || out.size() == 0) fail(QStringLiteral("백업 파일이 비어 있습니다: %1").arg(file).toStdString());
+  if (::fsync(out.handle()) != 0 || (progress && progress->cancel.load()))
+    fail(QStringLiteral("백업 파일을 쓸 수 없습니다: %1").arg(file).toStdString());
   out.close();
+  if (!QFile::rename(out.fileName(), file)) {
+    out.remove();
+    throw DbError(QStringLiteral("백업 파일을 만들 수 없습니다: %1").arg(file).toStdString());
+  }
+  SyncFolder(QFileInfo(file).absolutePath());
 }
 
 }  // namespace db

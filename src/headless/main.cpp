@@ -174,9 +174,10 @@ int main(int argc, char** argv) {
   // The call database backed up when due (checked every hour), beside the recording.
   db::DailyBackup backup;
   QObject::connect(&backup, &db::DailyBackup::finished, [&](const db::BackupOutcome& outcome) {
+    // Standard output holds the takes alone; a backup is said beside the other notices.
     if (outcome.made)
-      out << QStringLiteral("백업: %1").arg(outcome.file) << Qt::endl;
-    else
+      std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("백업: %1").arg(outcome.file)));
+    else if (!outcome.error.isEmpty())
       std::fprintf(stderr, "%s\n", qPrintable(outcome.error));
   });
   backup.Start();

@@ -250,3 +250,88 @@ long long WaveDataSize(const QString& path) {
   }
   return -1;
 }
+
+namespace {
+
+std::uint32_t ReadLe32(const unsigned char* b) {
+  return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+}
+
+QByteArray Le32(std::uint32_t v) {
+  QByteArray out(4, '\0');
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((v >> (8 * i)) & 0xff);
+  return out;
+}
+
+// Whether a chunk header (four printable letters and a size that fits) starts at `at`.
+bool ChunkAt(QFile& file, long long at, long long file_size) {
+  if (at + 8 > file_size) return false;
+  file.seek(at);
+  const QByteArray chunk = file.read(8);
+  if (chunk.size() < 8) return false;
+  for (int i = 0; i < 4; ++i)
+    if (chunk[i] < 0x20 || chunk[i] > 0x7e) return false;
+  return at + 8 + ReadLe32(reinterpret_cast<const unsigned char*>(chunk.constData()) + 4) <= file_size;
+}
+
+}  // namespace
+
+RepairedWave RepairWaveHeader(const QString& path) {
+  RepairedWave result;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite)) return result;
+  const QByteArray head = file.read(12);
+  if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE") return result;
+  const long long file_size = file.size();
+  long long at = 12;
+  long long fact_at = -1;
+  int block_align = 0;
+  int format_tag = 0;
+  int samples_per_block = 0;
+  while (at + 8 <= file_size) {
+    file.seek(at);
+    const QByteArray chunk = file.read(8);
+    if (chunk.size() < 8) break;
+    const unsigned long long size = ReadLe32(reinterpret_cast<const unsigned char*>(chunk.constData()) + 4);
+    if (chunk.startsWith("fmt ")) {
+      const QByteArray fmt = file.read(static_cast<qint64>(std::min<unsigned long long>(size, 64)));
+      if (fmt.size() >= 14) {
+        const auto* f = reinterpret_cast<const unsigned char*>(fmt.constData());
+        format_tag = f[0] | (f[1] << 8);
+        block_align = f[12] | (f[13] << 8);
+        if (fmt.size() >= 20) samples_per_block = f[18] | (f[19] << 8);  // GSM 6.10's extra field
+      }
+    } else if (chunk.startsWith("fact")) {
+      fact_at = at + 8;
+    } else if (chunk.startsWith("data")) {
+      const long long data_at = at + 8;
+      const long long present = file_size - data_at;
+      long long data = static_cast<long long>(size);
+      // A complete header names what is there, or ends the data before another chunk; a header the
+      // writer did not bring up to date claims 0, or less than was written after it.
+      const bool complete = data == present || (data == present - 1 && (data & 1)) ||
+                            (data > 0 && data < present && ChunkAt(file, data_at + data + (data & 1), file_size));
+      if (!complete) {
+        data = present;
+        if (block_align > 0) data -= data % block_align;
+        file.seek(at + 4);
+        file.write(Le32(static_cast<std::uint32_t>(data)));
+        file.seek(4);
+        file.write(Le32(static_cast<std::uint32_t>(data_at + data + (data & 1) - 8)));
+        if (fact_at >= 0 && format_tag == 0x31 && samples_per_block > 0) {
+          file.seek(fact_at);
+          file.write(Le32(static_cast<std::uint32_t>(data / block_align * samples_per_block)));
+        }
+        file.flush();
+        if (file_size > data_at + data + (data & 1)) file.resize(data_at + data + (data & 1));
+      }
+      file.close();
+      result.data_bytes = data;
+      WaveReader reader;
+      if (reader.Open(path)) result.length_ms = reader.LengthMs();
+      return result;
+    }
+    at += 8 + static_cast<long long>(size) + (size & 1);
+  }
+  return result;
+}

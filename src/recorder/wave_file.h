@@ -68,3 +68,14 @@ class WaveReader {
 // The size in bytes of the "data" chunk of a RIFF WAVE file, or -1 when the file is not one. A file
 // whose header was not completed counts the bytes actually present.
 long long WaveDataSize(const QString& path);
+
+// What a take's file holds after RepairWaveHeader.
+struct RepairedWave {
+  long long data_bytes = -1;  // the "data" chunk's size; -1 when the file is not a RIFF WAVE file
+  long long length_ms = 0;    // how long the audio plays
+};
+
+// Brings the header of a take whose writer never completed it (its program was killed) up to
+// what the file holds: the RIFF and "data" sizes, and the sample count of a "fact" chunk. A trailing
+// part of a frame or block is cut off. A complete file is left as it is.
+RepairedWave RepairWaveHeader(const QString& path);

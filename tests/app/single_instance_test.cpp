@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include <sys/socket.h>
@@ -94,6 +95,30 @@ TEST_F(SingleInstanceTest, SecondCopyFindsTheFirstAndMessagesArrive) {
   EXPECT_EQ(closed, 1);
   EXPECT_FALSE(SendWhileServing(999));  // answered "unknown", nothing done
   EXPECT_EQ(activated + closed, 2);
+}
+
+// A copy in its close steps (its last backup) is not brought to the front: a new start is told
+// "ending", waits for its lock and becomes the running copy once the old one has gone.
+TEST_F(SingleInstanceTest, ANewStartWaitsForACopyThatIsEndingAndTakesOver) {
+  auto first = std::make_unique<SingleInstance>();
+  ASSERT_TRUE(first->Acquire());
+  int activated = 0;
+  QObject::connect(first.get(), &SingleInstance::activateRequested, [&] { ++activated; });
+  first->SetEnding();
+  auto answer = std::async(std::launch::async, [] { return SingleInstance::Ask(SingleInstance::kActivateInstance); });
+  EXPECT_EQ(Serve(answer), "ending");
+  EXPECT_EQ(activated, 0);
+
+  SingleInstance second;
+  EXPECT_FALSE(second.Lock());
+  EXPECT_FALSE(second.WaitForLock(300));
+  auto waited = std::async(std::launch::async, [&second] { return second.WaitForLock(5000); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  first.reset();  // the old copy ends
+  EXPECT_TRUE(waited.get());
+  EXPECT_TRUE(second.Listen());
+  SingleInstance third;
+  EXPECT_FALSE(third.Lock());
 }
 
 TEST_F(SingleInstanceTest, TheAnswerComesOnlyAfterTheMessageWasActedOn) {

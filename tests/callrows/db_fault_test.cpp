@@ -268,15 +268,16 @@ TEST_F(DbFaults, ProgramRestartedWhileTheServerIsDown) {
   {
     WaveWriter writer;
     ASSERT_TRUE(writer.Create(killed_path, AudioFormat{}, RecordEncoding::kPlain, nullptr));
-    const std::vector<std::uint8_t> sound(3000, 128);
+    const std::vector<std::uint8_t> sound(40 * AudioFormat{}.BytesPerSecond(), 128);
     writer.Write(sound.data(), sound.size());
     writer.Close();
   }
+  // Its end is its start and the length of its sound, whatever the file's time says.
   const QDateTime killed_end(QDate(2026, 12, 16), QTime(13, 0, 40));
   {
     QFile file(killed_path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(killed_end, QFileDevice::FileModificationTime));
+    ASSERT_TRUE(file.setFileTime(killed_end.addSecs(300), QFileDevice::FileModificationTime));
   }
   PendingCallRow killed;
   killed.key = QStringLiteral("calls-2-1-1");

@@ -1,23 +1,29 @@
 #include "config/app_settings.h"
 #include "config/ini_file.h"
+#include "config/office_profile.h"
+#include "db/backup_claim.h"
 #include "db/credentials.h"
+#include "db/daily_backup.h"
 #include "db/scheduled_backup.h"
 #include "support/db/backup_check.h"
 #include "db/data_module.h"
 #include "db/dataset.h"
 #include "db/table_statements.h"
 #include "db_test_util.h"
+#include "support/wait_until.h"
 #include "support/db/firebird_test_server.h"
 #include "support/db/test_database.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -194,6 +200,144 @@ TEST_F(ServerTest, WrongPasswordAndUnreachableServerFailQuickly) {
   timer.restart();
   EXPECT_FALSE(dm.ConnectDatabase());
   EXPECT_LT(timer.elapsed(), 8000);
+}
+
+// Recorders on one database (several lines) make one backup a day between them: the first claims
+// the day; the others find it being made, or made; a claim given up, or left by a program that
+// died, goes to the next one. A database made before the claims' table gets it on connecting.
+TEST_F(ServerTest, ProgramsSharingADatabaseClaimOneBackupADay) {
+  PointAt(server_->AddressWithPort());
+  ScopedEnv user("ISC_USER", server_->user());
+  ScopedEnv password("ISC_PASSWORD", server_->password());
+  {
+    TDm dm;
+    ASSERT_TRUE(dm.fdbTel.Connected());
+    dm.fdbTel.ExecuteImmediate("DROP TABLE BACKUP_DAY");
+  }
+  TDm dm;
+  ASSERT_TRUE(dm.fdbTel.Connected());
+  db::Database a, b;
+  a.CopyConnectionSettings(dm.fdbTel);
+  b.CopyConnectionSettings(dm.fdbTel);
+  a.Open();
+  b.Open();
+  using db::BackupClaim;
+  using std::chrono::minutes;
+  const QDateTime nine(QDate(2026, 12, 17), QTime(9, 0));
+  const QString day = QStringLiteral("2026-12-17");
+  EXPECT_EQ(db::ClaimBackupDay(a, day, "line1", nine, minutes(120)), BackupClaim::kOurs);
+  EXPECT_EQ(db::ClaimBackupDay(b, day, "line2", nine.addSecs(60), minutes(120)), BackupClaim::kBeingMade);
+  db::SettleBackupDay(a, day, "line1", false, nine.addSecs(90));  // failed: given up
+  EXPECT_EQ(db::ClaimBackupDay(b, day, "line2", nine.addSecs(120), minutes(120)), BackupClaim::kOurs);
+  db::SettleBackupDay(b, day, "line2", true, nine.addSecs(180));
+  EXPECT_EQ(db::ClaimBackupDay(a, day, "line1", nine.addSecs(3 * 3600), minutes(120)), BackupClaim::kMade);
+
+  // A claimant that died: its claim is taken over once stale, by one program only.
+  const QString next = QStringLiteral("2026-12-18");
+  const QDateTime later = nine.addDays(1);
+  EXPECT_EQ(db::ClaimBackupDay(a, next, "line1", later, minutes(120)), BackupClaim::kOurs);
+  EXPECT_EQ(db::ClaimBackupDay(b, next, "line2", later.addSecs(3600), minutes(120)), BackupClaim::kBeingMade);
+  EXPECT_EQ(db::ClaimBackupDay(b, next, "line2", later.addSecs(3 * 3600), minutes(120)), BackupClaim::kOurs);
+  EXPECT_EQ(db::ClaimBackupDay(a, next, "line3", later.addSecs(3 * 3600 + 60), minutes(120)), BackupClaim::kBeingMade);
+  // The first claimant, back, cannot settle a claim that is no longer its own.
+  db::SettleBackupDay(a, next, "line1", true, later.addSecs(3 * 3600 + 90));
+  EXPECT_EQ(db::ClaimBackupDay(a, next, "line3", later.addSecs(3 * 3600 + 120), minutes(120)), BackupClaim::kBeingMade);
+}
+
+// A backup is complete or not there: a cancelled (or killed) one leaves no file under a backup's
+// name, an unfinished file is never counted as one of the kept backups, and one nobody has written
+// to for an hour is cleared away.
+TEST_F(ServerTest, OnlyCompleteBackupsCarryABackupsNameAndCount) {
+  PointAt(server_->AddressWithPort());
+  ScopedEnv user("ISC_USER", server_->user());
+  ScopedEnv password("ISC_PASSWORD", server_->password());
+  TDm dm;
+  ASSERT_TRUE(dm.fdbTel.Connected());
+  QTemporaryDir dir;
+  const auto write = [&](const QString& name, const QDateTime& modified) {
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.flush();
+    ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+  };
+  const QDateTime now = QDateTime::currentDateTime();
+  for (int i = 1; i <= 5; ++i) write(QStringLiteral("vespermallowdb-2026010%1-000000.fbk").arg(i), now.addDays(-20 + i));
+  write(QStringLiteral("vespermallowdb-20260106-000000.fbk.part"), now.addSecs(-2 * 3600));
+  write(QStringLiteral("vespermallowdb-20260107-000000.fbk.part"), now.addSecs(-60));
+
+  db::BackupProgress cancelled;
+  cancelled.cancel = true;
+  const db::BackupOutcome stopped = db::MakeBackup(dm.database_location, dir.path(), 5, &cancelled);
+  EXPECT_FALSE(stopped.made);
+  EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.fbk")}, QDir::Files).size(), 5);
+
+  const db::BackupOutcome made = db::MakeBackup(dm.database_location, dir.path(), 5);
+  ASSERT_TRUE(made.made) << made.error.toStdString();
+  const QStringList left = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+  EXPECT_EQ(left, (QStringList{QStringLiteral("vespermallowdb-20260102-000000.fbk"),
+                               QStringLiteral("vespermallowdb-20260103-000000.fbk"),
+                               QStringLiteral("vespermallowdb-20260104-000000.fbk"),
+                               QStringLiteral("vespermallowdb-20260105-000000.fbk"),
+                               QStringLiteral("vespermallowdb-20260107-000000.fbk.part"),
+                               QFileInfo(made.file).fileName()}));
+  QString output;
+  ASSERT_TRUE(RestoreWithGbak(made.file, dir.filePath(QStringLiteral("restored.fdb")), &output)) << output.toStdString();
+}
+
+// The service's daily backup: a folder nobody has backed up yet is backed up at its first start
+// (the settings file holds no date for it), and stamped; a server that stops answering ends the
+// backup as failed within the silence limit, leaves no unfinished file once it answers again, and
+// the day is not stamped.
+TEST_F(ServerTest, TheDailyBackupCoversAFreshFolderAndIsBoundedByASilentServer) {
+  PointAt(server_->AddressWithPort());
+  ScopedEnv user("ISC_USER", server_->user());
+  ScopedEnv password("ISC_PASSWORD", server_->password());
+  const auto stamp = [](const std::string& date) {
+    IniFile ini(MainSettingsPath());
+    ini.WriteString("USER_INFO", "backup_lastdate", date);
+    ASSERT_TRUE(ini.Save());
+  };
+  stamp("");
+  ASSERT_FALSE(db::BackupDateStamped());
+  const QString folder = db::BackupFolder();
+  const auto run = [](db::DailyBackup& backup) {
+    std::optional<db::BackupOutcome> outcome;
+    QObject::connect(&backup, &db::DailyBackup::finished, [&](const db::BackupOutcome& o) { outcome = o; });
+    backup.Start();
+    EXPECT_TRUE(WaitUntil([&] { return outcome.has_value(); }, 30000));
+    return outcome.value_or(db::BackupOutcome{});
+  };
+  {
+    db::DailyBackup backup;
+    const db::BackupOutcome outcome = run(backup);
+    ASSERT_TRUE(outcome.made) << outcome.error.toStdString();
+    EXPECT_TRUE(outcome.file.startsWith(folder));
+    EXPECT_TRUE(db::BackupDateStamped());
+    EXPECT_FALSE(backup.CheckNow()) << "made today: not due again";
+  }
+  {
+    TDm dm;
+    dm.fdbTel.ExecuteImmediate("DELETE FROM BACKUP_DAY");
+  }
+  stamp("2020-01-01");
+  {
+    db::DailyBackup backup;
+    backup.SetSilenceLimit(std::chrono::seconds(2));
+    ServerFreeze freeze(*server_, 60000);
+    QElapsedTimer held;
+    held.start();
+    const db::BackupOutcome outcome = run(backup);
+    EXPECT_LT(held.elapsed(), 10000);
+    EXPECT_FALSE(outcome.made);
+    EXPECT_TRUE(outcome.error.contains(QStringLiteral("응답하지 않아"))) << outcome.error.toStdString();
+    freeze.Thaw();
+  }
+  OfficeProfile profile;
+  LoadOfficeProfile(profile);
+  EXPECT_EQ(profile.backup_lastdate.str(), "2020-01-01");
+  EXPECT_TRUE(WaitUntil([&] { return QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty(); }, 30000));
+  EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.fbk")}, QDir::Files).size(), 1);
 }
 
 // Last: stops the server under an open connection.

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <tuple>
+
 #include <sndfile.h>
 
 #include <gtest/gtest.h>
@@ -160,7 +162,10 @@ TEST(HeadlessRecorder, SigtermEndsATakeInProgressCleanly) {
   EXPECT_GT(rows[0].second, 0);
 }
 
-TEST(HeadlessRecorder, KilledInATakeLeavesAValidFileWithAllButTheLastSecond) {
+// Killed in a take with the database up: the file left behind is valid up to the last second, and
+// the take's row, inserted at its start, is completed by the next start from the file (its header
+// brought up to date first when the writer died between the sound and the header).
+TEST(HeadlessRecorder, KilledInATakeLeavesAValidFileAndTheNextStartCompletesItsRow) {
   HeadlessRun run;
   ASSERT_TRUE(run.tdb.ok()) << run.tdb.error().toStdString();
   const QString line = run.tdb.folder().File(QStringLiteral("tone.wav"));
@@ -179,6 +184,44 @@ TEST(HeadlessRecorder, KilledInATakeLeavesAValidFileWithAllButTheLastSecond) {
   ASSERT_NE(f, nullptr) << "the file left behind is not a valid WAV";
   sf_close(f);
   EXPECT_GE(info.frames * 1000 / info.samplerate, 4000 - 1000);
+
+  const auto row_times = [&] {
+    TDm dm;
+    db::Query q(dm.fdbTel);
+    q.SetSQL("SELECT STIME, ETIME, RECFILESIZE FROM VESPERMALLOW");
+    q.Exec();
+    EXPECT_FALSE(q.Eof());
+    const auto time = [](const db::Value& v) {
+      return QDateTime::fromString(QString::fromStdString(v.AsString()), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    };
+    return std::tuple{time(q.FieldAt(0)), time(q.FieldAt(1)), q.FieldAt(2).AsInteger()};
+  };
+  {
+    const auto [start, end, size] = row_times();
+    EXPECT_EQ(end, start);
+    EXPECT_EQ(size, 0);
+  }
+  // The writer's last blocks reached the file after its header did.
+  const long long before = WaveDataSize(take);
+  {
+    QFile file(take);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(QByteArray(65 * 20 + 7, '\x11'));
+  }
+
+  const QString silence = run.tdb.folder().File(QStringLiteral("silence.wav"));
+  ASSERT_TRUE(test_sounds::Tone(silence, 1.0, 0, 0));
+  run.Start(silence);
+  ASSERT_TRUE(run.process.waitForFinished(30000));
+  EXPECT_EQ(run.process.exitCode(), 0) << run.process.readAllStandardError().toStdString();
+  const auto [start, end, size] = row_times();
+  EXPECT_EQ(size, before + 65 * 20) << "the whole blocks written after the header count; the part block goes";
+  EXPECT_EQ(QFileInfo(take).size() - size, 60) << "the header (with GSM 6.10's fact chunk) and the data";
+  EXPECT_EQ(WaveDataSize(take), size);
+  WaveReader reader;
+  ASSERT_TRUE(reader.Open(take));
+  EXPECT_NEAR(static_cast<double>(start.msecsTo(end)), static_cast<double>(reader.LengthMs()), 1000.0);
+  EXPECT_GE(start.secsTo(end), 3);
 }
 
 // A recordings folder that cannot be written (its path runs through a regular file, which stops
@@ -267,8 +310,8 @@ TEST(HeadlessRecorder, ALostInputDeviceIsOneLineOfOursEachWayAndNoneFromTheSound
   run.process.terminate();
   ASSERT_TRUE(run.process.waitForFinished(10000));
   errors += run.process.readAllStandardError();
-  // Only our own lines, each with its time.
-  const QRegularExpression ours(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d 입력 장치"));
+  // Only our own lines: the device's, each with its time, and the first start's backup.
+  const QRegularExpression ours(QStringLiteral("^(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d 입력 장치|백업: )"));
   for (const QString& line : QString::fromUtf8(errors).split('\n', Qt::SkipEmptyParts))
     EXPECT_TRUE(ours.match(line).hasMatch()) << line.toStdString();
 }
