@@ -7,15 +7,19 @@
 #include <string>
 
 std::optional<MemberPick> FindMemberIn(db::Database& database, std::string_view phone_prefix, std::string_view name) {
-  if (phone_prefix.empty() && name.empty()) return std::nullopt;
+  std::string digits;
+  for (const char c : phone_prefix)
+    if (c >= '0' && c <= '9') digits += c;
+  if (digits.empty() && name.empty()) return std::nullopt;
   std::string condition;
   if (!name.empty()) condition = "WHERE NAME = :MNAME";
-  if (!phone_prefix.empty()) condition += std::string(condition.empty() ? "WHERE " : " AND ") + "TELNO LIKE :MTEL || '%'";
+  if (!digits.empty())
+    condition += std::string(condition.empty() ? "WHERE " : " AND ") + kMemberTelnoDigitsSql + " STARTING WITH :MTEL";
   try {
     db::DataSet ds(database);
     ApplyTableStatements(ds, MemberTableStatements(), condition, "ORDER BY OID DESC");
     if (!name.empty()) ds.SetParam("MNAME", db::Value(name));
-    if (!phone_prefix.empty()) ds.SetParam("MTEL", db::Value(phone_prefix));
+    if (!digits.empty()) ds.SetParam("MTEL", db::Value(digits));
     ds.Open();
     if (ds.IsEmpty()) return std::nullopt;
     MemberPick pick;

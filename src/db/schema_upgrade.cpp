@@ -1,5 +1,6 @@
 #include "db/schema_upgrade.h"
 
+#include "db/member_find.h"
 #include "db/query.h"
 #include "db/record_id.h"
 
@@ -21,6 +22,10 @@ bool Exists(db::Database& database, const char* sql, const std::string& name) {
 
 bool GeneratorExists(db::Database& database, const std::string& name) {
   return Exists(database, "SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :NAME", name);
+}
+
+bool IndexExists(db::Database& database, const std::string& name) {
+  return Exists(database, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :NAME", name);
 }
 
 bool TableExists(db::Database& database, const std::string& name) {
@@ -46,4 +51,6 @@ void UpgradeSchema(db::Database& database) {
       "CREATE TABLE BACKUP_DAY (BACKUP_DATE VARCHAR(10) NOT NULL PRIMARY KEY, MADE_BY VARCHAR(80), STARTED VARCHAR(20), "
       "FINISHED VARCHAR(20))",
       [&] { return TableExists(database, "BACKUP_DAY"); });
+  Add(database, std::string("CREATE INDEX MEMBER_TELNO_DIGITS ON MEMBER COMPUTED BY (") + kMemberTelnoDigitsSql + ")",
+      [&] { return IndexExists(database, "MEMBER_TELNO_DIGITS"); });
 }

@@ -309,7 +309,7 @@ TEST_F(EditorTest, DefaultOutsidePlayerGetsThePathAsItsOneArgument) {
   EXPECT_FALSE(QDir::current().exists(QStringLiteral("pwned")));
 }
 
-TEST_F(EditorTest, FindMemberByPhonePrefixNameOrBoth) {
+TEST_F(EditorTest, FindMemberByPhoneDigitsNameOrBoth) {
   AddMember("261201:100000:000001", "홍길동", "010)1234-5678", "A", "");
   AddMember("261202:100000:000001", "홍길동", "  02)555-1234", "B", "");
   AddMember("261203:100000:000001", "김%", "010)1234-9999", "C", "");
@@ -319,6 +319,22 @@ TEST_F(EditorTest, FindMemberByPhonePrefixNameOrBoth) {
   EXPECT_EQ(FindMember(dm_, "010)1234", Cp("홍길동"))->OFFICE.str(), "A");
   EXPECT_FALSE(FindMember(dm_, "", Cp("홍")));  // names match exactly
   EXPECT_FALSE(FindMember(dm_, "", "' OR ''='"));
+
+  // By the digits, whatever way the number was typed here or stored by another desk.
+  AddMember("261204:100000:000001", "이순신", "010-2222-3333", "D", "");
+  AddMember("261205:100000:000001", "강감찬", "031 777 8888", "E", "");
+  const std::pair<const char*, const char*> cases[] = {
+      {"02)555-1234", "B"},   {"  02)555-1234", "B"}, {"02-555-1234", "B"}, {"025551234", "B"},
+      {"010)2222-3333", "D"}, {"01022223333", "D"},   {"010-2222-3333", "D"},
+      {"031)777-8888", "E"},  {"(031) 777.8888", "E"},
+  };
+  for (const auto& [typed, office] : cases) {
+    const auto found = FindMember(dm_, typed, "");
+    ASSERT_TRUE(found) << typed;
+    EXPECT_EQ(found->OFFICE.str(), office) << typed;
+  }
+  EXPECT_FALSE(FindMember(dm_, "0255512345", ""));  // a longer number is another number
+  EXPECT_FALSE(FindMember(dm_, "-- )", ""));        // no digits: no lookup by number
 }
 
 }  // namespace
