@@ -43,12 +43,18 @@
 
 namespace {
 
-// Only the columns this window shows: the recorder completes ETIME and RECFILESIZE of a take
-// that may have been opened here at its start, and a save must not put the start values back.
-const char* const kEditorUpdate =
-    "UPDATE VESPERMALLOW SET INOUT = :INOUT, STATE = :STATE, TELNO = :TELNO, NAME = :NAME, OFFICE = :OFFICE, "
-    "GROUP1 = :GROUP1, BIGO1 = :BIGO1, BIGO2 = :BIGO2, BIGO3 = :BIGO3, MEMO1 = :MEMO1 "
-    "WHERE RDB$DB_KEY = :OLD_DB_KEY AND OID = :OLD_OID";
+// Only the columns this window shows, and of them only those changed here: the recorder completes
+// ETIME and RECFILESIZE of a take that may have been opened here at its start, and writes what the
+// line told (TELNO, INOUT, STATE) whenever it has read it; a save must put none of that back.
+const char* const kEditorColumns[] = {"INOUT", "STATE", "TELNO", "NAME", "OFFICE", "GROUP1", "BIGO1", "BIGO2", "BIGO3", "MEMO1"};
+
+std::string EditorUpdate(db::DataSet& row) {
+  std::string sets;
+  for (const char* column : kEditorColumns)
+    if (row.FieldChanged(column)) sets += std::string(sets.empty() ? "" : ", ") + column + " = :" + column;
+  if (sets.empty()) sets = "OID = OID";
+  return "UPDATE VESPERMALLOW SET " + sets + " WHERE RDB$DB_KEY = :OLD_DB_KEY AND OID = :OLD_OID";
+}
 
 const QString kInoutValues[3] = {QStringLiteral("수신"), QStringLiteral("발신"), QStringLiteral("기타")};
 
@@ -77,7 +83,7 @@ TfrmTelHistoryEdit::TfrmTelHistoryEdit(TDm& dm, QWidget* owner)
   setWindowTitle(QStringLiteral("통화 내용 수정"));
   fqrTel_->setObjectName(QStringLiteral("fqrTel"));
   ApplyTableStatements(*fqrTel_, CallTableStatements(), "WHERE OID = :OID");
-  fqrTel_->SetUpdateSQL(kEditorUpdate);
+  fqrTel_->BeforePost = [](db::DataSet& row) { row.SetUpdateSQL(EditorUpdate(row)); };
   fqrTel_->AfterPost = [this](db::DataSet&) { fqrTelAfterPost(); };
   BuildWindow();
   FillLists();

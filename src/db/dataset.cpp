@@ -702,6 +702,20 @@ bool DataSet::Active() const { return d_->active; }
 DataSetState DataSet::State() const { return d_->state; }
 bool DataSet::Modified() const { return d_->modified && IsEditing(d_->state); }
 
+bool DataSet::FieldChanged(std::string_view name) {
+  Impl& d = *d_;
+  if (d.state == DataSetState::Insert) return true;
+  if (d.state != DataSetState::Edit) return false;
+  const Field* f = FindField(name);
+  if (!f || f->IsCalculated()) return false;
+  // Blobs are read as texts on both sides, so a memo left alone compares equal; an empty text is
+  // stored as one, so NULL and "" are the same value here.
+  const Value now = d.ResolveCell(d.edit_row, f->Index());
+  const Value read = d.ResolveCell(d.old_row, f->Index());
+  if (f->type() == Field::Type::Text || f->type() == Field::Type::Blob) return now.AsString() != read.AsString();
+  return !(now == read);
+}
+
 void DataSet::DisableControls() { ++d_->controls_disabled; }
 
 void DataSet::EnableControls() {

@@ -174,6 +174,9 @@ class DataSet : public QObject {
   // A field of the pending row was set since Insert or Edit began (defaults and OnNewRecord do not
   // count). Moving the cursor posts a modified row and drops one that is not.
   bool Modified() const;
+  // While editing a row read from the database: the field holds another value than it was read with.
+  // (An insert has no value read: every field counts as changed.)
+  bool FieldChanged(std::string_view name);
 
   void First();
   void Last();   // fetches every row

@@ -229,7 +229,9 @@ TEST_F(EditorTest, SavingNeedsFourBytesOfName) {
   }
 }
 
-TEST_F(EditorTest, ASaveKeepsTheEndTimeAndSizeTheRecorderWroteMeanwhile) {
+// An editor opened at a take's start: the recorder completes the take, and the line's number and
+// direction arrive, while it is open; its save writes only what the user changed.
+TEST_F(EditorTest, ASaveKeepsWhatTheRecorderAndTheLineWroteMeanwhile) {
   CallRow take;
   take.stime = "2026-12-16 10:00:00";
   take.etime = "2026-12-16 10:00:00";  // as written at the start of the take
@@ -240,7 +242,9 @@ TEST_F(EditorTest, ASaveKeepsTheEndTimeAndSizeTheRecorderWroteMeanwhile) {
   EXPECT_FALSE(Child<QToolButton>(e, "sbPlay")->isVisibleTo(e));  // no finished recording yet
   Type(Child<QComboBox>(e, "dbcbName"), "홍길동");
   ASSERT_EQ(Child<QComboBox>(e, "dbcbName")->currentText(), U("홍길동"));
-  // The take ends while the editor is open.
+  // The line's number is read and the take ends while the editor is open.
+  dm_.fdbTel.ExecuteImmediate("UPDATE VESPERMALLOW SET telno = '010)1234-5678', inout = '" + Cp("발신") + "', state = '" +
+                              Cp("부재중") + "' WHERE recfile = 'take_now.wav'");
   dm_.fdbTel.ExecuteImmediate(
       "UPDATE VESPERMALLOW SET etime = '2026-12-16 10:03:20', recfilesize = 48000 WHERE recfile = 'take_now.wav'");
   Child<QPushButton>(e, "bcmdSave")->click();
@@ -248,6 +252,25 @@ TEST_F(EditorTest, ASaveKeepsTheEndTimeAndSizeTheRecorderWroteMeanwhile) {
   EXPECT_EQ(Stored(oid, "NAME"), Cp("홍길동"));
   EXPECT_EQ(Stored(oid, "ETIME"), "2026-12-16 10:03:20");
   EXPECT_EQ(Stored(oid, "RECFILESIZE"), "48000");
+  EXPECT_EQ(Stored(oid, "TELNO"), "010)1234-5678");
+  EXPECT_EQ(Stored(oid, "INOUT"), Cp("발신"));
+  EXPECT_EQ(Stored(oid, "STATE"), Cp("부재중"));
+
+  // What the user changes is theirs, the number included.
+  QPointer<TfrmTelHistoryEdit> again = OpenOn(oid);
+  ASSERT_TRUE(WaitUntil([&] { return again && again->fqrTel().Active(); }));
+  dm_.fdbTel.ExecuteImmediate("UPDATE VESPERMALLOW SET office = 'line office' WHERE recfile = 'take_now.wav'");
+  auto* telno = Child<QLineEdit>(again, "dbeTelno");
+  telno->selectAll();
+  Type(telno, "02-555-1234");
+  Child<QPushButton>(again, "bcmdSave")->click();
+  ASSERT_TRUE(WaitUntil([&] { return again.isNull(); }));
+  std::string digits;
+  for (const char c : Stored(oid, "TELNO"))
+    if (c >= '0' && c <= '9') digits += c;
+  EXPECT_EQ(digits, "025551234");
+  EXPECT_EQ(Stored(oid, "OFFICE"), "line office");
+  EXPECT_EQ(Stored(oid, "NAME"), Cp("홍길동"));
 }
 
 TEST_F(EditorTest, PlayButtonOnlyForAFinishedRecording) {
