@@ -10,8 +10,12 @@ namespace {
 
 constexpr int kLineRate = 8000;
 // Blocks whose loudest sample stays under this (about -33 dBFS, 3 steps of 8-bit sound) carry no
-// signal any receiver here could read; they are not demodulated, which keeps a quiet line cheap.
+// signal the receivers here read (their own cut-offs are about there). A line quiet for longer than
+// the tail below is not demodulated, which keeps a quiet line cheap.
 constexpr float kQuietPeak = 3.0f / 128.0f;
+// The receivers still hear this much of a quiet line after sound: the pause between two equal
+// digits (40 ms and more) must reach the DTMF detector, or it hears one long digit.
+constexpr long long kQuietTailSamples = kLineRate * 150 / 1000;
 // DTMF caller ID: a message longer than this or with a pause longer than this is not one.
 constexpr std::size_t kMaxDtmfMessage = 40;
 constexpr long long kDtmfMessageGapMs = 1500;
@@ -252,13 +256,17 @@ void LineSignalReader::Feed(const std::uint8_t* data, std::size_t bytes, std::ve
   const long long line_samples =
       static_cast<long long>(frames) * kLineRate / format_.sample_rate;  // what this block adds at 8000 Hz
   if (peak < kQuietPeak) {
-    // Nothing to read; the detectors are not told (a pause is a pause to them as well).
-    if (quiet_blocks_++ == 0 && d_->resampler) src_reset(d_->resampler);
-    fed_samples_ += line_samples;
-    voice_share_ = 0;
-    return;
+    if (quiet_samples_ >= kQuietTailSamples) {
+      // Quiet for a while: nothing to read, and the receivers have heard the pause already.
+      fed_samples_ += line_samples;
+      voice_share_ = 0;
+      return;
+    }
+    quiet_samples_ += line_samples;
+  } else {
+    if (quiet_samples_ >= kQuietTailSamples && d_->resampler) src_reset(d_->resampler);
+    quiet_samples_ = 0;
   }
-  quiet_blocks_ = 0;
 
   const float* line = in_.data();
   std::size_t line_len = frames;

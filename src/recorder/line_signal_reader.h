@@ -64,7 +64,7 @@ class LineSignalReader {
   long long fed_samples_ = 0;  // at 8000 Hz
   double voice_share_ = 0;
   double hp_x1_ = 0, hp_x2_ = 0, hp_y1_ = 0, hp_y2_ = 0;  // voice band high-pass state
-  int quiet_blocks_ = 0;
+  long long quiet_samples_ = 0;  // of line at 8000 Hz, since the last block with sound
 };
 
 // A caller ID message as delivered by the FSK receiver (message type, length, body; the checksum

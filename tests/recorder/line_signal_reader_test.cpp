@@ -243,6 +243,46 @@ TEST(LineSignalReader, TellsRingsFromTheVoiceBand) {
   EXPECT_EQ(reader.VoiceBandShare(), 0.0);
 }
 
+// Samples at `f`'s rate into its PCM, every channel the same.
+std::vector<std::uint8_t> ToFormat(const std::vector<float>& samples, const AudioFormat& f) {
+  std::vector<std::uint8_t> pcm;
+  for (float v : samples) {
+    for (int ch = 0; ch < f.channels; ++ch) {
+      if (f.bits == 8) {
+        pcm.push_back(static_cast<std::uint8_t>(std::clamp(128L + std::lround(v * 127), 0L, 255L)));
+      } else {
+        const auto x = static_cast<std::int16_t>(std::clamp(std::lround(v * 32767), -32768L, 32767L));
+        pcm.push_back(static_cast<std::uint8_t>(x & 0xff));
+        pcm.push_back(static_cast<std::uint8_t>((x >> 8) & 0xff));
+      }
+    }
+  }
+  return pcm;
+}
+
+// Equal digits one after the other, with true silence between them, at every capture format the
+// settings offer: each pause reaches the detector, however short the blocks are at the format.
+TEST(LineSignalReader, ReadsRepeatedDigitsInEveryCaptureFormat) {
+  for (int rate : {8000, 11025, 22050, 44100}) {
+    for (int bits : {8, 16}) {
+      for (int channels : {1, 2}) {
+        const AudioFormat format{rate, bits, channels};
+        SCOPED_TRACE(testing::Message() << rate << " Hz " << bits << "-bit " << channels << " ch");
+        std::vector<float> line = line_signals::Tone(0.3, 0, 0, rate);
+        line_signals::Append(line, line_signals::SoxDtmf("0221100", 70, 60, 0.15, rate));
+        line_signals::Append(line, line_signals::Tone(0.5, 0, 0, rate));
+        line_signals::Append(line, line_signals::SoxDtmf("99", 80, 400, 0.15, rate));
+        const std::vector<std::uint8_t> pcm = ToFormat(line, format);
+        LineSignalReader reader(format);
+        std::vector<LineSignal> got;
+        for (std::size_t at = 0; at < pcm.size(); at += kCaptureBlockBytes)
+          reader.Feed(pcm.data() + at, std::min(kCaptureBlockBytes, pcm.size() - at), &got);
+        EXPECT_EQ(Digits(got), "022110099");
+      }
+    }
+  }
+}
+
 TEST(LineSignalReader, ReadsOtherCaptureFormats) {
   // 16-bit stereo at 44100 Hz, both channels the same.
   const auto message = line_signals::MultipleDataMessage({{0x02, "01055556666"}});
