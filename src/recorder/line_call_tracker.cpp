@@ -2,10 +2,29 @@
 
 #include <algorithm>
 
+namespace {
+
+// The number dialled is the caller's: the same digits, or one ending in the other (an area code or
+// an outside-line prefix added or left out), at least a subscriber number long.
+bool SameNumber(const std::string& dialled, const std::string& caller) {
+  if (dialled.empty() || caller.empty()) return false;
+  const std::string& longer = dialled.size() >= caller.size() ? dialled : caller;
+  const std::string& shorter = dialled.size() >= caller.size() ? caller : dialled;
+  return shorter.size() >= 7 && longer.compare(longer.size() - shorter.size(), shorter.size(), shorter) == 0;
+}
+
+}  // namespace
+
 void LineCallTracker::AttachToTake(const Caller& caller) {
   take_caller_ = caller;
   take_voice_ms_ = 0;
   actions_.push_back({Action::Kind::kTakeCaller, caller});
+}
+
+void LineCallTracker::CalledOutAfter(const Caller& unanswered, const Caller& dialled) {
+  actions_.push_back({Action::Kind::kMissedCall, unanswered});
+  take_number_done_ = true;
+  AttachToTake(dialled);
 }
 
 void LineCallTracker::Signal(const LineSignal& signal, long long now) {
@@ -17,20 +36,36 @@ void LineCallTracker::Signal(const LineSignal& signal, long long now) {
     c.absence = signal.caller.absence;
     c.at_ms = now;
     if (take_open_) {
-      if (!take_caller_ && now - take_start_ <= options_.take_head_ms) AttachToTake(c);
-      // Later in a call: a second call waiting; the take stays the first call's.
+      if (!take_caller_ && now - take_start_ <= options_.take_head_ms) {
+        AttachToTake(c);
+      } else if (!take_caller_ || take_caller_->number != c.number || now - take_caller_->at_ms > options_.same_call_ms) {
+        // Later in a call: a second call waiting. The take stays the first call's; the waiting
+        // one is taken up by the next take, or is a missed call.
+        if (waiting_caller_) actions_.push_back({Action::Kind::kMissedCall, *waiting_caller_});
+        waiting_caller_ = c;
+      }
       return;
     }
-    if (pending_caller_ && (pending_caller_->number != c.number || pending_caller_->absence != c.absence)) {
+    if (pending_caller_) {
+      const bool same = pending_caller_->number == c.number && pending_caller_->absence == c.absence;
+      // The same number again after a while is its next call: the first one was not answered.
+      if (same && now - pending_caller_->at_ms <= options_.same_call_ms) return;
       actions_.push_back({Action::Kind::kMissedCall, *pending_caller_});
     }
     pending_caller_ = c;
     pending_dialled_.reset();
     return;
   }
-  if (take_open_ && (take_caller_ || take_number_done_)) return;
+  if (take_open_) {
+    if (take_number_done_) return;
+    // An incoming call's take still hears digits dialled at once: they may be a call back.
+    if (take_caller_ && (take_caller_->outgoing || take_voice_ms_ > options_.dial_tone_ms)) return;
+  }
   if (!run_.empty() && now - run_last_ms_ > options_.digit_gap_ms) CloseRun();
-  if (run_.empty() && take_open_ && (take_number_done_ || now - take_start_ > options_.take_head_ms)) return;
+  if (run_.empty() && take_open_ &&
+      (take_number_done_ || now - take_start_ > options_.take_head_ms || take_sound_ms_ > options_.dial_tone_ms))
+    return;
+  if (run_.empty()) run_voice_ms_ = take_voice_ms_;
   run_ += signal.digit;
   run_last_ms_ = now;
 }
@@ -53,6 +88,11 @@ void LineCallTracker::CloseRun() {
   c.number = digits;
   c.at_ms = at;
   if (take_open_) {
+    if (take_caller_ && !take_caller_->outgoing) {
+      // The user called back the caller nobody answered (or dialled before any sound at all).
+      if (SameNumber(c.number, take_caller_->number) || run_voice_ms_ == 0) CalledOutAfter(*take_caller_, c);
+      return;
+    }
     take_number_done_ = true;
     if (!take_caller_) AttachToTake(c);
   } else {
@@ -62,6 +102,7 @@ void LineCallTracker::CloseRun() {
 
 void LineCallTracker::Block(bool voice, long long block_ms, long long now) {
   if (!run_.empty() && now - run_last_ms_ > options_.digit_gap_ms) CloseRun();
+  if (take_open_ && voice) take_sound_ms_ += block_ms;
   if (take_open_ && take_caller_ && !take_caller_->outgoing && voice) take_voice_ms_ += block_ms;
   if (!take_open_ && pending_caller_ && now - pending_caller_->at_ms > options_.caller_window_ms) {
     actions_.push_back({Action::Kind::kMissedCall, *pending_caller_});
@@ -77,12 +118,21 @@ void LineCallTracker::TakeStarted(long long now) {
   take_start_ = now;
   take_caller_.reset();
   take_voice_ms_ = 0;
+  take_sound_ms_ = 0;
   take_number_done_ = false;
+  const bool dialled = pending_dialled_ && now - pending_dialled_->at_ms <= options_.caller_window_ms;
   if (pending_caller_ && now - pending_caller_->at_ms > options_.caller_window_ms) {
     actions_.push_back({Action::Kind::kMissedCall, *pending_caller_});
+    if (dialled) {
+      take_number_done_ = true;
+      AttachToTake(*pending_dialled_);
+    }
+  } else if (pending_caller_ && dialled && pending_dialled_->at_ms > pending_caller_->at_ms) {
+    // Dialled after the caller ID: the user called out, and that call was not answered.
+    CalledOutAfter(*pending_caller_, *pending_dialled_);
   } else if (pending_caller_) {
     AttachToTake(*pending_caller_);
-  } else if (pending_dialled_ && now - pending_dialled_->at_ms <= options_.caller_window_ms) {
+  } else if (dialled) {
     take_number_done_ = true;
     AttachToTake(*pending_dialled_);
   }
@@ -98,6 +148,11 @@ void LineCallTracker::TakeEnded(long long) {
   }
   take_open_ = false;
   take_caller_.reset();
+  // A call that waited during the take: the next take is it, or it was missed (after its window).
+  if (waiting_caller_) {
+    pending_caller_ = waiting_caller_;
+    waiting_caller_.reset();
+  }
 }
 
 std::vector<LineCallTracker::Action> LineCallTracker::TakeActions() {

@@ -2,9 +2,11 @@
 // Decides which call each take is, from the signals read on the line and the takes as they start
 // and end: a caller ID shortly before a take, or in its first seconds, makes it an incoming call
 // from that number; the first run of dialled digits at its start an outgoing call to that number
-// (digits later in the call are menu choices, not the number). A caller ID that no take follows,
-// or whose take holds no speech after it (only rings), is a missed call. Times are milliseconds
-// on any steady clock. No Qt; the Recorder applies the actions to the call rows.
+// (digits later in the call, or after speech, are menu choices or a transfer, not the number). A
+// caller ID that no take follows, or whose take holds no speech after it (only rings), is a missed
+// call; so is one followed by the user dialling out (a call back), and one read during a take that
+// no later take takes up (a call waiting). Times are milliseconds on any steady clock. No Qt; the
+// Recorder applies the actions to the call rows.
 
 #include "recorder/line_signal_reader.h"
 
@@ -19,6 +21,8 @@ class LineCallTracker {
     long long take_head_ms = 15000;      // a caller ID or the first dialled digit this far into a take
     long long digit_gap_ms = 4000;       // a pause this long ends a dialled number
     long long answer_voice_ms = 1500;    // this much speech after the caller ID: somebody answered
+    long long dial_tone_ms = 4000;       // digits after this much sound in a take follow speech
+    long long same_call_ms = 5000;       // the same caller ID again within this is the same call
     std::size_t min_digits = 3;          // shorter runs of digits are not a number
   };
   struct Caller {
@@ -53,6 +57,8 @@ class LineCallTracker {
  private:
   void CloseRun();
   void AttachToTake(const Caller& caller);
+  // Somebody dialled out after a caller ID nobody answered: that call was missed.
+  void CalledOutAfter(const Caller& unanswered, const Caller& dialled);
 
   Options options_;
   std::vector<Action> actions_;
@@ -61,8 +67,11 @@ class LineCallTracker {
   bool take_open_ = false;
   long long take_start_ = 0;
   std::optional<Caller> take_caller_;
+  std::optional<Caller> waiting_caller_;  // a caller ID read later in the take (a call waiting)
   long long take_voice_ms_ = 0;  // speech in the take since its caller ID
+  long long take_sound_ms_ = 0;  // sound in the voice band in the take (dial tone or speech)
   bool take_number_done_ = false;  // the take's first run of digits is over
   std::string run_;                // digits being dialled
   long long run_last_ms_ = 0;
+  long long run_voice_ms_ = 0;  // the take's speech when the run began
 };
