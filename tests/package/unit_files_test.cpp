@@ -18,8 +18,13 @@ QString UnitFile(const char* name) {
   return qEnvironmentVariable("VESPERMALLOW_SOURCE_DIR") + QStringLiteral("/dist/systemd/") + QString::fromLatin1(name);
 }
 
-QString SystemdAnalyze(const QStringList& args, int* exit_code) {
+QString SystemdAnalyze(const QStringList& args, int* exit_code, const QString& manpath = QString()) {
   QProcess p;
+  if (!manpath.isEmpty()) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MANPATH"), manpath);
+    p.setProcessEnvironment(env);
+  }
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.start(QStringLiteral("systemd-analyze"), args);
   if (!p.waitForFinished(60000)) {
@@ -49,7 +54,8 @@ TEST(UnitFiles, ExposureAtMostTwoAndAHalf) {
 }
 
 // verify loads the units as the service manager would from a root of their own: the system's own
-// units beside them, the installed program where ExecStart names it.
+// units beside them, the installed program where ExecStart names it, and the man pages their
+// Documentation= names where the package puts them.
 TEST(UnitFiles, VerifyClean) {
   if (!HaveSystemdAnalyze()) GTEST_SKIP() << "systemd-analyze is not installed";
   QTemporaryDir root;
@@ -61,12 +67,18 @@ TEST(UnitFiles, VerifyClean) {
   for (const char* unit : kUnits) ASSERT_TRUE(QFile::copy(UnitFile(unit), units + QLatin1Char('/') + unit)) << unit;
   ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("usr/bin"))));
   ASSERT_TRUE(QFile::copy(QStringLiteral(VM_RECORDER_PROGRAM), root.filePath(QStringLiteral("usr/bin/vespermallow-recorder"))));
+  const QString man = root.filePath(QStringLiteral("usr/share/man"));
+  ASSERT_TRUE(QDir().mkpath(man + QStringLiteral("/man1")));
+  for (const char* page : {"vespermallow-recorder.1.gz", "vespermallow-setup.1.gz"})
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("VESPERMALLOW_BINARY_DIR") + QStringLiteral("/dist/gz/") + page,
+                            man + QStringLiteral("/man1/") + page))
+        << page;
 
   int code = -1;
   const QString messages = SystemdAnalyze({"verify", "--root=" + root.path(), "vespermallow-recorder.service",
-                                "vespermallow-recorder@line2.service"}, &code);
+                                "vespermallow-recorder@line2.service"}, &code, man);
   EXPECT_EQ(code, 0) << messages.toStdString();
-  EXPECT_EQ(messages.trimmed(), QString()) << messages.toStdString();
+  EXPECT_EQ(messages.trimmed().toStdString(), "");
 }
 
 }  // namespace
