@@ -127,6 +127,16 @@ bool ApplyLineFolder(const QString& base, const QString& line, const Ownership& 
   return ok;
 }
 
+// One folder alone.
+bool ApplyFolder(const QString& path, const Ownership& o, QStringList* errors) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat info {};
+  const bool ok = fd >= 0 && ::fstat(fd, &info) == 0 && Apply(fd, info, o, false);
+  if (!ok) *errors << QStringLiteral("소유자와 권한을 바꿀 수 없습니다: %1 (%2)").arg(path, Reason());
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
+
 bool ApplyFolderTree(const QString& path, const Ownership& o, QStringList* errors) {
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
@@ -135,6 +145,58 @@ bool ApplyFolderTree(const QString& path, const Ownership& o, QStringList* error
   }
   const bool ok = ApplyTree(fd, o, false, path, errors);
   ::close(fd);
+  return ok;
+}
+
+// Root writes the settings and the account file by path, and those paths run through folders the
+// account owns: until they are given back, the line folder, System/ and Database/ (and a base
+// folder of the account's) are root's, so the account cannot put a link in the way meanwhile, and
+// one it left there before is refused.
+struct TakenFolders {
+  int base = -1;
+  struct stat base_info {};
+  bool base_taken = false;
+  ~TakenFolders() {
+    if (base >= 0) ::close(base);
+  }
+};
+
+bool Take(int fd) { return ::fchown(fd, 0, 0) == 0 && ::fchmod(fd, 0755) == 0; }
+
+bool TakeLineFolder(const QString& base, const QString& line, TakenFolders* taken, QStringList* errors) {
+  const auto refuse = [&](const QString& path) {
+    *errors << QStringLiteral("링크이거나 폴더가 아니어서 회선 폴더로 쓸 수 없습니다: %1 (%2)").arg(path, Reason());
+    return false;
+  };
+  taken->base = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (taken->base < 0) return errno == ENOENT ? true : refuse(base);
+  if (::fstat(taken->base, &taken->base_info) != 0) return refuse(base);
+  if (taken->base_info.st_uid != 0) {
+    if (!Take(taken->base)) return refuse(base);
+    taken->base_taken = true;
+  }
+  const QString where = line.isEmpty() ? base : base + QLatin1Char('/') + line;
+  const int folder = line.isEmpty() ? ::dup(taken->base)
+                                    : ::openat(taken->base, QFile::encodeName(line).constData(),
+                                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return errno == ENOENT ? true : refuse(where);
+  bool ok = Take(folder) || refuse(where);
+  for (const char* part : {"System", "Database"}) {
+    const QString path = where + QLatin1Char('/') + QLatin1String(part);
+    const int sub = ::openat(folder, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0) {
+      if (errno != ENOENT) ok = refuse(path);
+      continue;
+    }
+    if (!Take(sub)) ok = refuse(path);
+    for (const char* file : {"vespermallow.ini", "dbaccount.ini", "vespermallowdb.fdb"}) {
+      struct stat info {};
+      if (::fstatat(sub, file, &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode))
+        ok = refuse(path + QLatin1Char('/') + QLatin1String(file));
+    }
+    ::close(sub);
+  }
+  ::close(folder);
   return ok;
 }
 
@@ -258,56 +320,65 @@ ServiceLineOutcome SetUpServiceLine(const ServiceLineRequest& request) {
     return Fail(out, QStringLiteral("폴더를 만들 수 없습니다: %1").arg(QFileInfo(base).path()));
   }
   ::umask(077);
-  if (request.server.isEmpty()) {
+  QStringList errors;
+  TakenFolders taken;
+  QString failure;
+  if (!TakeLineFolder(base, request.line, &taken, &errors)) failure = QStringLiteral("회선 폴더를 만들 수 없습니다.");
+  if (failure.isEmpty() && request.server.isEmpty()) {
     const SetupOutcome made = SetUpApplicationFolder(out.folder);
-    if (made.result == SetupResult::Failed) {
-      ::umask(old_mask);
-      return Fail(out, made.message);
-    }
-    out.messages << made.message;
-  } else {
-    for (const char* part : {"System", "DataVoice"}) {
-      if (!QDir().mkpath(out.folder + QLatin1String(part))) {
-        ::umask(old_mask);
-        return Fail(out, QStringLiteral("폴더를 만들 수 없습니다: %1").arg(out.folder + QLatin1String(part)));
-      }
-    }
+    if (made.result == SetupResult::Failed)
+      failure = made.message;
+    else
+      out.messages << made.message;
+  } else if (failure.isEmpty()) {
+    for (const char* part : {"System", "DataVoice"})
+      if (!QDir().mkpath(out.folder + QLatin1String(part)))
+        failure = QStringLiteral("폴더를 만들 수 없습니다: %1").arg(out.folder + QLatin1String(part));
   }
-  if (!QDir().mkpath(recordings)) {
-    ::umask(old_mask);
-    return Fail(out, QStringLiteral("녹음 폴더를 만들 수 없습니다: %1").arg(recordings));
-  }
+  if (failure.isEmpty() && !QDir().mkpath(recordings))
+    failure = QStringLiteral("녹음 폴더를 만들 수 없습니다: %1").arg(recordings);
 
-  IniFile settings(out.folder + QStringLiteral("System/vespermallow.ini"));
-  // A name finds the device wherever today's numbering puts it; no name: the default input.
-  settings.WriteInteger("SECTION_BASE", "RECORD_WAVEIN_DEVICEID", request.input_name.isEmpty() ? -1 : 0);
-  settings.WriteString("SECTION_BASE", "RECORD_WAVEIN_DEVICENAME", cp949::ToSettingText(request.input_name));
-  settings.WriteString("SECTION_BASE", "RECORD_WAVEIN_RECORD_PATH", cp949::ToSettingText(recordings));
-  if (request.server.isEmpty()) {
-    settings.WriteInteger("DATABASE_PATH", "clientserver_mode", 0);
-  } else {
-    settings.WriteInteger("DATABASE_PATH", "clientserver_mode", 1);
-    settings.WriteString("DATABASE_PATH", "database_server_domain", cp949::ToSettingText(request.server));
-    settings.WriteString("DATABASE_PATH", "databasecs_address_path", cp949::ToSettingText(request.server_folder));
-  }
-  bool saved = settings.Save();
-  if (saved && request.credentials) {
-    IniFile file(account_file);
-    file.WriteString("DATABASE_ACCOUNT", "user_name", request.credentials->user_name);
-    file.WriteString("DATABASE_ACCOUNT", "password", request.credentials->password);
-    saved = file.Save();
+  if (failure.isEmpty()) {
+    IniFile settings(out.folder + QStringLiteral("System/vespermallow.ini"));
+    // A name finds the device wherever today's numbering puts it; no name: the default input.
+    settings.WriteInteger("SECTION_BASE", "RECORD_WAVEIN_DEVICEID", request.input_name.isEmpty() ? -1 : 0);
+    settings.WriteString("SECTION_BASE", "RECORD_WAVEIN_DEVICENAME", cp949::ToSettingText(request.input_name));
+    settings.WriteString("SECTION_BASE", "RECORD_WAVEIN_RECORD_PATH", cp949::ToSettingText(recordings));
+    if (request.server.isEmpty()) {
+      settings.WriteInteger("DATABASE_PATH", "clientserver_mode", 0);
+    } else {
+      settings.WriteInteger("DATABASE_PATH", "clientserver_mode", 1);
+      settings.WriteString("DATABASE_PATH", "database_server_domain", cp949::ToSettingText(request.server));
+      settings.WriteString("DATABASE_PATH", "databasecs_address_path", cp949::ToSettingText(request.server_folder));
+    }
+    bool saved = settings.Save();
+    if (saved && request.credentials) {
+      IniFile file(account_file);
+      file.WriteString("DATABASE_ACCOUNT", "user_name", request.credentials->user_name);
+      file.WriteString("DATABASE_ACCOUNT", "password", request.credentials->password);
+      saved = file.Save();
+    }
+    if (!saved) failure = QStringLiteral("설정 파일을 쓸 수 없습니다: %1System/").arg(out.folder);
   }
   ::umask(old_mask);
-  if (!saved) return Fail(out, QStringLiteral("설정 파일을 쓸 수 없습니다: %1System/").arg(out.folder));
 
-  QStringList errors;
+  // Given to the account (or back to it), also after a failure.
   bool owned = true;
-  if (!request.line.isEmpty() && !base_existed) owned = ApplyFolderTree(base, own, &errors) && owned;
-  owned = ApplyLineFolder(base, request.line, own, &errors) && owned;
-  if (!recordings.startsWith(out.folder)) owned = ApplyFolderTree(QDir::cleanPath(recordings), own, &errors) && owned;
-  if (!owned) {
+  if (!request.line.isEmpty()) {
+    if (!base_existed) {
+      owned = ApplyFolder(base, own, &errors);
+    } else if (taken.base_taken) {
+      owned = ::fchown(taken.base, taken.base_info.st_uid, taken.base_info.st_gid) == 0 &&
+              ::fchmod(taken.base, taken.base_info.st_mode & 07777) == 0;
+      if (!owned) errors << QStringLiteral("기준 폴더의 소유자를 되돌릴 수 없습니다: %1 (%2)").arg(base, Reason());
+    }
+  }
+  if (QFileInfo::exists(out.folder)) owned = ApplyLineFolder(base, request.line, own, &errors) && owned;
+  if (failure.isEmpty() && recordings != out.folder + QStringLiteral("DataVoice/"))
+    owned = ApplyFolderTree(QDir::cleanPath(recordings), own, &errors) && owned;
+  if (!failure.isEmpty() || !owned) {
     out.messages << errors;
-    return Fail(out, QStringLiteral("회선 폴더를 서비스 계정에 넘기지 못했습니다: %1").arg(out.folder));
+    return Fail(out, failure.isEmpty() ? QStringLiteral("회선 폴더를 서비스 계정에 넘기지 못했습니다: %1").arg(out.folder) : failure);
   }
 
   out.messages << QStringLiteral("회선 폴더: %1 (소유자 %2%3)")

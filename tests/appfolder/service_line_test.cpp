@@ -211,7 +211,7 @@ TEST_F(ServiceLine, SecondLineOnTheServerDatabaseRecordsACallAsTheServiceAccount
 // One line with its local database, given to an office group: folders setgid and the group's,
 // recordings readable (never writable) by it, the database and settings still the account's.
 // Run again over a folder the old steps left to root, the setup gives it back and keeps the
-// database.
+// database; over a link the account left in its folder, it writes nothing.
 TEST_F(ServiceLine, OneLineWithAnOfficeGroupAndARunOverARootOwnedFolder) {
   const QString group = QStringLiteral("vmoffice%1").arg(QRandomGenerator::global()->generate() % 1000000);
   ASSERT_EQ(RunProgram(QStringLiteral("groupadd"), {"--system", group}), 0);
@@ -249,6 +249,27 @@ TEST_F(ServiceLine, OneLineWithAnOfficeGroupAndARunOverARootOwnedFolder) {
   EXPECT_EQ(m.uid, account_.uid());
   EXPECT_EQ(m.gid, gid);
   EXPECT_EQ(m.mode, 0640u) << std::oct << m.mode;
+
+  // A link the account put in the place of its settings file is refused, never written through,
+  // and the folder is still given back to the account.
+  const QString victim = root_.path() + QStringLiteral("/victim");
+  {
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("root's own\n");
+  }
+  ASSERT_TRUE(QFile::remove(line + QStringLiteral("System/vespermallow.ini")));
+  ASSERT_TRUE(QFile::link(victim, line + QStringLiteral("System/vespermallow.ini")));
+  EXPECT_EQ(Setup({"--group", group}, &output), 1) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("링크"))) << output.toStdString();
+  QFile f(victim);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("root's own\n"));
+  EXPECT_EQ(ModeOf(victim).uid, 0u);
+  for (const char* part : {"", "System"}) {
+    EXPECT_EQ(ModeOf(line + QString::fromLatin1(part)).uid, account_.uid()) << part;
+    EXPECT_EQ(ModeOf(line + QString::fromLatin1(part)).mode, 02750u) << part;
+  }
 }
 
 // Wrong requests are refused before anything is made.
