@@ -81,25 +81,18 @@ Mode ModeOf(const QString& path) {
   return {info.st_uid, info.st_gid, info.st_mode & 07777};
 }
 
-// Why the account cannot run the built programs here (a build under a private folder), or empty.
-QString ProgramsUnreachable(const QString& account) {
-  for (const QString& program : {TestDatabase::SetupProgram(), QStringLiteral(VM_RECORDER_PROGRAM)}) {
-    if (RunProgram(QStringLiteral("runuser"), {"-u", account, "--", "/bin/sh", "-c", "test -x \"$0\"", program}) != 0)
-      return QStringLiteral("the built programs are not reachable for another account here: ") + program;
-  }
-  return {};
-}
-
 class ServiceLine : public ::testing::Test {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root: the setup is run as root and the call recorded as another account";
     ASSERT_TRUE(account_.ok()) << "useradd failed";
-    const QString why = ProgramsUnreachable(account_.name());
-    if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
     ASSERT_TRUE(root_.isValid());
     ASSERT_TRUE(QFile::setPermissions(root_.path(), QFileDevice::Permissions(0x7755)));
     base_ = root_.path() + QStringLiteral("/srv/vespermallow");
+    // The account runs the recorder from here: a build folder may be closed to other accounts.
+    recorder_ = root_.path() + QStringLiteral("/vespermallow-recorder");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VM_RECORDER_PROGRAM), recorder_));
+    ASSERT_TRUE(QFile::setPermissions(recorder_, QFileDevice::Permissions(0x7755)));
   }
 
   // The setup as root; `extra` is its environment beyond the test's own.
@@ -124,7 +117,7 @@ class ServiceLine : public ::testing::Test {
     for (const char* keep : {"PATH", "LANG", "LC_ALL", "FIREBIRD"})
       if (qEnvironmentVariableIsSet(keep)) env.insert(QString::fromLatin1(keep), qEnvironmentVariable(keep));
     env.insert(QStringLiteral("VESPERMALLOW_HOME"), folder);
-    const int code = RunProgram(QStringLiteral("runuser"), {"-u", account_.name(), "--", QStringLiteral(VM_RECORDER_PROGRAM),
+    const int code = RunProgram(QStringLiteral("runuser"), {"-u", account_.name(), "--", recorder_,
                                                      "--input-file", call},
                          output, env, 90000);
     EXPECT_EQ(code, 0) << output->toStdString();
@@ -138,6 +131,7 @@ class ServiceLine : public ::testing::Test {
   ThrowawayAccount account_;
   QTemporaryDir root_;
   QString base_;
+  QString recorder_;
 };
 
 // The README's second line: a line on the shared server database, the sound input by the name
@@ -151,7 +145,7 @@ TEST_F(ServiceLine, SecondLineOnTheServerDatabaseRecordsACallAsTheServiceAccount
 
   TestSoundServer sound;
   QString why;
-  if (!sound.Start(&why)) GTEST_SKIP() << "no test sound server: " << why.toStdString();
+  ASSERT_TRUE(sound.Start(&why)) << why.toStdString();
   QString listing;
   ASSERT_EQ(RunProgram(QStringLiteral(VM_RECORDER_PROGRAM), {"--list-inputs"}, &listing), 0) << listing.toStdString();
   const QString device = listing.split(QLatin1Char('\n')).first().section(QLatin1Char('\t'), 1);
