@@ -1,6 +1,7 @@
 # The Debian package: `cpack -G DEB` in the build folder (scripts/package.sh) makes
 # vespermallow_<version>_<arch>.deb with the programs in /usr/bin, the menu entry, icons, AppStream
-# metadata and the recorder's systemd units. Depends come from the programs' shared libraries
+# metadata, the recorder's systemd units, man pages and the Debian documents (copyright,
+# changelog); maintainer scripts in dist/debian. Depends come from the programs' shared libraries
 # (dpkg-shlibdeps) plus what is loaded at run time without being linked.
 
 install(TARGETS vespermallow RUNTIME DESTINATION bin)
@@ -16,19 +17,41 @@ endforeach()
 configure_file("${_dist}/kr.co.vespermallow.Vespermallow.metainfo.xml"
                "${PROJECT_BINARY_DIR}/dist/kr.co.vespermallow.Vespermallow.metainfo.xml" @ONLY)
 install(FILES "${PROJECT_BINARY_DIR}/dist/kr.co.vespermallow.Vespermallow.metainfo.xml" DESTINATION share/metainfo)
+# Debian 12 keeps a package's units in /lib/systemd/system.
 install(FILES "${_dist}/systemd/vespermallow-recorder.service" "${_dist}/systemd/vespermallow-recorder@.service"
-        DESTINATION lib/systemd/system)
-install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION share/doc/vespermallow)
-install(FILES "${PROJECT_SOURCE_DIR}/src/recorder/README.md" DESTINATION share/doc/vespermallow RENAME recorder.md)
+        DESTINATION /lib/systemd/system)
+
+# Documents as Debian wants them: compressed with gzip -9n (no name or time inside, so the same
+# sources give the same package).
+set(_gz "${PROJECT_BINARY_DIR}/dist/gz")
+set(_gz_files)
+function(vm_gzip_for_package source name)
+  add_custom_command(OUTPUT "${_gz}/${name}.gz"
+                     COMMAND ${CMAKE_COMMAND} -E make_directory "${_gz}"
+                     COMMAND sh -c "gzip -9n -c \"$1\" > \"$2\"" gzip "${source}" "${_gz}/${name}.gz"
+                     DEPENDS "${source}" VERBATIM)
+  set(_gz_files ${_gz_files} "${_gz}/${name}.gz" PARENT_SCOPE)
+endfunction()
+vm_gzip_for_package("${PROJECT_SOURCE_DIR}/README.md" README.md)
+vm_gzip_for_package("${PROJECT_SOURCE_DIR}/src/recorder/README.md" recorder.md)
+vm_gzip_for_package("${_dist}/debian/changelog" changelog)
+foreach(program vespermallow vespermallow-recorder vespermallow-setup)
+  vm_gzip_for_package("${_dist}/man/${program}.1" ${program}.1)
+  install(FILES "${_gz}/${program}.1.gz" DESTINATION share/man/man1)
+endforeach()
+add_custom_target(vm_package_documents ALL DEPENDS ${_gz_files})
+install(FILES "${_gz}/README.md.gz" "${_gz}/recorder.md.gz" "${_gz}/changelog.gz" "${_dist}/debian/copyright"
+        DESTINATION share/doc/vespermallow)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vespermallow)
 set(CPACK_PACKAGE_VENDOR "Orvandel")
 set(CPACK_PACKAGE_CONTACT "Orvandel <support@vespermallow.co.kr>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "telephone call recorder for small offices (Korean)")
-set(CPACK_PACKAGE_DESCRIPTION "Records every telephone call from a line adapter on a sound input into a WAV
-file, by itself or by hand, and logs the calls in a Firebird database beside the office's customer list.
-Korean user interface; vespermallow-recorder records without a display (systemd units included).")
+set(CPACK_PACKAGE_DESCRIPTION "Records every telephone call from a line adapter on a sound input into
+a WAV file, by itself or by hand, and logs the calls in a Firebird database
+beside the office's customer list. Korean user interface;
+vespermallow-recorder records without a display (systemd units included).")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES TRUE)
@@ -42,6 +65,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libfbclient2, firebird3.0-server-core, libcurl4, libsndfile1, libsamplerate0, libfftw3-double3, libspandsp2, qt6-qpa-plugins, qt6-translations-l10n, fonts-nanum, adduser")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libasound2-plugins, pulseaudio | pipewire-pulse, firebird3.0-utils")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${_dist}/debian/postinst")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${_dist}/debian/postinst" "${_dist}/debian/prerm" "${_dist}/debian/postrm")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 include(CPack)

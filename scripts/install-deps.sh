@@ -14,6 +14,7 @@ PACKAGES="
   sox espeak-ng xvfb xauth trayer fonts-nanum qt6-translations-l10n
   clang libclang-rt-14-dev
   python3 python3-pyftpdlib python3-xlrd python3-fusepy libreoffice-calc
+  lintian man-db
 "
 missing=""
 for p in $PACKAGES; do
@@ -23,10 +24,16 @@ if [ -n "$missing" ]; then
   $SUDO apt-get update -qq
   # policy-rc.d keeps package scripts from starting the system Firebird service on port 3050,
   # which would take the port the tests' own server wants.
+  # Left behind it would keep every service of the machine from starting, so it goes however the
+  # script ends: dash runs the EXIT trap on exit, but not when a signal (a closed terminal) kills
+  # it, hence the signal traps that exit.
   if [ ! -e /usr/sbin/policy-rc.d ]; then
+    trap '$SUDO rm -f /usr/sbin/policy-rc.d' EXIT
+    trap 'exit 129' HUP
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
     printf '#!/bin/sh\nexit 101\n' | $SUDO tee /usr/sbin/policy-rc.d >/dev/null
     $SUDO chmod +x /usr/sbin/policy-rc.d
-    trap '$SUDO rm -f /usr/sbin/policy-rc.d' EXIT
   fi
   # shellcheck disable=SC2086
   $SUDO apt-get install -y -qq --no-install-recommends $missing

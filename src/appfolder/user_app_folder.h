@@ -16,6 +16,13 @@ struct UserAppFolder {
 // True for a program folder that is a system folder (under /usr, or not writable by the user).
 bool IsSystemProgramFolder(const QString& folder);
 
+// Files the programs make (recordings, backups, the journal, settings) are closed to other users
+// (umask 0077): calls are private. An office that wants a group to read them gives the
+// application folder to that group with the setgid bit (vespermallow-setup --group): files made
+// there then belong to the group and are readable by it (umask 0027), never writable.
+void SetFileCreationMask(const QString& folder);
+
 // Sets VESPERMALLOW_HOME to ~/Vespermallow for an installed program that has none, then makes the
-// application folder when it is new. Call before anything reads the settings.
+// application folder when it is new, with SetFileCreationMask applied to it. Call before anything
+// reads the settings.
 UserAppFolder PrepareUserAppFolder();

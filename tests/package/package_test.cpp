@@ -1,12 +1,16 @@
 // The Debian package as CPack makes it from this build: its file name, the files an installed
-// program needs (programs, menu entry, icons, AppStream metadata, systemd units) and its Depends.
+// program needs (programs, menu entry, icons, AppStream metadata, systemd units, man pages, the
+// Debian documents), its Depends and maintainer scripts, and lintian's judgement of it.
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -71,8 +75,10 @@ TEST_F(PackageTest, HoldsTheProgramsMenuEntryIconsMetadataAndUnits) {
         "./usr/share/applications/vespermallow.desktop", "./usr/share/icons/hicolor/scalable/apps/vespermallow.svg",
         "./usr/share/icons/hicolor/48x48/apps/vespermallow.png", "./usr/share/icons/hicolor/256x256/apps/vespermallow.png",
         "./usr/share/metainfo/kr.co.vespermallow.Vespermallow.metainfo.xml",
-        "./usr/lib/systemd/system/vespermallow-recorder.service",
-        "./usr/lib/systemd/system/vespermallow-recorder@.service", "./usr/share/doc/vespermallow/README.md"})
+        "./lib/systemd/system/vespermallow-recorder.service", "./lib/systemd/system/vespermallow-recorder@.service",
+        "./usr/share/doc/vespermallow/README.md.gz", "./usr/share/doc/vespermallow/copyright",
+        "./usr/share/doc/vespermallow/changelog.gz", "./usr/share/man/man1/vespermallow.1.gz",
+        "./usr/share/man/man1/vespermallow-recorder.1.gz", "./usr/share/man/man1/vespermallow-setup.1.gz"})
     EXPECT_TRUE(listing.contains(QStringLiteral(" ") + path + "\n")) << path;
   // Programs are executable by everyone; nothing of the build or the tests came along.
   EXPECT_TRUE(listing.contains(QRegularExpression("-rwxr-xr-x [^\\n]* ./usr/bin/vespermallow\\n")));
@@ -85,7 +91,8 @@ TEST_F(PackageTest, HoldsTheProgramsMenuEntryIconsMetadataAndUnits) {
   const QString metainfo = FileText("./usr/share/metainfo/kr.co.vespermallow.Vespermallow.metainfo.xml");
   EXPECT_TRUE(metainfo.contains("<launchable type=\"desktop-id\">vespermallow.desktop</launchable>"));
   EXPECT_TRUE(metainfo.contains(QStringLiteral("<release version=\"%1\"").arg(Field("Version"))));
-  EXPECT_TRUE(FileText("./usr/lib/systemd/system/vespermallow-recorder@.service").contains("ExecStart=/usr/bin/vespermallow-recorder"));
+  EXPECT_TRUE(FileText("./lib/systemd/system/vespermallow-recorder@.service").contains("ExecStart=/usr/bin/vespermallow-recorder"));
+  EXPECT_FALSE(listing.contains("./usr/lib/systemd/")) << "units belong in /lib/systemd/system on Debian 12";
 }
 
 TEST_F(PackageTest, DependsOnTheLinkedLibrariesAndWhatIsLoadedAtRunTime) {
@@ -101,8 +108,40 @@ TEST_F(PackageTest, DependsOnTheLinkedLibrariesAndWhatIsLoadedAtRunTime) {
   for (const char* package : {"firebird3.0-server-core", "qt6-qpa-plugins", "qt6-translations-l10n", "fonts-nanum",
                               "libspandsp2"})
     EXPECT_TRUE(depends.contains(package)) << package;
+}
+
+// The maintainer scripts are those of dist/debian (maintainer_scripts_test.sh runs them), and the
+// Debian changelog's newest entry is this version.
+TEST_F(PackageTest, CarriesTheMaintainerScriptsAndAChangelogOfThisVersion) {
+  const QString source = qEnvironmentVariable("VESPERMALLOW_SOURCE_DIR") + QStringLiteral("/dist/debian/");
+  for (const char* script : {"postinst", "prerm", "postrm"}) {
+    QFile own(source + QString::fromLatin1(script));
+    ASSERT_TRUE(own.open(QIODevice::ReadOnly)) << script;
+    EXPECT_EQ(RunTool("dpkg-deb", {"-I", *deb_, script}), QString::fromUtf8(own.readAll())) << script;
+  }
   // The recorder service's account is made at installation.
   EXPECT_TRUE(RunTool("dpkg-deb", {"-I", *deb_, "postinst"}).contains("adduser --system"));
+  QProcess gunzip;
+  gunzip.start("sh", {"-c", "dpkg-deb --fsys-tarfile \"$0\" | tar -xOf - ./usr/share/doc/vespermallow/changelog.gz | gunzip",
+                      *deb_});
+  ASSERT_TRUE(gunzip.waitForFinished(60000));
+  const QString changelog = QString::fromUtf8(gunzip.readAllStandardOutput());
+  EXPECT_TRUE(changelog.startsWith(QStringLiteral("vespermallow (%1) ").arg(Field("Version")))) << changelog.toStdString();
+}
+
+// No error and no warning (informational tags are allowed).
+TEST_F(PackageTest, LintianFindsNoErrorOrWarning) {
+  int code = -1;
+  const QString version = RunTool("lintian", {"--version"}, &code);
+  if (code != 0) GTEST_SKIP() << "lintian is not installed";
+  QProcess lintian;
+  lintian.start("lintian", {*deb_});
+  ASSERT_TRUE(lintian.waitForFinished(300000));
+  const QString report = QString::fromUtf8(lintian.readAllStandardOutput());
+  EXPECT_EQ(lintian.exitCode(), 0) << report.toStdString() << lintian.readAllStandardError().toStdString();
+  for (const QString& line : report.split('\n', Qt::SkipEmptyParts))
+    EXPECT_FALSE(line.startsWith("E:") || line.startsWith("W:")) << line.toStdString();
+  std::printf("%s%s", qPrintable(version), qPrintable(report));
 }
 
 }  // namespace
