@@ -6,6 +6,7 @@
 #include "calllog/tel_history_edit_window.h"
 #include "calllog/tel_history_window.h"
 #include "callrows/attach_to_keeper.h"
+#include "callrows/db_call_rows.h"
 #include "customers/member_list_window.h"
 #include "export/data_to_excel_dialog.h"
 #include "settingsui/tel_device_window.h"
@@ -213,6 +214,10 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
   connect(state_feed_.get(), &RecorderStateFeed::changed, this, &TfrmVespermallow::ShowRecorderState);
   connect(&dm_.keeper(), &ConnectionKeeper::lost, state_feed_.get(), [this] { state_feed_->DatabaseAway(true); });
   connect(&dm_.keeper(), &ConnectionKeeper::restored, state_feed_.get(), [this] { state_feed_->DatabaseAway(false); });
+  // The rows' own connection finds the database away first while the list is not read: rows are
+  // kept, or the kept ones written.
+  connect(rows_.get(), &QueuedCallRows::notice, state_feed_.get(),
+          [this](const QString& text) { state_feed_->DatabaseAway(text == DbCallRows::KeptText()); });
   ShowRecorderState(state_feed_->State());
   list_->playback = Playback();
   connect(list_, &RecentCallList::editRequested, this, [this](const QString& oid) {

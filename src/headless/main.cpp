@@ -6,6 +6,7 @@
 
 #include "appfolder/user_app_folder.h"
 #include "callrows/attach_to_keeper.h"
+#include "callrows/db_call_rows.h"
 #include "callrows/queued_call_rows.h"
 #include "config/app_path.h"
 #include "config/app_settings.h"
@@ -194,6 +195,10 @@ int main(int argc, char** argv) {
   if (!dm.fdbTel.Connected()) state.DatabaseAway(true);
   QObject::connect(&dm.keeper(), &ConnectionKeeper::lost, &state, [&] { state.DatabaseAway(true); });
   QObject::connect(&dm.keeper(), &ConnectionKeeper::restored, &state, [&] { state.DatabaseAway(false); });
+  // The rows' own connection finds the database away first when nothing else uses it: rows are
+  // kept, or the kept ones written.
+  QObject::connect(&rows, &QueuedCallRows::notice, &state,
+                   [&](const QString& text) { state.DatabaseAway(text == DbCallRows::KeptText()); });
   QObject::connect(&recorder, &Recorder::levelChanged, &service, [&] { service.BlockHandled(); });
   if (qEnvironmentVariableIntValue("VESPERMALLOW_DISK_CHECK_MS") > 0)
     state.SetDiskCheckInterval(qEnvironmentVariableIntValue("VESPERMALLOW_DISK_CHECK_MS"));

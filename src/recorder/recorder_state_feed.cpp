@@ -53,7 +53,7 @@ void RecorderStateFeed::Refresh() {
   const bool running = input && input->Started() && !input->Paused();
   if (recorder_.TakeInProgress())
     next.SetActivity(RecorderState::Activity::kRecording);
-  else if (running || (lost && recorder_.AutoRestart()))
+  else if (running || (lost && recorder_.AutoChecked()))
     next.SetActivity(RecorderState::Activity::kListening);
   else
     next.SetActivity(RecorderState::Activity::kStopped);

@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <atomic>
+
 #include <unistd.h>
 
 namespace {
@@ -149,6 +151,28 @@ TEST_F(StateFeed, FollowsListeningRecordingAndTheDatabase) {
 
   recorder->StopPressed();
   ASSERT_TRUE(WaitUntil([&] { return feed->State().activity() == RecorderState::Activity::kStopped; }));
+}
+
+// A device that goes away: the state says so from the moment it was noticed until it is back,
+// and listening goes on being the activity, since the recorder looks for it by itself.
+TEST_F(StateFeed, ALostInputIsSaidUntilItIsBack) {
+  std::atomic<bool> back{false};
+  input->probe = [&] { return back.load(); };
+  settings.sound_auto_recording = 1;
+  feed->Start();
+  recorder->ApplyAudioSettings();  // Auto on: listening half a second later
+  ASSERT_TRUE(WaitUntil([&] { return feed->State().activity() == RecorderState::Activity::kListening; }, 3000));
+  input->Push(Tone8(2048, 700, 0));
+  input->ended = true;  // the sound server went away
+  ASSERT_TRUE(WaitUntil([&] { return feed->State().InputLostSince().has_value(); }, 3000));
+  EXPECT_EQ(feed->State().InputLostSince(), kAt);
+  EXPECT_EQ(feed->State().activity(), RecorderState::Activity::kListening);
+  EXPECT_TRUE(feed->State().Text().startsWith(QStringLiteral("입력 없음 · 입력 장치 끊김 (2026-12-16 10:52:03부터")));
+  wall = wall.addSecs(5);
+  input->ended = false;
+  back = true;
+  ASSERT_TRUE(WaitUntil([&] { return !feed->State().InputLostSince(); }, 15000));
+  EXPECT_EQ(feed->State().Text(), QStringLiteral("녹음 대기 중"));
 }
 
 // A small real file system for the recordings: a day of recording fits, then the disk fills to
