@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/backup_failure_mark.h"
 #include "app/database_backup_run.h"
 #include "app/logo_window.h"
 #include "app/window_geometry.h"
@@ -218,6 +219,8 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
   // kept, or the kept ones written.
   connect(rows_.get(), &QueuedCallRows::notice, state_feed_.get(),
           [this](const QString& text) { state_feed_->DatabaseAway(text == DbCallRows::KeptText()); });
+  // The end-of-program backup of the last run, if it failed.
+  if (const auto failed = LastBackupFailure()) state_feed_->BackupFinished(false, failed->error, failed->at);
   ShowRecorderState(state_feed_->State());
   list_->playback = Playback();
   connect(list_, &RecentCallList::editRequested, this, [this](const QString& oid) {
@@ -701,7 +704,8 @@ void TfrmVespermallow::FormClose() {
   if (rxTray) rxTray->hide();
   // The take is complete: the backup holds it.
   hide();
-  RunDueDatabaseBackup(nullptr, dm_.office_profile, dm_.database_location);
+  const DatabaseBackupRun backup = RunDueDatabaseBackup(nullptr, dm_.office_profile, dm_.database_location);
+  if (backup.attempted) RememberBackupOutcome(backup.outcome.made, backup.outcome.error);
 }
 
 void TfrmVespermallow::FormDestroy() {

@@ -75,12 +75,12 @@ void RecorderStateFeed::DatabaseAway(bool away) {
   Publish(next);
 }
 
-void RecorderStateFeed::BackupFinished(bool made, const QString& error) {
+void RecorderStateFeed::BackupFinished(bool made, const QString& error, const std::optional<QDateTime>& at) {
   RecorderState next = state_;
   if (made)
     next.SetBackupMade();
   else if (!error.isEmpty())
-    next.SetBackupFailed(error, now_());
+    next.SetBackupFailed(error, at.value_or(now_()));
   Publish(next);
 }
 

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class Recorder;
 
@@ -35,7 +36,9 @@ class RecorderStateFeed : public QObject {
   const RecorderState& State() const { return state_; }
 
   void DatabaseAway(bool away);
-  void BackupFinished(bool made, const QString& error);
+  // A backup that failed counts from `at` (now when not given); neither made nor failed (none was
+  // due) changes nothing.
+  void BackupFinished(bool made, const QString& error, const std::optional<QDateTime>& at = std::nullopt);
   // Looks at the free space now.
   void CheckDisk();
 
