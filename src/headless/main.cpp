@@ -91,7 +91,12 @@ int main(int argc, char** argv) {
 
   if (parser.isSet(status)) {
     // Only read: no folder is made and no settings are loaded.
+    // Without one: VESPERMALLOW_HOME, else the service's folder for an installed program (an
+    // administrator asks about the service), else the program's own folder.
     QString folder = parser.positionalArguments().value(0);
+    if (folder.isEmpty() && qEnvironmentVariableIsEmpty("VESPERMALLOW_HOME") &&
+        IsSystemProgramFolder(QCoreApplication::applicationDirPath()))
+      folder = QStringLiteral("/srv/vespermallow/");
     if (folder.isEmpty()) folder = ApplicationFolder();
     folder = QDir(folder).absolutePath() + QLatin1Char('/');
     const StatusReport report = DescribeStatus(folder, ReadStatus(folder));

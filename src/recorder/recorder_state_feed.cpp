@@ -7,6 +7,8 @@
 
 #include <sys/statvfs.h>
 
+#include <thread>
+
 QString ExistingAncestor(const QString& path) {
   QString at = QDir::cleanPath(path);
   while (!at.isEmpty() && !QFileInfo(at).isDir()) {
@@ -29,11 +31,18 @@ RecorderStateFeed::RecorderStateFeed(Recorder& recorder, const AppSettings& sett
   disk_timer_.setInterval(60 * 1000);
   connect(&poll_, &QTimer::timeout, this, &RecorderStateFeed::Refresh);
   connect(&disk_timer_, &QTimer::timeout, this, &RecorderStateFeed::CheckDisk);
+  disk_look_->feed = this;
   connect(&recorder_, &Recorder::takeEnded, this, &RecorderStateFeed::Refresh);
   connect(&recorder_, &Recorder::takeStarted, this, &RecorderStateFeed::Refresh);
   connect(&recorder_, &Recorder::transportChanged, this, &RecorderStateFeed::Refresh);
   connect(&recorder_, &Recorder::inputDeviceNotice, this, &RecorderStateFeed::Refresh);
   connect(&recorder_, &Recorder::autoCheckedChanged, this, &RecorderStateFeed::Refresh);
+}
+
+RecorderStateFeed::~RecorderStateFeed() {
+  // A look still under way posts nothing any more.
+  const std::lock_guard lock(disk_look_->mutex);
+  disk_look_->feed = nullptr;
 }
 
 void RecorderStateFeed::Start() {
@@ -61,11 +70,24 @@ void RecorderStateFeed::Refresh() {
 }
 
 void RecorderStateFeed::CheckDisk() {
-  RecorderState next = state_;
-  const auto free = FreeBytes(ExistingAncestor(settings_.RECORD_WAVEIN_RECORD_PATH.text()));
+  if (disk_look_running_) return;
+  disk_look_running_ = true;
+  const QString folder = settings_.RECORD_WAVEIN_RECORD_PATH.text();
   // The input's format is what the takes are written in.
   const long long rate = recorder_.Input() ? recorder_.Input()->PWaveFormat().BytesPerSecond() : 0;
-  next.SetDiskTimeLeft(free ? ShortRecordingTimeLeft(*free, rate) : std::nullopt);
+  std::thread([look = disk_look_, folder, rate] {
+    const auto free = FreeBytes(ExistingAncestor(folder));
+    const std::optional<long long> left = free ? ShortRecordingTimeLeft(*free, rate) : std::nullopt;
+    const std::lock_guard lock(look->mutex);
+    if (look->feed)
+      QMetaObject::invokeMethod(look->feed, [feed = look->feed, left] { feed->DiskChecked(left); }, Qt::QueuedConnection);
+  }).detach();
+}
+
+void RecorderStateFeed::DiskChecked(std::optional<long long> seconds_left) {
+  disk_look_running_ = false;
+  RecorderState next = state_;
+  next.SetDiskTimeLeft(seconds_left);
   Publish(next);
 }
 
