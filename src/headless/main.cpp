@@ -90,9 +90,9 @@ int main(int argc, char** argv) {
   parser.process(app);
 
   if (parser.isSet(status)) {
-    // Only read: no folder is made and no settings are loaded.
-    // Without one: VESPERMALLOW_HOME, else the service's folder for an installed program (an
-    // administrator asks about the service), else the program's own folder.
+    // Only read: no folder is made and no settings are loaded. The folder given, else
+    // VESPERMALLOW_HOME, else the service's folder for an installed program (an administrator
+    // asks about the service), else the program's own folder.
     QString folder = parser.positionalArguments().value(0);
     if (folder.isEmpty() && qEnvironmentVariableIsEmpty("VESPERMALLOW_HOME") &&
         IsSystemProgramFolder(QCoreApplication::applicationDirPath()))
@@ -205,8 +205,6 @@ int main(int argc, char** argv) {
   QObject::connect(&rows, &QueuedCallRows::notice, &state,
                    [&](const QString& text) { state.DatabaseAway(text == DbCallRows::KeptText()); });
   QObject::connect(&recorder, &Recorder::levelChanged, &service, [&] { service.BlockHandled(); });
-  if (qEnvironmentVariableIntValue("VESPERMALLOW_DISK_CHECK_MS") > 0)
-    state.SetDiskCheckInterval(qEnvironmentVariableIntValue("VESPERMALLOW_DISK_CHECK_MS"));
 
   QTimer done_check;
   if (file_input) {
