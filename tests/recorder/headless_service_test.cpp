@@ -16,58 +16,110 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
-// A unix datagram socket bound in a folder of its own, read without blocking.
+// A unix datagram socket bound in a folder of its own and read all the time on a thread of its own,
+// as systemd reads its notify socket (a socket nobody reads holds up its sender once a few
+// messages are queued). Each message is kept with the moment it came.
 class NotifySocket {
  public:
+  struct Message {
+    std::chrono::steady_clock::time_point at;
+    QStringList lines;
+  };
+
   NotifySocket() {
     path_ = dir_.filePath(QStringLiteral("notify"));
-    fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray name = QFile::encodeName(path_);
     std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
     bound_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (bound_) reader_ = std::thread([this] { ReadLoop(); });
   }
   ~NotifySocket() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
     if (fd_ >= 0) ::close(fd_);
   }
   bool bound() const { return bound_; }
   QString path() const { return path_; }
-  // Every message received so far, each a list of its lines.
-  const std::vector<QStringList>& Read() {
-    char buffer[4096];
-    for (;;) {
-      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      messages_.push_back(QString::fromUtf8(buffer, static_cast<int>(n)).split(QLatin1Char('\n'), Qt::SkipEmptyParts));
-    }
+  std::vector<Message> Read() const {
+    const std::lock_guard lock(mutex_);
     return messages_;
   }
-  int Count(const QString& line) {
+  int Count(const QString& line) const {
     int count = 0;
-    for (const QStringList& m : Read()) count += static_cast<int>(m.count(line));
+    for (const Message& m : Read()) count += static_cast<int>(m.lines.count(line));
     return count;
   }
-  QStringList Statuses() {
+  QStringList Statuses() const {
     QStringList out;
-    for (const QStringList& m : Read())
-      for (const QString& l : m)
+    for (const Message& m : Read())
+      for (const QString& l : m.lines)
         if (l.startsWith(QLatin1String("STATUS="))) out << l.mid(7);
     return out;
   }
+  bool WaitForStatus(const std::function<bool(const QString&)>& wanted, int ms) const {
+    QDeadlineTimer deadline(ms);
+    for (;;) {
+      const QStringList statuses = Statuses();
+      if (!statuses.isEmpty() && wanted(statuses.last())) return true;
+      if (deadline.hasExpired()) return false;
+      QThread::msleep(50);
+    }
+  }
+  // The longest time between two watchdog pings from the first on.
+  long long LongestPingGapMs() const {
+    long long longest = 0;
+    std::optional<std::chrono::steady_clock::time_point> last;
+    for (const Message& m : Read()) {
+      if (!m.lines.contains(QStringLiteral("WATCHDOG=1"))) continue;
+      if (last)
+        longest = std::max<long long>(
+            longest, std::chrono::duration_cast<std::chrono::milliseconds>(m.at - *last).count());
+      last = m.at;
+    }
+    return longest;
+  }
 
  private:
+  void ReadLoop() {
+    char buffer[4096];
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n <= 0) continue;
+      const std::lock_guard lock(mutex_);
+      messages_.push_back({std::chrono::steady_clock::now(),
+                           QString::fromUtf8(buffer, static_cast<int>(n)).split(QLatin1Char('\n'), Qt::SkipEmptyParts)});
+    }
+  }
+
   QTemporaryDir dir_;
   QString path_;
   int fd_ = -1;
   bool bound_ = false;
-  std::vector<QStringList> messages_;
+  std::atomic<bool> stop_{false};
+  std::thread reader_;
+  mutable std::mutex mutex_;
+  std::vector<Message> messages_;
 };
 
 QProcessEnvironment ServiceEnvironment(const TestDatabase& tdb, const NotifySocket& socket, int watchdog_ms) {
@@ -76,18 +128,6 @@ QProcessEnvironment ServiceEnvironment(const TestDatabase& tdb, const NotifySock
   env.insert(QStringLiteral("NOTIFY_SOCKET"), socket.path());
   env.insert(QStringLiteral("WATCHDOG_USEC"), QString::number(watchdog_ms * 1000LL));
   return env;
-}
-
-// Waits for the process to end while reading the socket, as systemd does: a datagram socket
-// nobody reads holds up its sender once a few messages are queued.
-bool WaitForEnd(QProcess& process, NotifySocket& socket, int ms) {
-  QDeadlineTimer deadline(ms);
-  while (!process.waitForFinished(100)) {
-    socket.Read();
-    if (deadline.hasExpired()) return false;
-  }
-  socket.Read();
-  return true;
 }
 
 // `--status` for the folder: its exit status and what it printed.
@@ -115,9 +155,8 @@ TEST(HeadlessService, SaysReadyWhatItDoesAndFeedsTheWatchdog) {
   QDeadlineTimer ready(20000);
   while (socket.Count(QStringLiteral("READY=1")) == 0 && !ready.hasExpired()) QThread::msleep(50);
   ASSERT_EQ(socket.Count(QStringLiteral("READY=1")), 1) << process.readAllStandardError().toStdString();
-  QDeadlineTimer listening(5000);
-  while (!socket.Statuses().contains(QStringLiteral("녹음 대기 중")) && !listening.hasExpired()) QThread::msleep(50);
-  ASSERT_TRUE(socket.Statuses().contains(QStringLiteral("녹음 대기 중"))) << socket.Statuses().join('|').toStdString();
+  ASSERT_TRUE(socket.WaitForStatus([](const QString& s) { return s == QStringLiteral("녹음 대기 중"); }, 5000))
+      << socket.Statuses().join('|').toStdString();
 
   // While it runs, an administrator sees the same state.
   const auto [running_code, running_text] = StatusOf(tdb.folder().path());
@@ -126,7 +165,7 @@ TEST(HeadlessService, SaysReadyWhatItDoesAndFeedsTheWatchdog) {
   EXPECT_TRUE(running_text.contains(QStringLiteral("녹음"))) << running_text.toStdString();
 
   const int pings_at_start = socket.Count(QStringLiteral("WATCHDOG=1"));
-  ASSERT_TRUE(WaitForEnd(process, socket, 60000)) << process.readAllStandardError().toStdString()
+  ASSERT_TRUE(process.waitForFinished(60000)) << process.readAllStandardError().toStdString()
                                               << socket.Statuses().join('|').toStdString();
   EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
   const QStringList statuses = socket.Statuses();
@@ -174,7 +213,7 @@ TEST(HeadlessService, ReadyWithoutTheDatabaseAndSaysWhatIsWrong) {
   QProcess process;
   process.setProcessEnvironment(ServiceEnvironment(tdb, socket, 2000));
   process.start(QStringLiteral(VM_RECORDER_PROGRAM), {QStringLiteral("--input-file"), line});
-  ASSERT_TRUE(WaitForEnd(process, socket, 60000));
+  ASSERT_TRUE(process.waitForFinished(60000));
   EXPECT_EQ(socket.Count(QStringLiteral("READY=1")), 1) << process.readAllStandardError().toStdString();
   const QStringList statuses = socket.Statuses();
   ASSERT_FALSE(statuses.isEmpty());
@@ -184,6 +223,45 @@ TEST(HeadlessService, ReadyWithoutTheDatabaseAndSaysWhatIsWrong) {
   const auto [code, text] = StatusOf(tdb.folder().path());
   EXPECT_EQ(code, 3);
   EXPECT_TRUE(text.contains(QStringLiteral("데이터베이스 연결 끊김"))) << text.toStdString();
+}
+
+// The sound server goes away while the recorder listens to a real device and comes back: the
+// recorder, which looks for the device by itself, keeps the watchdog fed all the while (systemd
+// must not restart it for that) and says what happens.
+TEST(HeadlessService, ALostDeviceKeepsTheWatchdogFedAndIsSaid) {
+  TestSoundServer server;
+  QString why;
+  ASSERT_TRUE(server.Start(&why)) << why.toStdString();
+  TestDatabase tdb;
+  ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
+  NotifySocket socket;
+  ASSERT_TRUE(socket.bound());
+  constexpr int kWatchdogMs = 4000;
+  QProcess process;
+  process.setProcessEnvironment(ServiceEnvironment(tdb, socket, kWatchdogMs));
+  process.start(QStringLiteral(VM_RECORDER_PROGRAM), QStringList{});
+  ASSERT_TRUE(process.waitForStarted());
+  ASSERT_TRUE(socket.WaitForStatus([](const QString& s) { return s == QStringLiteral("녹음 대기 중"); }, 30000))
+      << socket.Statuses().join('|').toStdString() << process.readAllStandardError().toStdString();
+  EXPECT_EQ(socket.Count(QStringLiteral("READY=1")), 1);
+  QThread::msleep(3000);
+
+  server.Stop();
+  ASSERT_TRUE(socket.WaitForStatus([](const QString& s) { return s.contains(QStringLiteral("입력 장치 끊김")); }, 5000))
+      << socket.Statuses().join('|').toStdString();
+  EXPECT_TRUE(socket.Statuses().last().startsWith(QStringLiteral("입력 없음 · "))) << socket.Statuses().last().toStdString();
+  QThread::msleep(2 * kWatchdogMs);  // lost for longer than the watchdog's interval
+  ASSERT_TRUE(server.Start(&why)) << why.toStdString();
+  ASSERT_TRUE(socket.WaitForStatus([](const QString& s) { return s == QStringLiteral("녹음 대기 중"); }, 20000))
+      << socket.Statuses().join('|').toStdString();
+  QThread::msleep(3000);
+
+  EXPECT_LT(socket.LongestPingGapMs(), kWatchdogMs);
+  EXPECT_GE(socket.Count(QStringLiteral("WATCHDOG=1")), 6);
+  ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+  ASSERT_TRUE(process.waitForFinished(20000));
+  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  EXPECT_EQ(socket.Count(QStringLiteral("STOPPING=1")), 1);
 }
 
 }  // namespace
