@@ -14,7 +14,7 @@ PACKAGES="
   sox espeak-ng xvfb xauth trayer fonts-nanum qt6-translations-l10n
   clang libclang-rt-14-dev
   python3 python3-pyftpdlib python3-xlrd python3-fusepy libreoffice-calc
-  lintian man-db
+  lintian man-db libsystemd-dev
 "
 missing=""
 for p in $PACKAGES; do

@@ -1,11 +1,13 @@
 #include "app/main_window.h"
 
+#include "app/backup_failure_mark.h"
 #include "app/database_backup_run.h"
 #include "app/logo_window.h"
 #include "app/window_geometry.h"
 #include "calllog/tel_history_edit_window.h"
 #include "calllog/tel_history_window.h"
 #include "callrows/attach_to_keeper.h"
+#include "callrows/db_call_rows.h"
 #include "customers/member_list_window.h"
 #include "export/data_to_excel_dialog.h"
 #include "settingsui/tel_device_window.h"
@@ -15,6 +17,7 @@
 #include "config/office_profile.h"
 #include "config/cp949.h"
 #include "config/database_location.h"
+#include "db/connection_keeper.h"
 #include "db/data_module.h"
 #include "db/table_statements.h"
 #include "skin/led_display.h"
@@ -62,6 +65,7 @@ class MessageBoxUpdateQuestion : public UpdateQuestion {
     return message_box::Ask(owner_, caption, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
            QMessageBox::Ok;
   }
+  void Inform(const QString& caption, const QString& text) override { message_box::Inform(owner_, caption, text); }
 
  private:
   QWidget* owner_;
@@ -157,6 +161,11 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
   Panel2->setObjectName(QStringLiteral("Panel2"));
   auto* panel2_layout = new QVBoxLayout(Panel2);
   panel2_layout->setContentsMargins(4, 4, 4, 4);
+  // What the recorder is doing and what stands in its way, always shown: one line, no box.
+  labRecorderState = new QLabel(Panel2);
+  labRecorderState->setObjectName(QStringLiteral("labRecorderState"));
+  labRecorderState->setWordWrap(true);
+  panel2_layout->addWidget(labRecorderState);
   labNotice = new QLabel(Panel2);
   labNotice->setObjectName(QStringLiteral("labNotice"));
   labNotice->setWordWrap(true);
@@ -202,6 +211,17 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
     if (first_show_done_) ReloadRecentList();
   });
   recorder_->SetCallRows(rows_.get());
+  state_feed_ = std::make_unique<RecorderStateFeed>(*recorder_, dm_.app_settings);
+  connect(state_feed_.get(), &RecorderStateFeed::changed, this, &TfrmVespermallow::ShowRecorderState);
+  connect(&dm_.keeper(), &ConnectionKeeper::lost, state_feed_.get(), [this] { state_feed_->DatabaseAway(true); });
+  connect(&dm_.keeper(), &ConnectionKeeper::restored, state_feed_.get(), [this] { state_feed_->DatabaseAway(false); });
+  // The rows' own connection finds the database away first while the list is not read: rows are
+  // kept, or the kept ones written.
+  connect(rows_.get(), &QueuedCallRows::notice, state_feed_.get(),
+          [this](const QString& text) { state_feed_->DatabaseAway(text == DbCallRows::KeptText()); });
+  // The end-of-program backup of the last run, if it failed.
+  if (const auto failed = LastBackupFailure()) state_feed_->BackupFinished(false, failed->error, failed->at);
+  ShowRecorderState(state_feed_->State());
   list_->playback = Playback();
   connect(list_, &RecentCallList::editRequested, this, [this](const QString& oid) {
     if (OpenCallEditor) OpenCallEditor(this, oid, &list_->fqrTel());
@@ -255,6 +275,7 @@ TfrmVespermallow::~TfrmVespermallow() {
   // gets its row completed while the database is there.
   recorder_->Shutdown();
   FormDestroy();
+  state_feed_.reset();
   recorder_.reset();
 }
 
@@ -454,7 +475,7 @@ void TfrmVespermallow::BuildTray() {
   if (rxTray) return;
   rxTray = new QSystemTrayIcon(ProgramIcon(), this);
   rxTray->setObjectName(QStringLiteral("rxTray"));
-  rxTray->setToolTip(QStringLiteral("Vespermallow"));
+  rxTray->setToolTip(QStringLiteral("Vespermallow - ") + state_feed_->State().Text());
   pmTray = new QMenu(this);
   pmTray->setObjectName(QStringLiteral("pmTray"));
   QAction* restore = pmTray->addAction(QStringLiteral("프로그램 화면에서 보기"));
@@ -661,6 +682,7 @@ void TfrmVespermallow::ApplyAudioSettings() {
     cbAuto->setChecked(recorder_->AutoChecked());
   }
   ShowTransport(recorder_->TransportButtons());
+  state_feed_->Start();
   audio_ready_ = true;
   emit audioReady();
 }
@@ -683,7 +705,8 @@ void TfrmVespermallow::FormClose() {
   if (rxTray) rxTray->hide();
   // The take is complete: the backup holds it.
   hide();
-  RunDueDatabaseBackup(nullptr, dm_.office_profile, dm_.database_location);
+  const DatabaseBackupRun backup = RunDueDatabaseBackup(nullptr, dm_.office_profile, dm_.database_location);
+  if (backup.attempted) RememberBackupOutcome(backup.outcome.made, backup.outcome.error);
 }
 
 void TfrmVespermallow::FormDestroy() {
@@ -695,6 +718,14 @@ void TfrmVespermallow::FormDestroy() {
 
 void TfrmVespermallow::ReloadRecentList() {
   list_->RefreshRecentList(dm_.app_settings.main_history_select_limit);
+}
+
+void TfrmVespermallow::ShowRecorderState(const RecorderState& state) {
+  const QString text = state.Text();
+  labRecorderState->setText(text);
+  labRecorderState->setStyleSheet(state.HasProblem() ? QStringLiteral("color: #d00000; font-weight: bold;") : QString());
+  labRecorderState->setAccessibleName(QStringLiteral("녹음기 상태: ") + text);
+  if (rxTray) rxTray->setToolTip(QStringLiteral("Vespermallow - ") + text);
 }
 
 void TfrmVespermallow::ShowNotice(const QString& text) {

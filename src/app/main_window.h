@@ -7,6 +7,7 @@
 #include "app/recent_call_list.h"
 #include "callrows/queued_call_rows.h"
 #include "recorder/recorder.h"
+#include "recorder/recorder_state_feed.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -92,6 +93,8 @@ class TfrmVespermallow : public QWidget {
   // A short message for the user in red above the recent list (no box to press); empty hides it.
   void ShowNotice(const QString& text);
   QString NoticeText() const;
+  // The recorder's state, shown continuously above the recent list (and in the tray's tooltip).
+  RecorderStateFeed& StateFeed() { return *state_feed_; }
   // The devices are set up (after the sound system's probe when real devices are used).
   bool AudioReady() const { return audio_ready_; }
 
@@ -140,6 +143,8 @@ class TfrmVespermallow : public QWidget {
   std::unique_ptr<Recorder> recorder_;
   RecentCallList* list_ = nullptr;
   std::unique_ptr<QueuedCallRows> rows_;
+  std::unique_ptr<RecorderStateFeed> state_feed_;
+  void ShowRecorderState(const RecorderState& state);
   QTimer* list_reload_ = nullptr;  // rows written by the call-row thread, gathered into one reload
   void ReloadRecentList();
   std::unique_ptr<UpdateQuestion> update_question_;
@@ -178,6 +183,7 @@ class TfrmVespermallow : public QWidget {
   QLabel* labNotice = nullptr;
   QLabel* labRecording_count = nullptr;
   QLabel* labDeviceNotice = nullptr;
+  QLabel* labRecorderState = nullptr;
   SkinSlider* mmsMicvolume = nullptr;
   SkinSlider* mmsPosition = nullptr;
   SkinSlider* mmsSpeekvolume = nullptr;

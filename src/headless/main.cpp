@@ -1,26 +1,33 @@
 // vespermallow-recorder: the recording engine without windows, for an office machine without a
 // desktop. It reads the application folder like the program, listens with Auto on, records takes
 // and logs them into the database, and prints one line per take. SIGINT and SIGTERM end a take in
-// progress cleanly.
+// progress cleanly. Under systemd (Type=notify) it says when it is ready and what it is doing, and
+// keeps the watchdog fed; `--status` tells an administrator the state of the recorder on a folder.
 
 #include "appfolder/user_app_folder.h"
 #include "callrows/attach_to_keeper.h"
+#include "callrows/db_call_rows.h"
 #include "callrows/queued_call_rows.h"
 #include "config/app_path.h"
 #include "config/app_settings.h"
 #include "config/library_messages.h"
 #include "config/stop_signals.h"
+#include "db/connection_keeper.h"
 #include "db/daily_backup.h"
 #include "db/data_module.h"
+#include "headless/status_file.h"
+#include "headless/systemd_service.h"
 #include "recorder/file_input.h"
 #include "recorder/sound_file_load.h"
 #include "recorder/portaudio_devices.h"
 #include "recorder/portaudio_library.h"
 #include "recorder/recorder.h"
+#include "recorder/recorder_state_feed.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
@@ -74,7 +81,28 @@ int main(int argc, char** argv) {
   QCommandLineOption list_inputs(QStringLiteral("list-inputs"),
                                  QStringLiteral("입력 장치를 설정 파일의 번호(RECORD_WAVEIN_DEVICEID)와 함께 보여 주고 끝냅니다."));
   parser.addOption(list_inputs);
+  QCommandLineOption status(QStringLiteral("status"),
+                            QStringLiteral("폴더(없으면 응용 프로그램 폴더)에서 실행 중인 녹음기의 상태를 보여 주고 끝냅니다. "
+                                           "종료 코드: 0 정상, 1 문제 있음, 3 실행 중인 녹음기 없음."));
+  parser.addOption(status);
+  parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("--status와 함께: 녹음기의 응용 프로그램 폴더"),
+                               QStringLiteral("[folder]"));
   parser.process(app);
+
+  if (parser.isSet(status)) {
+    // Only read: no folder is made and no settings are loaded. The folder given, else
+    // VESPERMALLOW_HOME, else the service's folder for an installed program (an administrator
+    // asks about the service), else the program's own folder.
+    QString folder = parser.positionalArguments().value(0);
+    if (folder.isEmpty() && qEnvironmentVariableIsEmpty("VESPERMALLOW_HOME") &&
+        IsSystemProgramFolder(QCoreApplication::applicationDirPath()))
+      folder = QStringLiteral("/srv/vespermallow/");
+    if (folder.isEmpty()) folder = ApplicationFolder();
+    folder = QDir(folder).absolutePath() + QLatin1Char('/');
+    const StatusReport report = DescribeStatus(folder, ReadStatus(folder));
+    QTextStream(stdout) << report.text << Qt::endl;
+    return report.exit_code;
+  }
 
   if (parser.isSet(list_inputs)) {
     // One line per device: the number the settings use, a tab, the device's name.
@@ -156,6 +184,28 @@ int main(int argc, char** argv) {
     recorder.Shutdown();  // a take in progress is completed with its row
     QCoreApplication::quit();
   });
+  // The state for systemd (STATUS=) and for `--status` (the status file), kept while running.
+  SystemdService service;
+  StatusFile status_file(ApplicationFolder());
+  {
+    QString why;
+    if (!status_file.Hold(&why))
+      say(QStringLiteral("상태 파일을 만들 수 없습니다 (--status는 이 녹음기를 보지 못합니다): %1").arg(why));
+  }
+  RecorderStateFeed state(recorder, settings);
+  QObject::connect(&state, &RecorderStateFeed::changed, [&](const RecorderState& now) {
+    service.Status(now.Text());
+    status_file.Write(now);
+  });
+  if (!dm.fdbTel.Connected()) state.DatabaseAway(true);
+  QObject::connect(&dm.keeper(), &ConnectionKeeper::lost, &state, [&] { state.DatabaseAway(true); });
+  QObject::connect(&dm.keeper(), &ConnectionKeeper::restored, &state, [&] { state.DatabaseAway(false); });
+  // The rows' own connection finds the database away first when nothing else uses it: rows are
+  // kept, or the kept ones written.
+  QObject::connect(&rows, &QueuedCallRows::notice, &state,
+                   [&](const QString& text) { state.DatabaseAway(text == DbCallRows::KeptText()); });
+  QObject::connect(&recorder, &Recorder::levelChanged, &service, [&] { service.BlockHandled(); });
+
   QTimer done_check;
   if (file_input) {
     // With a file: end once it has been played and no take is running or about to start. Checked
@@ -179,6 +229,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("백업: %1").arg(outcome.file)));
     else if (!outcome.error.isEmpty())
       std::fprintf(stderr, "%s\n", qPrintable(outcome.error));
+    state.BackupFinished(outcome.made, outcome.error);
   });
   backup.Start();
 
@@ -187,7 +238,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("사용할 수 있는 입력 장치가 없습니다.")));
     return 1;
   }
+  // The input is open and the database was opened (or its rows go to the journal until it is
+  // back: the recorder records either way, so it counts as ready).
+  state.Start();
+  service.Ready();
+  service.StartWatchdog([&] {
+    // No blocks, rightly: the input is being looked for again, or the input file has ended.
+    return recorder.InputLost() || (file_input && file_input->AtEnd());
+  });
   const int code = app.exec();
+  service.Stopping();
   recorder.Shutdown();
   return code != 0 ? code : exit_code;
 }

@@ -1,6 +1,9 @@
 #include "update/startup_update.h"
 
 #include "config/app_path.h"
+#include "config/app_settings.h"
+#include "config/ini_file.h"
+#include "config/settings_file.h"
 #include "config/cp949.h"
 #include "config/date_time.h"
 #include "update/internet_state.h"
@@ -25,6 +28,27 @@ QString UpgradeQuestionText() {
          QStringLiteral("새로운 버젼으로 업그레이드 하시겠습니까 ? ");
 }
 
+QString PackageUpdateText(const QString& server_version) {
+  return QStringLiteral("새로운 버젼(%1)이 확인 되었습니다.").arg(server_version) + QLatin1Char('\n') +
+         QStringLiteral("이 컴퓨터에서는 프로그램을 패키지로 업데이트합니다. 새 패키지 파일을 받아 관리자 권한으로 "
+                        "\"apt-get install ./vespermallow_버젼_amd64.deb\"를 실행하거나, 저장소에서 설치했다면 "
+                        "\"apt-get update\" 후 \"apt-get upgrade\"를 실행하세요.") +
+         QLatin1Char('\n') + QStringLiteral("프로그램은 계속 실행됩니다.");
+}
+
+namespace {
+constexpr const char* kUserInfo = "USER_INFO";
+constexpr const char* kOfferedKey = "upgrade_offered_version";
+}  // namespace
+
+std::string RememberedOfferedVersion() { return IniFile(MainSettingsPath()).ReadString(kUserInfo, kOfferedKey, ""); }
+
+bool RememberOfferedVersion(std::string_view version) {
+  IniFile ini(MainSettingsPath());
+  ini.WriteString(kUserInfo, kOfferedKey, version);
+  return SaveSettingsFile(ini);
+}
+
 QString ReadmePath() { return AppPath(QStringLiteral("System"), QStringLiteral("readme_register.htm")); }
 QString DocumentViewerPath() { return AppPath(std::nullopt, QStringLiteral("Pagelet.exe")); }
 QString UpdaterPath() { return AppPath(std::nullopt, QStringLiteral("Renewer.exe")); }
@@ -42,15 +66,24 @@ qint64 OpenReadme() {
 
 UpdateResultOutcome ActOnUpdateResult(const UpdateCheckResult& result, const WebLinks& links, UpdateQuestion& question) {
   UpdateResultOutcome out;
-  if (HasNewVersion(result.code)) {
-    out.asked = true;
-    out.accepted = question.AskOkCancel(UpgradeQuestionCaption(), UpgradeQuestionText());
-    if (out.accepted) {
-      EnterAppFolder();  // the updater works in the application folder
-      out.updater_pid = RunProgram(UpdaterPath());
-      EnterAppFolder();
-      out.terminate = true;  // also when the updater could not be started
+  const std::string offered = result.server_version.str();
+  if (HasNewVersion(result.code) && offered != RememberedOfferedVersion()) {
+    if (QFileInfo(UpdaterPath()).isExecutable()) {
+      out.asked = true;
+      out.accepted = question.AskOkCancel(UpgradeQuestionCaption(), UpgradeQuestionText());
+      if (out.accepted) {
+        EnterAppFolder();  // the updater works in the application folder
+        out.updater_pid = RunProgram(UpdaterPath());
+        EnterAppFolder();
+        // Ending with nothing started in the program's place would leave no recorder running.
+        out.terminate = out.updater_pid > 0;
+      }
     }
+    if (!out.asked || (out.accepted && !out.terminate)) {
+      out.told_package = true;
+      question.Inform(UpgradeQuestionCaption(), PackageUpdateText(QString::fromStdString(offered)));
+    }
+    RememberOfferedVersion(offered);
   }
   // The notice opens even after an accepted update: the application ends only after these steps.
   if (HasNewNotice(result.code)) {

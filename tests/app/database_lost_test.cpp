@@ -13,6 +13,7 @@
 #include "db/query.h"
 #include "recorder/fake_devices.h"
 #include "support/db/firebird_test_server.h"
+#include "support/accessibility_walk.h"
 #include "support/db/test_database.h"
 #include "support/wait_until.h"
 #include "uikit/message_box.h"
@@ -122,6 +123,34 @@ class DatabaseLost : public ::testing::Test {
   ManualInput* input = nullptr;  // owned by the window's recorder
   std::unique_ptr<TfrmVespermallow> window;
 };
+
+// The recorder's state line, as a screen reader finds it in the window.
+QString ReadStateLine(QAccessibleInterface* iface, int depth = 0) {
+  if (!iface || depth > 40 || iface->state().invisible) return {};
+  const QString name = iface->text(QAccessible::Name);
+  if (name.startsWith(QStringLiteral("녹음기 상태: "))) return name;
+  for (int i = 0; i < iface->childCount(); ++i)
+    if (QString found = ReadStateLine(iface->child(i), depth + 1); !found.isEmpty()) return found;
+  return {};
+}
+
+// The line above the recent list says, for as long as it lasts, that the database is away.
+TEST_F(DatabaseLost, TheStateLineSaysTheDatabaseIsAwayForAsLongAsItIs) {
+  const auto state = [&] { return ReadStateLine(QAccessible::queryAccessibleInterface(window.get())); };
+  ASSERT_FALSE(state().isEmpty());
+  EXPECT_FALSE(state().contains(QStringLiteral("데이터베이스"))) << state().toStdString();
+
+  server.Halt();
+  Take();
+  ASSERT_TRUE(WaitUntil([&] { return state().contains(QStringLiteral("데이터베이스 연결 끊김")); })) << state().toStdString();
+  // It stays: the one-line notice may change, the state does not until the database is back.
+  QTest::qWait(1500);
+  EXPECT_TRUE(state().contains(QStringLiteral("데이터베이스 연결 끊김"))) << state().toStdString();
+  EXPECT_TRUE(message_box::TakeShown().isEmpty());
+
+  ASSERT_TRUE(server.Resume()) << server.error().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return !state().contains(QStringLiteral("데이터베이스")); }, 20000)) << state().toStdString();
+}
 
 TEST_F(DatabaseLost, KeptCallsAreWrittenAndTheRecentListReloads) {
   EXPECT_TRUE(window->NoticeText().isEmpty());

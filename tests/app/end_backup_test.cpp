@@ -7,6 +7,7 @@
 #include "support/db/backup_check.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -84,6 +85,43 @@ TEST_F(EndBackupTest, NoBackupBeforeItsDaysHavePassedOrWhenTurnedOff) {
     Exit(*window);
     EXPECT_TRUE(Backups().isEmpty()) << ini.toStdString();
   }
+}
+
+// The end backup fails (its folder is a file): the window is gone by then, so the next start
+// shows it in the state line, as a screen reader reads it, until a backup is made.
+TEST_F(EndBackupTest, AFailedEndBackupIsShownAtTheNextStartUntilOneIsMade) {
+  const auto state_line = [](TfrmVespermallow& window) {
+    return window.findChild<QLabel*>(QStringLiteral("labRecorderState"))->accessibleName();
+  };
+  ASSERT_TRUE(QDir(tdb_.folder().File("Backup")).removeRecursively());
+  tdb_.folder().WriteFile("Backup", "not a folder");
+  tdb_.folder().WriteFile("System/vespermallow.ini", "[USER_INFO]\r\nbackup_days=1\r\nbackup_lastdate=2026-01-01\r\n");
+  ReadSettingsFiles();
+  {
+    auto window = MakeWindow();
+    ShowAndWait(*window);
+    EXPECT_FALSE(state_line(*window).contains(QStringLiteral("백업"))) << state_line(*window).toStdString();
+    message_box::QueueAnswer(QMessageBox::Ok);  // the failure's own message
+    Exit(*window);
+  }
+  ReadSettingsFiles();
+  {
+    auto window = MakeWindow();
+    ShowAndWait(*window);
+    const QString line = state_line(*window);
+    EXPECT_TRUE(line.startsWith(QStringLiteral("녹음기 상태: "))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("마지막 백업 실패 ("))) << line.toStdString();
+    ASSERT_TRUE(QFile::remove(tdb_.folder().File("Backup")));
+    Exit(*window);
+  }
+  ASSERT_EQ(Backups().size(), 1);
+  ReadSettingsFiles();
+  auto window = MakeWindow();
+  ShowAndWait(*window);
+  EXPECT_FALSE(state_line(*window).contains(QStringLiteral("백업"))) << state_line(*window).toStdString();
+  // The other keys of the section are kept.
+  EXPECT_EQ(dm_->office_profile.backup_days, 1);
+  Exit(*window);
 }
 
 TEST(BackupSchedule, DueWhenItsDaysHavePassed) {

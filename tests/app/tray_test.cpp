@@ -53,7 +53,9 @@ TEST_F(TrayTest, MinimisingHidesTheWindowBehindTheIconAndEveryWayBackRestoresIt)
   QSystemTrayIcon* tray = nullptr;
   ASSERT_TRUE(WaitUntil([&] { return (tray = window->findChild<QSystemTrayIcon*>(QStringLiteral("rxTray"))); }))
       << "no icon after minimising";
-  EXPECT_EQ(tray->toolTip(), QStringLiteral("Vespermallow"));
+  // The program's name and the recorder's state, read without opening the window.
+  EXPECT_EQ(tray->toolTip(), QStringLiteral("Vespermallow - ") + window->StateFeed().State().Text());
+  EXPECT_FALSE(window->StateFeed().State().Text().isEmpty());
   ASSERT_TRUE(WaitUntil([&] { return Hidden(*window, *tray); })) << State(*window, *tray);
   EXPECT_FALSE(window->recorder().DisplayShown()) << "nobody sees the levels and the clock in the tray";
   // A press is the click: the icon's widget goes away with it, so no release follows.

@@ -32,7 +32,14 @@ class ScriptedQuestion : public UpdateQuestion {
     notice_viewer_started_before = QFileInfo::exists(app_.File(QStringLiteral("Pagelet.exe.args")));
     return answer_;
   }
+  void Inform(const QString& box_caption, const QString& box_text) override {
+    ++informed;
+    caption = box_caption;
+    information = box_text;
+  }
   int asked = 0;
+  int informed = 0;
+  QString information;
   QString caption;
   QString text;
   bool notice_viewer_started_before = false;
@@ -98,6 +105,7 @@ TEST_F(StartupSteps, QuestionFirstThenNoticeWhateverTheAnswer) {
     SCOPED_TRACE(answer ? "OK" : "Cancel");
     QFile::remove(app_.File(QStringLiteral("Pagelet.exe.args")));
     QFile::remove(app_.File(QStringLiteral("Renewer.exe.args")));
+    ASSERT_TRUE(RememberOfferedVersion(""));  // asked afresh each round
     ScriptedQuestion question(app_, answer);
     const StartupUpdateOutcome out = Run(question, kOnline);
 
@@ -122,15 +130,71 @@ TEST_F(StartupSteps, QuestionFirstThenNoticeWhateverTheAnswer) {
   }
 }
 
-TEST_F(StartupSteps, AcceptedUpdateEndsEvenWithoutTheUpdater) {
+// Without an updater nothing could take the program's place: the user is told how to update with
+// the package, once for each version offered, and the program goes on.
+TEST_F(StartupSteps, WithoutAnUpdaterThePackageIsNamedOnceAndTheProgramGoesOn) {
   QFile::remove(app_.File(QStringLiteral("Renewer.exe")));
+  Serve({QStringLiteral("last_0100201508011")});
+  const std::string notice_date = IniFile(MainSettingsPath()).ReadString("USER_INFO", "notice_lastcheckdate", "");
+  ScriptedQuestion question(app_, true);
+  const StartupUpdateOutcome out = Run(question, kOnline);
+  EXPECT_EQ(out.check.code, kNewVersion) << out.check.error;
+  EXPECT_EQ(question.asked, 0);
+  EXPECT_EQ(question.informed, 1);
+  EXPECT_TRUE(out.acted.told_package);
+  EXPECT_TRUE(question.information.contains(QStringLiteral("0100201508011")));
+  EXPECT_TRUE(question.information.contains(QStringLiteral("apt-get install ./vespermallow_")));
+  EXPECT_FALSE(out.acted.terminate);
+  EXPECT_EQ(out.acted.updater_pid, 0);
+  EXPECT_EQ(out.acted.notice_viewer_pid, 0);
+  EXPECT_EQ(RememberedOfferedVersion(), "0100201508011");
+  // The other keys of the section are left as they were.
+  EXPECT_EQ(IniFile(MainSettingsPath()).ReadString("USER_INFO", "notice_lastcheckdate", ""), notice_date);
+
+  // The next start: the same version is not offered again.
+  Load();
+  const StartupUpdateOutcome again = Run(question, kOnline);
+  EXPECT_EQ(again.check.code, kNewVersion);
+  EXPECT_EQ(question.informed, 1);
+  EXPECT_FALSE(again.acted.told_package);
+  EXPECT_FALSE(again.acted.terminate);
+
+  // A newer one is.
+  server_.AddFile(QStringLiteral("last_0100201508012"));
+  const StartupUpdateOutcome newer = Run(question, kOnline);
+  EXPECT_EQ(question.informed, 2);
+  EXPECT_TRUE(question.information.contains(QStringLiteral("0100201508012")));
+  EXPECT_FALSE(newer.acted.terminate);
+  EXPECT_EQ(RememberedOfferedVersion(), "0100201508012");
+}
+
+// An updater that is there but cannot be started does not end the program either.
+TEST_F(StartupSteps, AnUpdaterThatDoesNotStartLeavesTheProgramRunning) {
+  app_.WriteFile(QStringLiteral("Renewer.exe"), "#!/nonexistent/interpreter\n");
+  ASSERT_TRUE(QFile::setPermissions(app_.File(QStringLiteral("Renewer.exe")),
+                                    QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
   Serve({QStringLiteral("last_0100201508011")});
   ScriptedQuestion question(app_, true);
   const StartupUpdateOutcome out = Run(question, kOnline);
+  EXPECT_EQ(question.asked, 1);
   EXPECT_TRUE(out.acted.accepted);
   EXPECT_EQ(out.acted.updater_pid, 0);
-  EXPECT_TRUE(out.acted.terminate);
-  EXPECT_EQ(out.acted.notice_viewer_pid, 0);
+  EXPECT_FALSE(out.acted.terminate);
+  EXPECT_TRUE(out.acted.told_package);
+  EXPECT_EQ(question.informed, 1);
+}
+
+// A version the user was asked about once, and said Cancel to, is not asked about at every start.
+TEST_F(StartupSteps, AVersionDeclinedIsNotAskedAgain) {
+  Serve({QStringLiteral("last_0100201508011")});
+  ScriptedQuestion question(app_, false);
+  EXPECT_FALSE(Run(question, kOnline).acted.terminate);
+  EXPECT_EQ(question.asked, 1);
+  Load();
+  EXPECT_FALSE(Run(question, kOnline).acted.terminate);
+  EXPECT_EQ(question.asked, 1);
+  EXPECT_EQ(question.informed, 0);
+  EXPECT_FALSE(WaitForCompanion(app_, QStringLiteral("Renewer.exe"), 300));
 }
 
 TEST_F(StartupSteps, ReadmeOpensInTheViewerWhenItExists) {
