@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("백업: %1").arg(outcome.file)));
     else if (!outcome.error.isEmpty())
       std::fprintf(stderr, "%s\n", qPrintable(outcome.error));
-    state.BackupFinished(outcome.made, outcome.error);
+    state.BackupFinished(outcome.made || outcome.made_elsewhere, outcome.error);
   });
   backup.Start();
 
