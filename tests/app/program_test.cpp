@@ -190,8 +190,9 @@ TEST_F(ProgramTest, TheRecorderWithoutASoundDevicePrintsOnlyItsOwnLines) {
   EXPECT_EQ(p.exitCode(), 0);
   EXPECT_EQ(p.readAllStandardOutput().toStdString(), "");
   err += p.readAllStandardError();
-  const QRegularExpression own(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ") +
-                               QRegularExpression::escape(QString::fromUtf8(lost)));
+  // Its own lines: the dated ones about the input, and the first start's backup.
+  const QRegularExpression own(QStringLiteral("^(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ") +
+                               QRegularExpression::escape(QString::fromUtf8(lost)) + QStringLiteral("|백업: )"));
   for (const QString& line : QString::fromUtf8(err).trimmed().split('\n'))
     EXPECT_TRUE(own.match(line).hasMatch()) << line.toStdString();
 }
