@@ -158,7 +158,11 @@ void Recorder::StartCapture(bool recording) {
   } catch (const TakeFileError& e) {
     TakeFileFailed(e.message());
     return;
-  } catch (const DeviceError&) {
+  } catch (const DeviceError& e) {
+    if (e.ForGood()) {
+      InputFailedForGood(e.message());
+      return;
+    }
     // With Auto on nobody may be there to answer a box: the device is looked for again instead.
     if (auto_checked_) {
       EnterInputLost();
@@ -173,8 +177,13 @@ void Recorder::StartCapture(bool recording) {
   if (!input_->Started()) {
     try {
       input_->Start();
-    } catch (const DeviceError&) {
+    } catch (const DeviceError& e) {
       ShowCaptureStatus(QStringLiteral("녹취 실패"));
+      if (e.ForGood()) {
+        input_->Close();
+        InputFailedForGood(e.message());
+        return;
+      }
       if (auto_checked_) {
         input_->Close();
         EnterInputLost();
@@ -520,6 +529,20 @@ bool Recorder::InputFound() {
     return input_->Started();
   }
   return true;
+}
+
+// Looking for it again would fail the same way for ever: said once, and listening ends.
+void Recorder::InputFailedForGood(const QString& why) {
+  input_unusable_ = true;
+  recording_connected_ = false;
+  take_path_.clear();
+  auto_restart_ = false;
+  auto_action_ = AutoAction::kStop;
+  time_autostart_.stop();
+  recovery_.Stop();
+  ShowCaptureStatus(QStringLiteral("녹취 실패"));
+  UpdateTransportState(Sender::kNone, TransportEvent::kStopped);
+  emit errorMessage(why);
 }
 
 void Recorder::EnterInputLost() {

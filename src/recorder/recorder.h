@@ -111,6 +111,9 @@ class Recorder : public QObject, private InputRecovery::Host {
   bool TakeInProgress() const { return take_file_open_; }
   // The input device stopped delivering and is being looked for again.
   bool InputLost() const { return recovery_.Lost(); }
+  // The input failed in a way no retry mends (a line file that cannot be read): errorMessage said
+  // why, and it is not looked for again.
+  bool InputUnusable() const { return input_unusable_; }
   const Buttons& TransportButtons() const { return buttons_; }
   bool ClockRunning() const { return clock_running_; }
   // The clock is updated once a second: it runs, and something shows it.
@@ -182,6 +185,7 @@ class Recorder : public QObject, private InputRecovery::Host {
   void ShowCaptureStatus(const QString& text);
   void OpenInput();
   void EnterInputLost();
+  void InputFailedForGood(const QString& why);
   // The clock at the moment the block being handled was heard.
   std::uint32_t BlockClock() const { return voice_.HeardAt(Clock(), block_behind_ms_); }
 
@@ -232,4 +236,5 @@ class Recorder : public QObject, private InputRecovery::Host {
   Buttons buttons_;
   int mic_volume_position_ = VolumeStage::kUnity;
   bool recording_indicator_ = false;
+  bool input_unusable_ = false;
 };

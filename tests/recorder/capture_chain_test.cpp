@@ -497,6 +497,7 @@ TEST(FileInputTest, MissingFileFailsToOpenWithAMessage) {
     FAIL() << "opened a missing file";
   } catch (const DeviceError& e) {
     EXPECT_TRUE(e.message().startsWith(QStringLiteral("입력 파일이 없습니다")));
+    EXPECT_TRUE(e.ForGood()) << "a missing line file is not looked for again";
   }
   EXPECT_FALSE(in.Opened());
 }

@@ -115,6 +115,34 @@ TEST_F(DeviceLoss, AStreamThatEndsIsALossAtOnceAndAFailingOpenKeepsBeingRetried)
   EXPECT_FALSE(notices[1].second);
 }
 
+// An input that can never deliver (a line file that cannot be read) is an error, told once, and
+// not looked for again as a lost device would be; the same with a take asked for by Record.
+TEST_F(DeviceLoss, AnInputThatFailsForGoodIsAnErrorNotALostDevice) {
+  std::atomic<int> probes{0};
+  input->probe = [&] {
+    ++probes;
+    return true;
+  };
+  input->fail_open_for_good = true;
+  recorder->ApplyAudioSettings();  // Auto on: listening half a second later
+  ASSERT_TRUE(WaitUntil([&] { return !boxes.empty(); }, 2000));
+  WaitUntil([] { return false; }, 1500);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], QStringLiteral("읽을 수 없는 입력"));
+  EXPECT_TRUE(recorder->InputUnusable());
+  EXPECT_FALSE(recorder->InputLost());
+  EXPECT_TRUE(notices.empty());
+  EXPECT_EQ(probes.load(), 0);
+  EXPECT_FALSE(recorder->AutoActionDue());
+
+  recorder->RecordPressed();
+  EXPECT_EQ(boxes.size(), 2u);
+  EXPECT_FALSE(recorder->TakeInProgress());
+  EXPECT_TRUE(rows.inserted.empty());
+  EXPECT_FALSE(recorder->InputLost());
+  EXPECT_EQ(probes.load(), 0);
+}
+
 // The sound library stuck in a lost device's stream: its stop does not return. The recorder goes on
 // deciding, tells the loss at once, and records the next call on a new stream meanwhile.
 TEST_F(DeviceLoss, AStreamWhoseStopHangsHoldsNothingUpAndTheNextCallIsRecordedOnANewOne) {
