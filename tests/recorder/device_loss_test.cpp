@@ -197,6 +197,46 @@ TEST_F(DeviceLoss, AStreamWhoseStopHangsHoldsNothingUpAndTheNextCallIsRecordedOn
   EXPECT_TRUE(WaitUntil([&] { return stuck->inside == 0; }, 2000));
 }
 
+// Closing while the lost device is being looked for, and the look is stuck in the sound library:
+// the recorder is gone within the look's bound, and the look, when it ends, reaches nothing.
+TEST_F(DeviceLoss, ClosingWhileALookForTheLostDeviceHangsEndsWithinItsBound) {
+  struct Look {
+    std::mutex mutex;
+    std::condition_variable released_changed;
+    bool released = false;
+    std::atomic<int> inside{0};
+    std::atomic<int> done{0};
+  };
+  auto look = std::make_shared<Look>();
+  input->probe = [look] {
+    ++look->inside;
+    std::unique_lock lock(look->mutex);
+    look->released_changed.wait_for(lock, std::chrono::seconds(20), [&] { return look->released; });
+    ++look->done;
+    return true;
+  };
+  recorder->SetAutoChecked(true);
+  recorder->RecordPressed();
+  Block();
+  input->ended = true;
+  ASSERT_TRUE(WaitUntil([&] { return look->inside > 0; }, 3000));
+
+  QElapsedTimer closing;
+  closing.start();
+  recorder.reset();
+  EXPECT_LT(closing.elapsed(), InputRecovery::kProbeWait + 500);
+  EXPECT_EQ(look->done.load(), 0);
+  ASSERT_EQ(rows.completed.size(), 1u);
+
+  {
+    std::lock_guard lock(look->mutex);
+    look->released = true;
+  }
+  look->released_changed.notify_all();
+  ASSERT_TRUE(WaitUntil([&] { return look->done > 0; }, 2000));
+  WaitUntil([] { return false; }, 100);  // its result, were it posted, would be handled here
+}
+
 TEST_F(DeviceLoss, AStalledStreamThatDeliversAgainIsKeptOpenAndWhatItHeldBackIsRecorded) {
   std::atomic<int> probes{0};
   input->probe = [&] {
