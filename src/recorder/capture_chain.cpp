@@ -142,6 +142,10 @@ std::shared_ptr<const CaptureChain::TakeStep> CaptureChain::EndTake(bool device_
   return step;
 }
 
+bool CaptureChain::Settled(std::chrono::milliseconds wait) {
+  return Queue([] { return true; }, false).wait_for(wait) == std::future_status::ready;
+}
+
 bool CaptureChain::ForTake(long long seq) {
   std::lock_guard lock(take_end_mutex_);
   return end_take_ != take_count_writer_ || seq <= end_seq_;

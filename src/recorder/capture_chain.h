@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <array>
+#include <chrono>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -98,6 +99,8 @@ class CaptureChain : public QObject, public CaptureSink {
   std::shared_ptr<const TakeStep> EndTake(bool device_running = false, long long last_seq = kAllBlocks);
   static constexpr long long kAllBlocks = std::numeric_limits<long long>::max();
   bool TakeOpen() const { return take_open_; }
+  // Whether the writer has done all that was asked of it, waiting up to `wait` for it.
+  bool Settled(std::chrono::milliseconds wait);
 
   // The number the next block cut from the line will carry.
   long long NextBlockSeq() const { return seq_.load() + 1; }

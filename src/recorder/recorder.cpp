@@ -102,6 +102,13 @@ Recorder::Recorder(AppSettings* settings, std::unique_ptr<WaveInput> input, std:
 Recorder::~Recorder() {
   take_rows_.SetWriter(nullptr);
   Shutdown();
+  // A writer held up for good by its file (a share that does not answer) would hold up the end of
+  // the program with it: the chain is left to that writer, with nothing of this recorder.
+  if (!chain_->Settled(std::chrono::milliseconds(kStepWaitMs))) {
+    chain_->SetBlockHandler({});
+    input_->SetSink(nullptr);
+    (void)chain_.release();
+  }
 }
 
 void Recorder::SetClock(MsClock clock) {

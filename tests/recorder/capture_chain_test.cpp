@@ -522,6 +522,30 @@ TEST_F(RecorderFixture, AShareThatStallsAtATakesEndPutsNoNextCallIntoItsFile) {
   EXPECT_EQ(TakeAudio(second), next_sound);
 }
 
+// Closing (the window, SIGTERM) during a take while the share does not answer: the take's row is
+// not waited for beyond a few seconds, nor the writer, which is left to its file.
+TEST_F(RecorderFixture, ClosingWhileTheShareStallsEndsWithinItsBound) {
+  StallingShare share;
+  QString why;
+  ASSERT_TRUE(share.Mount(&why)) << why.toStdString();
+  settings.RECORD_WAVEIN_RECORD_PATH = share.Folder().toStdString();
+  settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
+  recorder->RecordPressed();
+  ASSERT_TRUE(recorder->TakeInProgress());
+  PushBlocks(2, 80);
+  share.Stall(true);
+  StallValve valve(share, 20000);
+  const long long stalled_block = recorder->Chain().NextBlockSeq();
+  input->Push(Tone8(2048, 700, 80));
+  ASSERT_TRUE(WaitUntil([&] { return recorder->Chain().NextBlockSeq() > stalled_block; }));
+  QElapsedTimer closing;
+  closing.start();
+  recorder.reset();
+  EXPECT_LT(closing.elapsed(), 8000) << "without the bound, closing waits for the share (20 s here)";
+  EXPECT_TRUE(rows.completed.empty()) << "its file was never complete";
+  valve.Lift();
+}
+
 // The maximum length on a real line (the paced file input): the takes are split while the device
 // runs, and their files played one after the other are the line, sample for sample.
 TEST(TakeSplit, FilesOfASplitTakeJoinedAreTheLine) {
