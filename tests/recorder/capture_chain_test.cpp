@@ -307,6 +307,8 @@ class StallingShare {
     }
   }
   QString Folder() const { return dir_.filePath("share"); }
+  // What the share shows, behind it (changed here, it changes under the share's clients).
+  QString Backing() const { return dir_.filePath("backing"); }
   ~StallingShare() {
     Stall(false);
     if (process_.state() == QProcess::Running) {
@@ -455,6 +457,35 @@ TEST_F(RecorderFixture, AShareThatStallsAtATakesStartHoldsUpNoButtonAndLosesNoth
   EXPECT_EQ(TakeAudio(take), sent);
   EXPECT_EQ(rows.completed[0].size, sent.size());
   EXPECT_EQ(recorder->Chain().Overruns(), 0);
+}
+
+// The share stalls at a take's start and then cannot make the file (its folder went away meanwhile):
+// said once, no row, and Record's take ends as it would have at once.
+TEST_F(RecorderFixture, ATakesFileThatFailsAfterAStallIsSaidAndLeavesNoRow) {
+  StallingShare share;
+  QString why;
+  ASSERT_TRUE(share.Mount(&why)) << why.toStdString();
+  ASSERT_TRUE(QDir().mkpath(share.Backing() + QStringLiteral("/calls")));
+  settings.RECORD_WAVEIN_RECORD_PATH = (share.Folder() + QStringLiteral("/calls")).toStdString();
+  std::vector<QString> warnings;
+  QObject::connect(recorder.get(), &Recorder::warningMessage, [&](const QString& text) { warnings.push_back(text); });
+  share.Stall(true, true);
+  StallValve valve(share, 15000);
+  recorder->RecordPressed();
+  EXPECT_TRUE(recorder->TakeInProgress());
+  ASSERT_TRUE(QDir(share.Backing() + QStringLiteral("/calls")).removeRecursively());
+  input->Push(Tone8(2048, 700, 80));
+  valve.Lift();
+  ASSERT_TRUE(WaitUntil([&] { return !warnings.empty(); }, 10000));
+  EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("녹음 파일을 만들지 못해"))) << warnings[0].toStdString();
+  EXPECT_FALSE(recorder->TakeInProgress());
+  EXPECT_FALSE(recorder->Recording());
+  EXPECT_FALSE(input->Started());
+  EXPECT_TRUE(recorder->TransportButtons().record);
+  WaitUntil([] { return false; }, 300);
+  EXPECT_EQ(warnings.size(), 1u);
+  EXPECT_TRUE(rows.inserted.empty());
+  EXPECT_TRUE(rows.completed.empty());
 }
 
 // The share stops answering writes as an automatic take ends: the window goes on, the take ends
