@@ -18,7 +18,6 @@
 #include "headless/status_file.h"
 #include "headless/systemd_service.h"
 #include "recorder/file_input.h"
-#include "recorder/sound_file_load.h"
 #include "recorder/portaudio_devices.h"
 #include "recorder/portaudio_library.h"
 #include "recorder/recorder.h"
@@ -116,19 +115,6 @@ int main(int argc, char** argv) {
 
   QString file = parser.value(input_file);
   if (file.isEmpty()) file = qEnvironmentVariable("VESPERMALLOW_INPUT_FILE");
-  if (!file.isEmpty() && !QFileInfo(file).isFile()) {
-    std::fprintf(stderr, "%s\n", qPrintable(QStringLiteral("입력 파일이 없습니다: %1").arg(file)));
-    return 2;
-  }
-  // A file that cannot be read is the caller's mistake, not a device to look for again.
-  if (!file.isEmpty()) {
-    const QString problem = SoundFileProblem(file);
-    if (!problem.isEmpty()) {
-      std::fprintf(stderr, "%s\n", qPrintable(problem));
-      return 2;
-    }
-  }
-
   const UserAppFolder app_folder = PrepareUserAppFolder();
   if (!app_folder.error.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(app_folder.error));
 
@@ -174,9 +160,10 @@ int main(int argc, char** argv) {
   int exit_code = 0;
   QObject::connect(&recorder, &Recorder::errorMessage, [&](const QString& text) {
     std::fprintf(stderr, "%s\n", qPrintable(text));
-    // Without a window nobody can press Record again: end, so a service manager can restart us.
-    exit_code = 1;
-    QCoreApplication::exit(1);
+    // Without a window nobody can press Record again: end, so a service manager can restart us. A
+    // line file that cannot be read is the caller's to mend, and has a code of its own.
+    exit_code = recorder.InputUnusable() ? 2 : 1;
+    QCoreApplication::exit(exit_code);
   });
 
   StopSignalNotifier stop_signals;

@@ -24,15 +24,18 @@ CaptureChain::~CaptureChain() {
   writer_.Close();
 }
 
-bool CaptureChain::Run(std::function<bool()> action, bool flush) {
-  Command command{std::move(action), flush, {}};
-  std::future<bool> done = command.done.get_future();
+std::shared_future<bool> CaptureChain::Queue(std::function<bool()> action, bool flush, bool tell) {
+  auto command = std::make_unique<Command>();
+  command->action = std::move(action);
+  command->flush = flush;
+  command->tell = tell;
+  std::shared_future<bool> done = command->done.get_future().share();
   {
     std::lock_guard lock(mutex_);
-    commands_.push_back(&command);
+    commands_.push_back(std::move(command));
   }
   wake_.notify_all();
-  return done.get();
+  return done;
 }
 
 void CaptureChain::Prepare(const AudioFormat& format, int history_ms) {
@@ -62,7 +65,7 @@ void CaptureChain::Prepare(const AudioFormat& format, int history_ms) {
 
 void CaptureChain::SetGatherMs(int ms) {
   gather_ms_ = std::max(0, ms);
-  Run(
+  Queue(
       [this] {
         ApplyGather();
         return true;
@@ -76,12 +79,18 @@ void CaptureChain::ApplyGather() {
   gather_bytes_ = static_cast<std::size_t>(blocks) * kCaptureBlockBytes;
 }
 
-bool CaptureChain::BeginTake(const QString& path, RecordEncoding encoding, std::optional<long long> head_from_seq,
-                             QString* error, bool device_running) {
-  QString why;
-  const bool ok = Run(
-      [&] {
-        if (!writer_.Create(path, format_, encoding, &why)) return false;
+std::shared_ptr<const CaptureChain::TakeStep> CaptureChain::BeginTake(TakeNamer name, RecordEncoding encoding,
+                                                                      std::optional<long long> head_from_seq,
+                                                                      bool device_running) {
+  auto step = std::make_shared<TakeStep>();
+  const unsigned take = ++take_count_ui_;
+  step->done = Queue(
+      [this, step, name = std::move(name), encoding, head_from_seq, take] {
+        const QString path = name();
+        if (!writer_.Create(path, format_, encoding, &step->error)) return false;
+        step->path = path;
+        QMetaObject::invokeMethod(this, [this, path] { take_path_ui_ = path; }, Qt::QueuedConnection);
+        take_count_writer_ = take;
         take_open_ = true;
         write_failed_ = false;
         if (head_from_seq) {
@@ -91,35 +100,55 @@ bool CaptureChain::BeginTake(const QString& path, RecordEncoding encoding, std::
         }
         return true;
       },
-      !device_running);
-  if (!ok && error) *error = why;
-  if (ok) StartOverrunWatch(path);
-  return ok;
+      !device_running, true);
+  // Overruns are told for the take from now on, also while its file is being made; its own name
+  // follows once it is known.
+  take_wanted_ui_ = true;
+  StartOverrunWatch(QString());
+  return step;
 }
 
-bool CaptureChain::SplitTake(const QString& path, RecordEncoding encoding, QString* error) {
-  QString why;
-  const bool ok = Run(
-      [&] {
+std::shared_ptr<const CaptureChain::TakeStep> CaptureChain::SplitTake(TakeNamer name, RecordEncoding encoding) {
+  auto step = std::make_shared<TakeStep>();
+  step->done = Queue(
+      [this, step, name = std::move(name), encoding] {
+        const QString path = name();
         WaveWriter next;
-        if (!next.Create(path, format_, encoding, &why)) return false;
+        if (!next.Create(path, format_, encoding, &step->error)) return false;
+        step->path = path;
+        QMetaObject::invokeMethod(this, [this, path] { StartOverrunWatch(path); }, Qt::QueuedConnection);
         writer_ = std::move(next);
         write_failed_ = false;
         return true;
       },
-      false);
-  if (!ok && error) *error = why;
-  if (ok) StartOverrunWatch(path);
-  return ok;
+      false, true);
+  return step;
 }
 
-bool CaptureChain::EndTake(bool device_running) {
-  return Run(
+std::shared_ptr<const CaptureChain::TakeStep> CaptureChain::EndTake(bool device_running, long long last_seq) {
+  if (device_running) {
+    std::lock_guard lock(take_end_mutex_);
+    end_take_ = take_count_ui_;
+    end_seq_ = last_seq;
+  }
+  take_wanted_ui_ = false;
+  auto step = std::make_shared<TakeStep>();
+  step->done = Queue(
       [this] {
         take_open_ = false;
         return writer_.Close();
       },
-      !device_running);
+      !device_running, true);
+  return step;
+}
+
+bool CaptureChain::Settled(std::chrono::milliseconds wait) {
+  return Queue([] { return true; }, false).wait_for(wait) == std::future_status::ready;
+}
+
+bool CaptureChain::ForTake(long long seq) {
+  std::lock_guard lock(take_end_mutex_);
+  return end_take_ != take_count_writer_ || seq <= end_seq_;
 }
 
 void CaptureChain::StartOverrunWatch(const QString& path) {
@@ -142,12 +171,14 @@ void CaptureChain::OnCaptured(const std::uint8_t* data, std::size_t bytes) {
 }
 
 void CaptureChain::ReportOverrun() {
-  if (take_open_) emit takeOverrun(take_path_ui_);
+  if (take_wanted_ui_) emit takeOverrun(take_path_ui_);
 }
 
 void CaptureChain::OnCaptureHalted() {
   const unsigned next = session_ + 1;
-  Run(
+  // Not waited for: the commands after it come after it, and a writer stalled by its file must not
+  // hold up whoever stopped the device.
+  Queue(
       [this, next] {
         worker_session_ = next;
         return true;
@@ -158,7 +189,7 @@ void CaptureChain::OnCaptureHalted() {
 
 void CaptureChain::WorkerLoop() {
   for (;;) {
-    std::deque<Command*> commands;
+    std::deque<std::unique_ptr<Command>> commands;
     bool quit;
     {
       std::unique_lock lock(mutex_);
@@ -173,9 +204,10 @@ void CaptureChain::WorkerLoop() {
       quit = quit_;
     }
     if (ring_) DrainRing(false);
-    for (Command* command : commands) {
+    for (const std::unique_ptr<Command>& command : commands) {
       if (ring_) DrainRing(command->flush);
       command->done.set_value(command->action());
+      if (command->tell) QMetaObject::invokeMethod(this, &CaptureChain::takeStepDone, Qt::QueuedConnection);
     }
     if (quit) return;
   }
@@ -248,7 +280,7 @@ void CaptureChain::TakeBlock(const std::uint8_t* data, std::size_t bytes, bool a
       kept_.pop_front();
     }
   }
-  if (take_open_) WriteToTake(data, bytes);
+  if (take_open_ && ForTake(seq)) WriteToTake(data, bytes);
 }
 
 void CaptureChain::WriteToTake(const std::uint8_t* data, std::size_t bytes) {

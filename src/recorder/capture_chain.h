@@ -18,12 +18,14 @@
 #include <QString>
 
 #include <array>
+#include <chrono>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <future>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -67,21 +69,38 @@ class CaptureChain : public QObject, public CaptureSink {
   // Reading DTMF and caller ID from every analysed block (on the writer thread); off by default.
   void SetLineSignalsOn(bool on) { line_signals_on_ = on; }
 
-  // Creates the take's file (never replacing one) and, when `head_from_seq` is given, writes the kept
-  // sound from that block on at its head. From then on every block goes into the file. With
-  // `device_running` the device goes on delivering meanwhile: the kept sound and the blocks cut
-  // after it follow each other without a gap.
-  bool BeginTake(const QString& path, RecordEncoding encoding, std::optional<long long> head_from_seq,
-                 QString* error, bool device_running = false);
-  // Goes on in a new file at `path` while the device runs: every block cut before goes into the
-  // old file, which is completed, and every later block (and the part block now waiting) into the
-  // new one, so the files played one after the other hold the line without a gap. When the new
-  // file cannot be created the take goes on in the old one and the reason is in `error`.
-  bool SplitTake(const QString& path, RecordEncoding encoding, QString* error);
+  // What the writer thread did for one of the take's steps below. Read on the user-interface thread
+  // once `done` is ready; `takeStepDone` is sent then too, so nobody need wait for it: a recordings
+  // folder on a share that stalls holds up the writer (the ring carries the line meanwhile), never
+  // the caller.
+  struct TakeStep {
+    std::shared_future<bool> done;  // true: the step succeeded
+    QString path;                   // the file made (begin, split)
+    QString error;                  // why it could not be made
+  };
+  // Gives the name of a take's file; run on the writer thread, since looking at the recordings
+  // folder (for a free name) may stall as long as writing to it.
+  using TakeNamer = std::function<QString()>;
+
+  // Creates the take's file at the name `name` gives (never replacing one) and, when
+  // `head_from_seq` is given, writes the kept sound from that block on at its head. From then on
+  // every block goes into the file. With `device_running` the device goes on delivering meanwhile:
+  // the kept sound and the blocks cut after it follow each other without a gap.
+  std::shared_ptr<const TakeStep> BeginTake(TakeNamer name, RecordEncoding encoding,
+                                            std::optional<long long> head_from_seq, bool device_running = false);
+  // Goes on in a new file named by `name` while the device runs: every block cut before goes into
+  // the old file, which is completed, and every later block (and the part block now waiting) into
+  // the new one, so the files played one after the other hold the line without a gap. When the new
+  // file cannot be created the take goes on in the old one.
+  std::shared_ptr<const TakeStep> SplitTake(TakeNamer name, RecordEncoding encoding);
   // Writes what is left and completes the file. The input device must have halted, unless
-  // `device_running`: then the blocks cut so far end the file and the line goes on being listened to.
-  bool EndTake(bool device_running = false);
+  // `device_running`: then the blocks up to `last_seq` (the last one the caller saw) end the file,
+  // however far the writer has got by then, and the line goes on being listened to.
+  std::shared_ptr<const TakeStep> EndTake(bool device_running = false, long long last_seq = kAllBlocks);
+  static constexpr long long kAllBlocks = std::numeric_limits<long long>::max();
   bool TakeOpen() const { return take_open_; }
+  // Whether the writer has done all that was asked of it, waiting up to `wait` for it.
+  bool Settled(std::chrono::milliseconds wait);
 
   // The number the next block cut from the line will carry.
   long long NextBlockSeq() const { return seq_.load() + 1; }
@@ -96,8 +115,11 @@ class CaptureChain : public QObject, public CaptureSink {
   // Writing the take's file failed (a full disk, a folder gone); sent once per take, from the
   // writer thread.
   void takeWriteFailed(const QString& path);
+  // A step of BeginTake, SplitTake or EndTake is done (sent on the user-interface thread).
+  void takeStepDone();
   // The writer fell so far behind that the ring was full and sound of the line was lost; sent at
-  // most once per take, on the user-interface thread, while the writer may still be stalled.
+  // most once per take, on the user-interface thread, while the writer may still be stalled (the
+  // path is empty while the take's file is still being made).
   void takeOverrun(const QString& path);
 
  public:
@@ -111,13 +133,17 @@ class CaptureChain : public QObject, public CaptureSink {
     std::function<bool()> action;
     bool flush = false;  // take in the part block left over first (the device has halted)
     std::promise<bool> done;
+    bool tell = false;   // send takeStepDone once it is done
   };
   struct Kept {
     long long seq;
     std::vector<std::uint8_t> bytes;
   };
 
-  bool Run(std::function<bool()> action, bool flush);
+  std::shared_future<bool> Queue(std::function<bool()> action, bool flush, bool tell = false);
+  bool Run(std::function<bool()> action, bool flush) { return Queue(std::move(action), flush).get(); }
+  // Whether block `seq` goes into the take's file (an end asked for with the device running stops it).
+  bool ForTake(long long seq);
   void WorkerLoop();
   void DrainRing(bool flush);
   void TakeBlock(const std::uint8_t* data, std::size_t bytes, bool analyse);
@@ -154,10 +180,18 @@ class CaptureChain : public QObject, public CaptureSink {
   std::atomic<long long> overruns_{0};
   std::atomic<bool> overrun_posted_{false};  // the device thread has posted ReportOverrun
   QString take_path_ui_;                     // user-interface thread: the file overruns are reported for
+  bool take_wanted_ui_ = false;              // user-interface thread: a take was begun and not ended
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<Command*> commands_;
+  std::deque<std::unique_ptr<Command>> commands_;
+  // The take whose file the writer fills, and where an end asked for while the device runs cuts
+  // it: takes are counted on the user-interface thread, the writer takes on a count at its begin.
+  std::mutex take_end_mutex_;
+  unsigned take_count_ui_ = 0;       // user-interface thread
+  unsigned take_count_writer_ = 0;   // writer thread
+  unsigned end_take_ = 0;            // under take_end_mutex_: the take cut at end_seq_
+  long long end_seq_ = kAllBlocks;
   bool quit_ = false;
 
   std::mutex analyses_mutex_;

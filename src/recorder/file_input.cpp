@@ -37,10 +37,11 @@ long long FileInput::LineBytes() const {
 }
 
 void FileInput::DoOpen() {
-  if (!QFileInfo::exists(path_)) throw DeviceError(QStringLiteral("입력 파일이 없습니다: %1").arg(path_));
+  // A file is there and readable or it is not: neither passes by waiting.
+  if (!QFileInfo(path_).isFile()) throw DeviceError(QStringLiteral("입력 파일이 없습니다: %1").arg(path_), true);
   if (!(loaded_format_ == PWaveFormat())) {
     QString error;
-    if (!LoadSoundFile(path_, PWaveFormat(), sound_, error)) throw DeviceError(error);
+    if (!LoadSoundFile(path_, PWaveFormat(), sound_, error)) throw DeviceError(error, true);
     loaded_format_ = PWaveFormat();
   }
 }

@@ -5,6 +5,10 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 const QString kInputLost = QStringLiteral("입력 장치에서 소리가 들어오지 않습니다. 장치를 다시 찾고 있습니다.");
@@ -12,6 +16,15 @@ const QString kInputBack = QStringLiteral("입력 장치가 다시 연결되었�
 const QString kInputFallback =
     QStringLiteral("설정한 입력 장치(%1)를 찾을 수 없어 기본 장치로 녹음합니다.");
 }  // namespace
+
+// A look runs on a detached thread, which reaches this object only through `owner`, under the lock:
+// one that opening a device holds for good is let go of instead of being waited for.
+struct InputRecovery::Probe {
+  std::mutex mutex;
+  std::condition_variable over_changed;
+  bool over = false;
+  InputRecovery* owner;
+};
 
 InputRecovery::InputRecovery(WaveInput& input, Host& host, QObject* parent)
     : QObject(parent), input_(input), host_(host) {
@@ -21,9 +34,7 @@ InputRecovery::InputRecovery(WaveInput& input, Host& host, QObject* parent)
   connect(&reopen_, &QTimer::timeout, this, &InputRecovery::TryReopen);
 }
 
-InputRecovery::~InputRecovery() {
-  if (probe_.joinable()) probe_.join();
-}
+InputRecovery::~InputRecovery() { LetGoOfProbe(); }
 
 void InputRecovery::Watch() {
   watchdog_.Arm(Clock(), input_.Deliveries());
@@ -104,7 +115,7 @@ void InputRecovery::Resumed() {
 
 void InputRecovery::LookForInput() {
   TellLost();
-  if (!reopen_.isActive() && !probe_.joinable()) reopen_.start(InputWatchdog::RetryDelayMs(reopen_attempt_++));
+  if (!reopen_.isActive() && !probe_) reopen_.start(InputWatchdog::RetryDelayMs(reopen_attempt_++));
 }
 
 // One line when the device goes, however long it stays away, and one when it is back.
@@ -126,16 +137,25 @@ QDateTime InputRecovery::LastSoundTime(const QDateTime& now) const {
 }
 
 void InputRecovery::TryReopen() {
-  if (!lost_ || probe_.joinable()) return;
+  if (!lost_ || probe_) return;
+  probe_ = std::make_shared<Probe>();
+  probe_->owner = this;
   // Opening a device can take a while (a sound server that does not answer): never on this thread.
-  probe_ = std::thread([this, probe = input_.MakeProbe()] {
-    const bool available = probe();
-    QMetaObject::invokeMethod(this, [this, available] { Probed(available); }, Qt::QueuedConnection);
-  });
+  std::thread([probe = probe_, look = input_.MakeProbe()] {
+    const bool available = look();
+    std::lock_guard lock(probe->mutex);
+    probe->over = true;
+    probe->over_changed.notify_all();
+    if (InputRecovery* owner = probe->owner) {
+      QMetaObject::invokeMethod(
+          owner, [owner, p = probe.get(), available] { owner->Probed(p, available); }, Qt::QueuedConnection);
+    }
+  }).detach();
 }
 
-void InputRecovery::Probed(bool available) {
-  if (probe_.joinable()) probe_.join();
+void InputRecovery::Probed(const Probe* probe, bool available) {
+  if (probe != probe_.get()) return;  // a look let go of
+  probe_.reset();
   if (!lost_) return;
   if (!available) {
     reopen_.start(InputWatchdog::RetryDelayMs(reopen_attempt_++));
@@ -144,6 +164,15 @@ void InputRecovery::Probed(bool available) {
   // A failure to start is another attempt, not another line for the user.
   if (!host_.InputFound()) return;
   TellBack();
+}
+
+void InputRecovery::LetGoOfProbe() {
+  if (!probe_) return;
+  std::unique_lock lock(probe_->mutex);
+  probe_->over_changed.wait_for(lock, std::chrono::milliseconds(kProbeWait), [&] { return probe_->over; });
+  probe_->owner = nullptr;
+  lock.unlock();
+  probe_.reset();
 }
 
 void InputRecovery::NoteFallback() {
@@ -158,5 +187,5 @@ void InputRecovery::Stop() {
   reopen_.stop();
   lost_ = false;
   stalled_ = false;
-  if (probe_.joinable()) probe_.join();
+  LetGoOfProbe();
 }

@@ -15,7 +15,7 @@
 #include <QString>
 #include <QTimer>
 
-#include <thread>
+#include <memory>
 
 class InputRecovery : public QObject {
   Q_OBJECT
@@ -63,8 +63,10 @@ class InputRecovery : public QObject {
   // When the device was last heard, as a time of day with `now` the time of day now.
   QDateTime LastSoundTime(const QDateTime& now) const;
 
-  // Stops watching and looking; returns once no look is running.
+  // Stops watching and looking. A look still running is waited for a moment (kProbeWait), then
+  // left to end by itself: its result is dropped.
   void Stop();
+  static constexpr int kProbeWait = 1000;
 
  signals:
   // Lost, back, or the default device standing in for a chosen one; `problem` for the first and
@@ -78,7 +80,9 @@ class InputRecovery : public QObject {
   void TellLost();
   void TellBack();
   void TryReopen();
-  void Probed(bool available);
+  struct Probe;
+  void Probed(const Probe* probe, bool available);
+  void LetGoOfProbe();
   // When the device last delivered, on the clock.
   std::uint32_t DeliveredAt() const;
   std::uint32_t Clock() const { return clock_(); }
@@ -93,6 +97,6 @@ class InputRecovery : public QObject {
   bool lost_ = false;
   bool stalled_ = false;  // lost, but its stream is still open and may deliver again
   int reopen_attempt_ = 0;
-  std::thread probe_;
+  std::shared_ptr<Probe> probe_;  // the look running now
   QString fallback_noted_;  // the chosen device whose stand-in was told
 };

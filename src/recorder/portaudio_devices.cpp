@@ -119,6 +119,28 @@ std::function<void()> StopAndClose(PaStream* stream, std::shared_ptr<void> keep)
 // Stopping a stream let go of may take this long before whoever let it go moves on.
 constexpr auto kLetGoWait = std::chrono::milliseconds(250);
 constexpr auto kLetGoStuck = std::chrono::seconds(5);
+// A stop or close of a stream in use is waited for this long (a normal one takes a tenth of a
+// second); one not over by then is stuck in the sound library, and the caller goes on without it.
+constexpr auto kStopWait = std::chrono::milliseconds(1000);
+
+// Closes a stream on a thread of its own, waiting up to kStopWait; `keep` is what its callbacks
+// use, held until it is closed.
+void CloseAside(PaStream* stream, std::shared_ptr<void> keep, const char* what) {
+  RunAside(
+      [stream, keep = std::move(keep)] {
+        PortAudioLibrary::Lock pa;
+        CloseStream(pa, stream);
+      },
+      kStopWait, kLetGoStuck, what);
+}
+
+// A stop of a stream in use, run aside: when it is not over in time, the stream is let go and
+// closed by the stop's own thread once (if ever) the stop returns.
+struct PendingStop {
+  std::mutex mutex;
+  bool over = false;
+  bool let_go = false;
+};
 
 // Opens the chosen input device as the probe of a lost device does: the library started again
 // first when nothing else is open, so that devices plugged in meanwhile are seen; then the device
@@ -234,6 +256,8 @@ void PortAudioInput::DoOpen() {
 }
 
 void PortAudioInput::DoStart() {
+  // A stream whose stop was stuck was let go: a new one is opened in its place.
+  if (!stream_) DoOpen();
   ended_ = false;
   started_at_ms_ = SteadyMs();
   PortAudioLibrary::Lock pa;
@@ -242,24 +266,50 @@ void PortAudioInput::DoStart() {
 }
 
 void PortAudioInput::DoHalt() {
-  PortAudioLibrary::Lock pa;
   if (!stream_) return;
   auto* stream = static_cast<PaStream*>(stream_);
   // A stream silent for a second is failing: its thread may be stuck, which a stop would wait for
-  // for good, while an abort cancels it. Both return after the last callback has run.
+  // for good, while an abort cancels it. Both return after the last callback has run. Neither
+  // holds the library's lock, which a stuck one would keep from every other stream.
   const std::uint32_t now = SteadyMs();
-  if (std::min(now - LastDeliveryMs(), now - started_at_ms_) > 1000) {
-    Pa_AbortStream(stream);
-  } else {
-    Pa_StopStream(stream);
+  const bool abort = std::min(now - LastDeliveryMs(), now - started_at_ms_) > 1000;
+  auto pending = std::make_shared<PendingStop>();
+  std::shared_ptr<StreamLink> link = link_;
+  const bool stopped = RunAside(
+      [stream, abort, pending, link] {
+        if (abort) {
+          Pa_AbortStream(stream);
+        } else {
+          Pa_StopStream(stream);
+        }
+        std::lock_guard lock(pending->mutex);
+        pending->over = true;
+        if (!pending->let_go) return;
+        PortAudioLibrary::Lock pa;
+        if (Pa_IsStreamStopped(stream) == 1) CloseStream(pa, stream);
+      },
+      kStopWait, kLetGoStuck, "the stop of an input stream");
+  if (stopped) return;
+  std::lock_guard lock(pending->mutex);
+  if (pending->over) return;
+  // Stuck: the stream delivers nothing more to this device, which goes on without it.
+  pending->let_go = true;
+  {
+    std::lock_guard cut(link_->mutex);
+    link_->device = nullptr;
   }
+  link_.reset();
+  stream_ = nullptr;
 }
 
 void PortAudioInput::DoClose() {
-  PortAudioLibrary::Lock pa;
-  if (stream_) CloseStream(pa, static_cast<PaStream*>(stream_));
-  stream_ = nullptr;
-  link_.reset();
+  if (link_) {
+    std::lock_guard cut(link_->mutex);
+    link_->device = nullptr;
+  }
+  std::shared_ptr<StreamLink> link = std::move(link_);
+  auto* stream = static_cast<PaStream*>(std::exchange(stream_, nullptr));
+  if (stream) CloseAside(stream, std::move(link), "the close of an input stream");
 }
 
 std::function<void()> PortAudioInput::DetachStream() {
@@ -294,14 +344,22 @@ void PortAudioInput::Finished(void* user) {
 
 // ---- output
 
+// The player's thread reaches the device only through this, under its lock, and never while it
+// waits in the sound library: a playback whose stream is stuck there is let go of without it.
+struct PortAudioOutput::Playback {
+  std::mutex mutex;
+  std::condition_variable over_changed;
+  PortAudioOutput* device;
+  PaStream* stream;
+  std::atomic<bool> halt{false};
+  bool over = false;
+};
+
 PortAudioOutput::PortAudioOutput(QObject* parent) : WaveOutput(parent) {}
 
 PortAudioOutput::~PortAudioOutput() {
-  JoinPlayer();
-  if (stream_) {
-    PortAudioLibrary::Lock pa;
-    CloseStream(pa, static_cast<PaStream*>(stream_));
-  }
+  StopStream();
+  if (stream_) CloseAside(static_cast<PaStream*>(stream_), nullptr, "the close of an output stream");
 }
 
 QString PortAudioOutput::ProductName() const { return DeviceName(DeviceID(), false); }
@@ -331,16 +389,28 @@ void PortAudioOutput::SetPositionMs(long long ms) {
 long long PortAudioOutput::Position() const { return position_ms_.load(); }
 
 void PortAudioOutput::DoOpen() {
+  {
+    std::lock_guard lock(reader_mutex_);
+    QString error;
+    if (!reader_.Open(file_name_, &error)) throw DeviceError(error);
+    position_ms_ = 0;
+  }
+  try {
+    OpenStream();
+  } catch (const DeviceError&) {
+    std::lock_guard lock(reader_mutex_);
+    reader_.Close();
+    throw;
+  }
+}
+
+void PortAudioOutput::OpenStream() {
   PortAudioLibrary::Lock pa;
   if (!pa.ok()) throw DeviceError(QStringLiteral("소리 장치를 초기화할 수 없습니다."));
   PaDeviceIndex index = PaIndex(DeviceID(), false);
   // A chosen output that has gone: the default output plays instead.
   if (index == paNoDevice && DeviceID() >= 0) index = Pa_GetDefaultOutputDevice();
   if (index == paNoDevice) throw DeviceError(QStringLiteral("출력 장치를 찾을 수 없습니다."));
-  std::lock_guard lock(reader_mutex_);
-  QString error;
-  if (!reader_.Open(file_name_, &error)) throw DeviceError(error);
-  position_ms_ = 0;
   PaStreamParameters params{};
   params.device = index;
   params.channelCount = reader_.Channels();
@@ -350,98 +420,134 @@ void PortAudioOutput::DoOpen() {
   const PaError e =
       Pa_OpenStream(&stream, nullptr, &params, reader_.SampleRate(), paFramesPerBufferUnspecified, paClipOff,
                     nullptr, nullptr);
-  if (e != paNoError) {
-    reader_.Close();
-    throw DeviceError(QStringLiteral("출력 장치를 열 수 없습니다: %1").arg(PaText(e)));
-  }
+  if (e != paNoError) throw DeviceError(QStringLiteral("출력 장치를 열 수 없습니다: %1").arg(PaText(e)));
   pa.StreamOpened();
   stream_ = stream;
 }
 
 void PortAudioOutput::DoStart() {
+  // A stream whose stop was stuck was let go: a new one plays in its place.
+  if (!stream_) OpenStream();
   const PaError e = Pa_StartStream(static_cast<PaStream*>(stream_));
   if (e != paNoError) throw DeviceError(QStringLiteral("출력 장치를 시작할 수 없습니다: %1").arg(PaText(e)));
-  halt_ = false;
+  auto playback = std::make_shared<Playback>();
+  playback->device = this;
+  playback->stream = static_cast<PaStream*>(stream_);
+  playback_ = playback;
   const unsigned generation = ++generation_;
-  player_ = std::thread([this, generation] {
-    if (PlayLoop()) {
+  std::thread([playback, generation] {
+    const bool ended = PlayLoop(*playback);
+    std::lock_guard lock(playback->mutex);
+    playback->over = true;
+    playback->over_changed.notify_all();
+    if (PortAudioOutput* device = playback->device; device && ended) {
       QMetaObject::invokeMethod(
-          this, [this, generation] { if (generation == generation_) PlayedToEnd(); }, Qt::QueuedConnection);
+          device, [device, generation] { if (generation == device->generation_) device->PlayedToEnd(); },
+          Qt::QueuedConnection);
     }
-  });
+  }).detach();
 }
 
-bool PortAudioOutput::PlayLoop() {
-  auto* stream = static_cast<PaStream*>(stream_);
-  const int channels = reader_.Channels();
-  const long long chunk = std::max(256, reader_.SampleRate() / 20);  // 50 ms: Stop is noticed quickly
+bool PortAudioOutput::PlayLoop(Playback& p) {
+  int channels;
+  int rate;
+  {
+    std::lock_guard link(p.mutex);
+    if (!p.device) return false;
+    std::lock_guard lock(p.device->reader_mutex_);
+    channels = p.device->reader_.Channels();
+    rate = p.device->reader_.SampleRate();
+  }
+  const long long chunk = std::max(256, rate / 20);  // 50 ms: Stop is noticed quickly
   std::vector<std::int16_t> buffer(static_cast<std::size_t>(chunk * channels));
   bool ended = false;
   // A stream started empty runs dry at once and loses its first sound in the recovery: lead in with
   // a little silence.
   {
-    std::vector<std::int16_t> lead(static_cast<std::size_t>(reader_.SampleRate() / 10 * channels), 0);
-    Pa_WriteStream(stream, lead.data(), static_cast<unsigned long>(reader_.SampleRate() / 10));
+    std::vector<std::int16_t> lead(static_cast<std::size_t>(rate / 10 * channels), 0);
+    Pa_WriteStream(p.stream, lead.data(), static_cast<unsigned long>(rate / 10));
   }
-  while (!halt_) {
+  while (!p.halt) {
     long long got;
     {
-      std::lock_guard lock(reader_mutex_);
-      got = reader_.ReadFrames(buffer.data(), chunk);
-      position_ms_ = reader_.PositionMs();
+      std::lock_guard link(p.mutex);
+      PortAudioOutput* device = p.device;
+      if (!device) return false;
+      {
+        std::lock_guard lock(device->reader_mutex_);
+        got = device->reader_.ReadFrames(buffer.data(), chunk);
+        device->position_ms_ = device->reader_.PositionMs();
+      }
+      if (got > 0) {
+        if (device->volume_) device->volume_->Apply(buffer.data(), static_cast<std::size_t>(got * channels));
+        device->NotePlayed(buffer.data(), static_cast<std::size_t>(got), channels, rate);
+      }
     }
     if (got <= 0) {
       ended = true;
       break;
     }
-    if (volume_) volume_->Apply(buffer.data(), static_cast<std::size_t>(got * channels));
-    NotePlayed(buffer.data(), static_cast<std::size_t>(got), channels, reader_.SampleRate());
-    Pa_WriteStream(stream, buffer.data(), static_cast<unsigned long>(got));
+    Pa_WriteStream(p.stream, buffer.data(), static_cast<unsigned long>(got));
   }
   if (!ended) return false;
   // The end must be heard whole: pad with the device's latency in silence, then let the stream
   // drain (Pa_StopStream plays what is queued) before anyone learns the playback has ended.
-  const PaStreamInfo* info = Pa_GetStreamInfo(stream);
+  const PaStreamInfo* info = Pa_GetStreamInfo(p.stream);
   const double pad_seconds = 0.3 + (info ? info->outputLatency : 0.0);
   std::fill(buffer.begin(), buffer.end(), std::int16_t{0});
-  long long pad = static_cast<long long>(pad_seconds * reader_.SampleRate());
-  while (pad > 0 && !halt_) {
+  long long pad = static_cast<long long>(pad_seconds * rate);
+  while (pad > 0 && !p.halt) {
     const long long n = std::min(pad, chunk);
-    Pa_WriteStream(stream, buffer.data(), static_cast<unsigned long>(n));
+    Pa_WriteStream(p.stream, buffer.data(), static_cast<unsigned long>(n));
     pad -= n;
   }
-  if (halt_) return false;
-  Pa_StopStream(stream);
+  if (p.halt) return false;
+  Pa_StopStream(p.stream);
   return true;
 }
 
-void PortAudioOutput::JoinPlayer() {
-  halt_ = true;
-  if (player_.joinable()) player_.join();
-}
-
-void PortAudioOutput::DoHalt() {
-  JoinPlayer();
-  if (stream_ && Pa_IsStreamStopped(static_cast<PaStream*>(stream_)) == 0) {
-    Pa_AbortStream(static_cast<PaStream*>(stream_));
+void PortAudioOutput::StopStream() {
+  std::shared_ptr<Playback> playback = std::move(playback_);
+  auto* stream = static_cast<PaStream*>(stream_);
+  if (!stream) return;
+  if (playback) playback->halt = true;
+  auto pending = std::make_shared<PendingStop>();
+  const bool stopped = RunAside(
+      [stream, playback, pending] {
+        if (playback) {
+          std::unique_lock lock(playback->mutex);
+          playback->over_changed.wait(lock, [&] { return playback->over; });
+        }
+        if (Pa_IsStreamStopped(stream) == 0) Pa_AbortStream(stream);
+        std::lock_guard lock(pending->mutex);
+        pending->over = true;
+        if (!pending->let_go) return;
+        PortAudioLibrary::Lock pa;
+        if (Pa_IsStreamStopped(stream) == 1) CloseStream(pa, stream);
+      },
+      kStopWait, kLetGoStuck, "the stop of an output stream");
+  if (playback) {
+    std::lock_guard cut(playback->mutex);
+    playback->device = nullptr;
+  }
+  if (stopped) return;
+  std::lock_guard lock(pending->mutex);
+  if (!pending->over) {
+    pending->let_go = true;
+    stream_ = nullptr;
   }
 }
+
+void PortAudioOutput::DoHalt() { StopStream(); }
 
 void PortAudioOutput::DoReset() {
   // Buffered sound is dropped by aborting; the stream is started again by Restart.
-  if (stream_ && Pa_IsStreamStopped(static_cast<PaStream*>(stream_)) == 0) {
-    JoinPlayer();
-    Pa_AbortStream(static_cast<PaStream*>(stream_));
-  }
+  if (stream_ && Pa_IsStreamStopped(static_cast<PaStream*>(stream_)) == 0) StopStream();
 }
 
 void PortAudioOutput::DoClose() {
-  JoinPlayer();
-  if (stream_) {
-    PortAudioLibrary::Lock pa;
-    CloseStream(pa, static_cast<PaStream*>(stream_));
-  }
-  stream_ = nullptr;
+  StopStream();
+  if (stream_) CloseAside(static_cast<PaStream*>(std::exchange(stream_, nullptr)), nullptr, "the close of an output stream");
   std::lock_guard lock(reader_mutex_);
   reader_.Close();
   position_ms_ = 0;

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace audio_devices {
 QStringList InputNames();
@@ -82,15 +81,20 @@ class PortAudioOutput : public WaveOutput {
   void DoClose() override;
 
  private:
-  bool PlayLoop();  // true when the file was played to its end
-  void JoinPlayer();
+  struct Playback;
+  // Feeds the stream from the player's thread; true when the file was played to its end.
+  static bool PlayLoop(Playback& playback);
+  void OpenStream();
+  // Ends the playback and stops the stream, on a thread of its own and for a bounded time: a stream
+  // stuck in the sound library is let go (closed once its stop returns, if ever).
+  void StopStream();
 
   QString file_name_;
   WaveReader reader_;
   mutable std::mutex reader_mutex_;
   void* stream_ = nullptr;
-  std::thread player_;
-  std::atomic<bool> halt_{false};
+  // What the player's thread reaches this device through; cut when the playback ends.
+  std::shared_ptr<Playback> playback_;
   std::atomic<long long> position_ms_{0};
   unsigned generation_ = 0;  // playbacks started; a late end report of an earlier one is ignored
 };

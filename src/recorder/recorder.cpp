@@ -13,6 +13,7 @@
 #include <QMetaMethod>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 const QString kOpenFailed = QStringLiteral("입력 장치 열기 실패, 환경을 다시 확인해 주세요!");
@@ -29,11 +30,12 @@ const QString kOverrun = QStringLiteral(
 // While nothing shows the levels, the capture chain hands on the blocks of about this long together.
 constexpr int kGatherMs = 1000;
 
-// The take's own file could not be created (the device itself is fine).
-class TakeFileError : public DeviceError {
- public:
-  using DeviceError::DeviceError;
-};
+// How long a button or a block's handling waits for the writer to make or complete a take's file
+// before it goes on and lets the writer say when it is done (a recordings folder on a share that
+// stalls); as long as the call-row writer is waited for.
+constexpr int kStepWaitMs = 500;
+// Closing waits this long for the takes' files to be completed, so their rows get their ends.
+constexpr int kShutdownStepWaitMs = 3000;
 
 QString FormatText(const AudioFormat& f) {
   return QStringLiteral("PCM - %1 Hz, %2 Bit, %3")
@@ -57,8 +59,11 @@ Recorder::Recorder(AppSettings* settings, std::unique_ptr<WaveInput> input, std:
   chain_->SetBlockHandler([this](const BlockAnalysis& block) { HandleBlock(block); });
   connect(chain_.get(), &CaptureChain::takeWriteFailed, this,
           [this](const QString& path) { emit warningMessage(kWriteFailed.arg(QDir::toNativeSeparators(path))); });
-  connect(chain_.get(), &CaptureChain::takeOverrun, this,
-          [this](const QString& path) { emit warningMessage(kOverrun.arg(QDir::toNativeSeparators(path))); });
+  connect(chain_.get(), &CaptureChain::takeOverrun, this, [this](const QString& path) {
+    // Still being made: the name it is to have.
+    emit warningMessage(kOverrun.arg(QDir::toNativeSeparators(path.isEmpty() ? take_path_ : path)));
+  });
+  connect(chain_.get(), &CaptureChain::takeStepDone, this, &Recorder::HandleDoneSteps);
 
   connect(input_.get(), &WaveInput::opened, this, &Recorder::InputOpened);
   connect(input_.get(), &WaveInput::started, this, &Recorder::InputStarted);
@@ -97,6 +102,13 @@ Recorder::Recorder(AppSettings* settings, std::unique_ptr<WaveInput> input, std:
 Recorder::~Recorder() {
   take_rows_.SetWriter(nullptr);
   Shutdown();
+  // A writer held up for good by its file (a share that does not answer) would hold up the end of
+  // the program with it: the chain is left to that writer, with nothing of this recorder.
+  if (!chain_->Settled(std::chrono::milliseconds(kStepWaitMs))) {
+    chain_->SetBlockHandler({});
+    input_->SetSink(nullptr);
+    (void)chain_.release();
+  }
 }
 
 void Recorder::SetClock(MsClock clock) {
@@ -155,10 +167,11 @@ void Recorder::StartCapture(bool recording) {
   if (input_->Opened()) return;
   try {
     OpenInput();
-  } catch (const TakeFileError& e) {
-    TakeFileFailed(e.message());
-    return;
-  } catch (const DeviceError&) {
+  } catch (const DeviceError& e) {
+    if (e.ForGood()) {
+      InputFailedForGood(e.message());
+      return;
+    }
     // With Auto on nobody may be there to answer a box: the device is looked for again instead.
     if (auto_checked_) {
       EnterInputLost();
@@ -167,14 +180,19 @@ void Recorder::StartCapture(bool recording) {
     }
     return;
   }
+  // The take's file could not be made, and without Auto nothing is left to do (TakeFileFailed).
+  if (!input_->Opened()) return;
   recovery_.NoteFallback();
-  // File first, row after: a take whose file could not be made leaves no row.
-  if (take_file_open_) take_rows_.Begin(take_path_, take_start_, BlockClock());
   if (!input_->Started()) {
     try {
       input_->Start();
-    } catch (const DeviceError&) {
+    } catch (const DeviceError& e) {
       ShowCaptureStatus(QStringLiteral("녹취 실패"));
+      if (e.ForGood()) {
+        input_->Close();
+        InputFailedForGood(e.message());
+        return;
+      }
       if (auto_checked_) {
         input_->Close();
         EnterInputLost();
@@ -191,7 +209,8 @@ void Recorder::NameNewTake() {
   ++file_counter_;
   take_start_ = Now();
   voice_.TakeBegan(Clock());
-  take_path_ = FreeTakeFilePath(settings_->RECORD_WAVEIN_RECORD_PATH.text(), take_start_, file_counter_);
+  // The name it is to have; the writer looks for a free one when it makes the file.
+  take_path_ = TakeFilePath(settings_->RECORD_WAVEIN_RECORD_PATH.text(), take_start_, file_counter_);
   if (!player_.Output().Started()) player_.Output().Reset();  // drops what the player had buffered
   recording_connected_ = true;
 }
@@ -204,25 +223,63 @@ void Recorder::OpenInput() {
   chain_->SetLineSignalsOn(settings_->line_signal_reading != 0);
   take_rows_.ReadCallerWindow();
   const std::optional<long long> head = voice_.ClaimTakeHead();
-  if (recording_connected_ && !take_path_.isEmpty() && !take_file_open_) {
-    QString error;
-    if (!chain_->BeginTake(take_path_, RecordEncodingFromSetting(settings_->RECORD_WAVEOUT_RECORD_FORMAT), head,
-                           &error)) {
-      throw TakeFileError(error);
-    }
-    take_file_open_ = true;
+  input_->Open();
+  if (recording_connected_ && !take_path_.isEmpty() && !take_file_open_) BeginTakeFile(head, false);
+}
+
+CaptureChain::TakeNamer Recorder::TakeNamer(const QDateTime& start) const {
+  return [folder = settings_->RECORD_WAVEIN_RECORD_PATH.text(), start, counter = file_counter_] {
+    return FreeTakeFilePath(folder, start, counter);
+  };
+}
+
+// File first, row after: a take whose file could not be made leaves no row.
+void Recorder::BeginTakeFile(std::optional<long long> head, bool device_running) {
+  auto file = std::make_shared<TakeFile>();
+  file->path = take_path_;
+  file->start = take_start_;
+  take_ = file;
+  take_file_open_ = true;
+  const std::uint32_t clock = BlockClock();
+  AfterStep(chain_->BeginTake(TakeNamer(take_start_), RecordEncodingFromSetting(settings_->RECORD_WAVEOUT_RECORD_FORMAT),
+                              head, device_running),
+            [this, file, clock](const CaptureChain::TakeStep& step) {
+              if (!step.done.get()) {
+                TakeFileFailedFor(file, step.error);
+                return;
+              }
+              file->path = step.path;
+              file->made = true;
+              if (take_ == file) take_path_ = step.path;
+              take_rows_.Begin(step.path, file->start, clock);
+            });
+}
+
+void Recorder::AfterStep(std::shared_ptr<const CaptureChain::TakeStep> step,
+                         std::function<void(const CaptureChain::TakeStep&)> then) {
+  steps_.push_back({step, std::move(then)});
+  step->done.wait_for(std::chrono::milliseconds(kStepWaitMs));
+  HandleDoneSteps();
+}
+
+void Recorder::HandleDoneSteps() {
+  while (!steps_.empty() && steps_.front().step->done.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    PendingStep next = std::move(steps_.front());
+    steps_.pop_front();
+    next.then(*next.step);
   }
-  try {
-    input_->Open();
-  } catch (const DeviceError&) {
-    if (take_file_open_) {
-      // Nothing was recorded and the take gets no row: leave no empty file behind either.
-      chain_->EndTake();
-      take_file_open_ = false;
-      QFile::remove(take_path_);
-    }
-    throw;
+}
+
+void Recorder::TakeFileFailedFor(const std::shared_ptr<TakeFile>& file, const QString& why) {
+  if (take_ != file) {
+    // The take is over already; it leaves no row.
+    emit warningMessage(kCreateFailed.arg(why));
+    return;
   }
+  take_.reset();
+  take_file_open_ = false;
+  chain_->EndTake(input_->Started());  // the chain waits for no file any more
+  TakeFileFailed(why);
 }
 
 void Recorder::TakeFileFailed(const QString& why) {
@@ -237,6 +294,8 @@ void Recorder::TakeFileFailed(const QString& why) {
     StartCapture(false);
   } else {
     auto_action_ = AutoAction::kStop;
+    if (input_->Started()) input_->Stop();
+    input_->Close();
     UpdateTransportState(Sender::kNone, TransportEvent::kStopped);
   }
 }
@@ -251,6 +310,7 @@ void Recorder::StopCapture(bool auto_restart) {
 
 void Recorder::HandleBlock(const BlockAnalysis& block) {
   voice_.Heard(block.seq);
+  last_block_seq_ = block.seq;
   recovery_.BlockArrived();
   // Blocks gathered while nothing shows them are handled together: each counts from when it was heard.
   block_behind_ms_ = display_shown_ ? 0 : block.later_ms;
@@ -310,19 +370,33 @@ bool Recorder::SplitTakeAtMaximumLength() {
   if (minutes <= 0 || !voice_.TakeAtMaximum(Clock(), minutes)) return false;
   const QDateTime at = Now();
   ++file_counter_;
-  const QString next = FreeTakeFilePath(settings_->RECORD_WAVEIN_RECORD_PATH.text(), at, file_counter_);
-  QString why;
-  if (!chain_->SplitTake(next, RecordEncodingFromSetting(settings_->RECORD_WAVEOUT_RECORD_FORMAT), &why)) {
-    // The take goes on in its file, so nothing is lost; the next try is one maximum length later.
-    voice_.MeasureTakeFrom(Clock());
-    emit warningMessage(kCreateFailed.arg(why));
-    return false;
-  }
-  CompleteTakeRow(at);
-  take_path_ = next;
+  const std::shared_ptr<TakeFile> old = take_;
+  auto next = std::make_shared<TakeFile>();
+  next->path = TakeFilePath(settings_->RECORD_WAVEIN_RECORD_PATH.text(), at, file_counter_);
+  next->start = at;
+  take_ = next;
+  take_path_ = next->path;
   take_start_ = at;
+  // Made or not, the next try is one maximum length later.
   voice_.MeasureTakeFrom(Clock());
-  take_rows_.BeginNextFile(take_path_, take_start_);
+  AfterStep(chain_->SplitTake(TakeNamer(at), RecordEncodingFromSetting(settings_->RECORD_WAVEOUT_RECORD_FORMAT)),
+            [this, old, next, at](const CaptureChain::TakeStep& step) {
+              if (!step.done.get()) {
+                // The take goes on in its file, so nothing is lost.
+                *next = *old;
+                if (take_ == next) {
+                  take_path_ = old->path;
+                  take_start_ = old->start;
+                }
+                emit warningMessage(kCreateFailed.arg(step.error));
+                return;
+              }
+              if (old->made) CompleteTakeRow(*old, at);
+              next->path = step.path;
+              next->made = true;
+              if (take_ == next) take_path_ = step.path;
+              take_rows_.BeginNextFile(step.path, at);
+            });
   return true;
 }
 
@@ -354,15 +428,9 @@ void Recorder::StartTakeOnRunningInput() {
   NameNewTake();
   ShowCaptureStatus(QStringLiteral("녹취 시작됨"));
   const std::optional<long long> head = voice_.ClaimTakeHead();
-  QString error;
-  if (!chain_->BeginTake(take_path_, RecordEncodingFromSetting(settings_->RECORD_WAVEOUT_RECORD_FORMAT), head, &error,
-                         true)) {
-    TakeFileFailed(error);
-    return;
-  }
-  take_file_open_ = true;
   position_base_ = input_->Position();
-  take_rows_.Begin(take_path_, take_start_, BlockClock());
+  BeginTakeFile(head, true);
+  if (!take_file_open_) return;  // could not be made, said by TakeFileFailed
   UpdateTransportState(Sender::kNone, TransportEvent::kCaptureRunning);
 }
 
@@ -467,21 +535,26 @@ void Recorder::InputStopped() {
 }
 
 void Recorder::CompleteTake(bool device_running) {
-  chain_->EndTake(device_running);
+  const std::shared_ptr<TakeFile> file = std::exchange(take_, nullptr);
+  // When it ends is now (a take cut off by a lost device: its last sound), however long the writer
+  // takes to complete its file; with the device running, the blocks after this one are not its.
+  const QDateTime end = take_end_.value_or(Now());
+  const std::uint32_t clock = BlockClock();
   take_file_open_ = false;
-  // The call is over: whether anybody answered goes to its row before the row is completed.
-  take_rows_.CallEnded(BlockClock());
-  // A take cut off by a lost device ends at its last sound.
-  CompleteTakeRow(take_end_.value_or(Now()));
+  AfterStep(chain_->EndTake(device_running, last_block_seq_), [this, file, end, clock](const CaptureChain::TakeStep&) {
+    // The call is over: whether anybody answered goes to its row before the row is completed.
+    take_rows_.CallEnded(clock);
+    if (file && file->made) CompleteTakeRow(*file, end);
+  });
 }
 
-void Recorder::CompleteTakeRow(const QDateTime& end) {
-  const bool exists = QFileInfo::exists(take_path_);
-  if (exists) player_.LoadTake(take_path_);
+void Recorder::CompleteTakeRow(const TakeFile& file, const QDateTime& end) {
+  const bool exists = QFileInfo::exists(file.path);
+  if (exists) player_.LoadTake(file.path);
   player_.Rewind();
   // The size of the take's own file: a file removed meanwhile has no audio to count.
-  const long long size = exists ? std::max(0LL, WaveDataSize(take_path_)) : 0;
-  take_rows_.Complete(take_path_, take_start_, end, size);
+  const long long size = exists ? std::max(0LL, WaveDataSize(file.path)) : 0;
+  take_rows_.Complete(file.path, file.start, end, size);
 }
 
 // ---------------------------------------------------------------- a lost input device
@@ -520,6 +593,20 @@ bool Recorder::InputFound() {
     return input_->Started();
   }
   return true;
+}
+
+// Looking for it again would fail the same way for ever: said once, and listening ends.
+void Recorder::InputFailedForGood(const QString& why) {
+  input_unusable_ = true;
+  recording_connected_ = false;
+  take_path_.clear();
+  auto_restart_ = false;
+  auto_action_ = AutoAction::kStop;
+  time_autostart_.stop();
+  recovery_.Stop();
+  ShowCaptureStatus(QStringLiteral("녹취 실패"));
+  UpdateTransportState(Sender::kNone, TransportEvent::kStopped);
+  emit errorMessage(why);
 }
 
 void Recorder::EnterInputLost() {
@@ -674,4 +761,9 @@ void Recorder::Shutdown() {
   if (input_->Started()) input_->Stop();
   input_->Close();
   player_.Stop();
+  // The rows of the takes get their ends if the writer completes their files in time.
+  if (!steps_.empty()) {
+    steps_.back().step->done.wait_for(std::chrono::milliseconds(kShutdownStepWaitMs));
+    HandleDoneSteps();
+  }
 }

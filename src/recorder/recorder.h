@@ -26,6 +26,7 @@
 #include <QVector>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -111,6 +112,9 @@ class Recorder : public QObject, private InputRecovery::Host {
   bool TakeInProgress() const { return take_file_open_; }
   // The input device stopped delivering and is being looked for again.
   bool InputLost() const { return recovery_.Lost(); }
+  // The input failed in a way no retry mends (a line file that cannot be read): errorMessage said
+  // why, and it is not looked for again.
+  bool InputUnusable() const { return input_unusable_; }
   const Buttons& TransportButtons() const { return buttons_; }
   bool ClockRunning() const { return clock_running_; }
   // The clock is updated once a second: it runs, and something shows it.
@@ -166,13 +170,33 @@ class Recorder : public QObject, private InputRecovery::Host {
   // own, without stopping the device, so no sound falls between the files. The old file and row
   // are completed. Called for every block; true when it split the take.
   bool SplitTakeAtMaximumLength();
+  // One file of a take: the name asked for, then the file made; when it began; whether it was made
+  // (and has its row).
+  struct TakeFile {
+    QString path;
+    QDateTime start;
+    bool made = false;
+  };
+  // A step of a take's file on the writer thread and what follows it here. Steps are followed up in
+  // the order they were asked for: at once when the writer is done within a moment, otherwise when
+  // it says so, so a recordings folder that stalls holds up neither the buttons nor the blocks.
+  struct PendingStep {
+    std::shared_ptr<const CaptureChain::TakeStep> step;
+    std::function<void(const CaptureChain::TakeStep&)> then;
+  };
+  void AfterStep(std::shared_ptr<const CaptureChain::TakeStep> step, std::function<void(const CaptureChain::TakeStep&)> then);
+  void HandleDoneSteps();
+  CaptureChain::TakeNamer TakeNamer(const QDateTime& start) const;
+  // Asks the writer for the take's file (take_path_, take_start_); its row follows once it is made.
+  void BeginTakeFile(std::optional<long long> head, bool device_running);
+  void TakeFileFailedFor(const std::shared_ptr<TakeFile>& file, const QString& why);
   // Completes the open take: its file, the player's file and slider, its row.
   void CompleteTake(bool device_running = false);
   void StartTakeOnRunningInput();
   void NameNewTake();
   void EndTakeKeepListening();
   // The take's file is complete: the player's file and slider, the row, takeEnded.
-  void CompleteTakeRow(const QDateTime& end);
+  void CompleteTakeRow(const TakeFile& file, const QDateTime& end);
   // The take's file could not be created: no row; said once, and with Auto on the next try is the
   // next call (after the line has been quiet for the end delay).
   void TakeFileFailed(const QString& why);
@@ -182,6 +206,7 @@ class Recorder : public QObject, private InputRecovery::Host {
   void ShowCaptureStatus(const QString& text);
   void OpenInput();
   void EnterInputLost();
+  void InputFailedForGood(const QString& why);
   // The clock at the moment the block being handled was heard.
   std::uint32_t BlockClock() const { return voice_.HeardAt(Clock(), block_behind_ms_); }
 
@@ -225,11 +250,15 @@ class Recorder : public QObject, private InputRecovery::Host {
   bool auto_restart_ = false;
   int file_counter_ = 0;
   bool recording_connected_ = false;
-  QString take_path_;       // the file given to the writer for the next or current take
+  QString take_path_;       // the file of the next or current take (the name asked for until it is made)
+  std::shared_ptr<TakeFile> take_;  // the current take's file
+  std::deque<PendingStep> steps_;
+  long long last_block_seq_ = CaptureChain::kAllBlocks;  // the block last handled
   QDateTime take_start_;
   long long position_base_ = 0;  // the device's position where the clock's zero is (a take begun while it ran)
   bool take_file_open_ = false;
   Buttons buttons_;
   int mic_volume_position_ = VolumeStage::kUnity;
   bool recording_indicator_ = false;
+  bool input_unusable_ = false;
 };

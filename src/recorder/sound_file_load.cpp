@@ -31,14 +31,6 @@ SNDFILE* OpenSound(const QString& path, SF_INFO& info, QString& error) {
 
 }  // namespace
 
-QString SoundFileProblem(const QString& path) {
-  SF_INFO info;
-  QString error;
-  SNDFILE* file = OpenSound(path, info, error);
-  if (file) sf_close(file);
-  return error;
-}
-
 // The whole file as interleaved doubles in `format`'s rate and channels, then as PCM bytes.
 bool LoadSoundFile(const QString& path, const AudioFormat& format, std::vector<std::uint8_t>& out, QString& error) {
   SF_INFO info;

@@ -8,10 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-// Why the sound file at `path` cannot be used as a line, in Korean and naming the file; empty when
-// it can. Reads only its header.
-QString SoundFileProblem(const QString& path);
-
 // Any file libsndfile reads, mixed to the format's channels, resampled to its rate and written
 // as its PCM bytes. False, with the reason in Korean, when the file cannot be used.
 bool LoadSoundFile(const QString& path, const AudioFormat& format, std::vector<std::uint8_t>& out, QString& error);

@@ -21,12 +21,16 @@
 
 class DeviceError : public std::runtime_error {
  public:
-  explicit DeviceError(const QString& message)
-      : std::runtime_error(message.toStdString()), message_(message) {}
+  // `for_good`: trying again cannot help (a line file that cannot be read), unlike a device that is
+  // away or busy for now.
+  explicit DeviceError(const QString& message, bool for_good = false)
+      : std::runtime_error(message.toStdString()), message_(message), for_good_(for_good) {}
   const QString& message() const { return message_; }
+  bool ForGood() const { return for_good_; }
 
  private:
   QString message_;
+  bool for_good_;
 };
 
 // Receives the captured sound. OnCaptured runs on the device's own thread and must only copy;

@@ -9,6 +9,7 @@
 #include "support/audio/test_sound_server.h"
 #include "support/temp_app_folder.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 #include <sndfile.h>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -142,6 +144,40 @@ TEST_F(AudioPathTest, PlaybackOfATakeReachesTheOutputWholeIncludingItsEnd) {
   ASSERT_GE(again_from, 0) << "the second playback was silent";
   EXPECT_GE(again_to - again_from, 2000 - 30);
   EXPECT_LE(LoudMs(again, 0.2), 2000 + 90);
+}
+
+// The sound server hangs (stopped where it is) during a playback: Stop comes back within its bound
+// although the output stream's stop is stuck, and once the server goes on the take plays again.
+TEST_F(AudioPathTest, StoppingAPlaybackWithTheSoundServerHungComesBackWithinItsBound) {
+  AppSettings settings = DefaultAppSettings();
+  settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
+  settings.RECORD_WAVEOUT_DEVICEID = -1;
+  auto in = std::make_unique<ManualInput>();
+  ManualInput* input = in.get();
+  Recorder recorder(&settings, std::move(in), std::make_unique<PortAudioOutput>());
+  recorder.ApplyAudioSettings();
+  recorder.RecordPressed();
+  input->Push(Tone8(11025 * 4, 700, 80));
+  recorder.StopPressed();
+  QSignalSpy stopped(recorder.Output(), &WaveOutput::stopped);
+  recorder.PlayPressed();
+  ASSERT_TRUE(recorder.Output()->Started());
+  ASSERT_TRUE(WaitUntil([&] { return recorder.Output()->Position() >= 500; }, 5000));
+
+  ASSERT_TRUE(server.Freeze());
+  QElapsedTimer stop;
+  stop.start();
+  recorder.StopPressed();
+  const qint64 stop_ms = stop.elapsed();
+  std::printf("Stopping a playback with the sound server hung: %lld ms\n", static_cast<long long>(stop_ms));
+  EXPECT_LT(stop_ms, 3000);
+  EXPECT_FALSE(recorder.Output()->Started());
+  EXPECT_EQ(stopped.count(), 1);
+  ASSERT_TRUE(server.Thaw());
+
+  recorder.PlayPressed();
+  ASSERT_TRUE(recorder.Output()->Started());
+  ASSERT_TRUE(WaitUntil([&] { return stopped.count() > 1; }, 10000)) << "the take did not play to its end again";
 }
 
 TEST_F(AudioPathTest, AStoredDeviceThatHasGoneFallsBackToTheDefaultDeviceAndSaysSoOnce) {

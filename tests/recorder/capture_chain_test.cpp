@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -295,14 +296,19 @@ class StallingShare {
     }
     return true;
   }
-  void Stall(bool on) {
+  // Writes hang while on; with `lookups_too`, looking a name up and creating a file hang as well.
+  void Stall(bool on, bool lookups_too = false) {
     if (on) {
-      QFile(Flag()).open(QIODevice::WriteOnly);
+      QFile flag(Flag());
+      flag.open(QIODevice::WriteOnly | QIODevice::Truncate);
+      if (lookups_too) flag.write("all");
     } else {
       QFile::remove(Flag());
     }
   }
   QString Folder() const { return dir_.filePath("share"); }
+  // What the share shows, behind it (changed here, it changes under the share's clients).
+  QString Backing() const { return dir_.filePath("backing"); }
   ~StallingShare() {
     Stall(false);
     if (process_.state() == QProcess::Running) {
@@ -376,6 +382,199 @@ TEST_F(RecorderFixture, AShareThatStallsForAMinuteLosesNothingAndAnOverrunIsRepo
   QCoreApplication::processEvents();
   EXPECT_EQ(warnings.size(), 1u);
   EXPECT_EQ(WaveDataSize(recorder->PlayerFile()), 3 * 2048);
+}
+
+// Lifts the share's stall after `ms` whatever happens: a window thread that the stall held would
+// otherwise hang the test instead of failing it.
+class StallValve {
+ public:
+  StallValve(StallingShare& share, int ms)
+      : thread_([this, &share, ms] {
+          std::unique_lock lock(mutex_);
+          lifted_changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return lifted_; });
+          share.Stall(false);
+        }) {}
+  ~StallValve() { Lift(); }
+  void Lift() {
+    {
+      std::lock_guard lock(mutex_);
+      lifted_ = true;
+    }
+    lifted_changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable lifted_changed_;
+  bool lifted_ = false;
+  std::thread thread_;
+};
+
+// The share stops answering look-ups and creation as a call begins. The take's file is named and
+// made on the writer thread: Record comes back at once and the window goes on, the line waits in
+// the ring, and once the share answers the file holds every sample from the start and the row
+// follows it.
+TEST_F(RecorderFixture, AShareThatStallsAtATakesStartHoldsUpNoButtonAndLosesNothing) {
+  StallingShare share;
+  QString why;
+  ASSERT_TRUE(share.Mount(&why)) << why.toStdString();
+  settings.RECORD_WAVEIN_RECORD_PATH = share.Folder().toStdString();
+  settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
+  share.Stall(true, true);
+  StallValve valve(share, 15000);
+  QElapsedTimer pressed;
+  pressed.start();
+  recorder->RecordPressed();
+  const qint64 record_ms = pressed.elapsed();
+  EXPECT_LT(record_ms, 1500) << "Record waited for the share";
+  EXPECT_TRUE(recorder->TakeInProgress());
+  EXPECT_TRUE(input->Started());
+  EXPECT_TRUE(rows.inserted.empty()) << "a row only once its file is there";
+
+  // Twenty seconds of the line while the share stalls; the window's events go on meanwhile.
+  QByteArray sent;
+  long long n = 0;
+  std::vector<std::uint8_t> block(2048);
+  constexpr int kBlocks = 108;
+  for (int i = 0; i < kBlocks; ++i) {
+    for (auto& b : block) b = static_cast<std::uint8_t>(n++ % 251);
+    input->Push(block);
+    sent.append(Bytes(block));
+  }
+  bool timer_fired = false;
+  QTimer::singleShot(50, [&] { timer_fired = true; });
+  EXPECT_TRUE(WaitUntil([&] { return timer_fired; }, 1000));
+  WaitUntil([] { return false; }, 1500);
+  EXPECT_TRUE(rows.inserted.empty());
+  valve.Lift();
+
+  ASSERT_TRUE(WaitUntil([&] { return rows.inserted.size() == 1 && blocks_handled == kBlocks; }, 30000));
+  const QString take = recorder->CurrentTakePath();
+  EXPECT_EQ(rows.inserted[0].file_name, QFileInfo(take).fileName());
+  recorder->StopPressed();
+  ASSERT_EQ(rows.completed.size(), 1u);
+  EXPECT_EQ(TakeAudio(take), sent);
+  EXPECT_EQ(rows.completed[0].size, sent.size());
+  EXPECT_EQ(recorder->Chain().Overruns(), 0);
+}
+
+// The share stalls at a take's start and then cannot make the file (its folder went away meanwhile):
+// said once, no row, and Record's take ends as it would have at once.
+TEST_F(RecorderFixture, ATakesFileThatFailsAfterAStallIsSaidAndLeavesNoRow) {
+  StallingShare share;
+  QString why;
+  ASSERT_TRUE(share.Mount(&why)) << why.toStdString();
+  ASSERT_TRUE(QDir().mkpath(share.Backing() + QStringLiteral("/calls")));
+  settings.RECORD_WAVEIN_RECORD_PATH = (share.Folder() + QStringLiteral("/calls")).toStdString();
+  std::vector<QString> warnings;
+  QObject::connect(recorder.get(), &Recorder::warningMessage, [&](const QString& text) { warnings.push_back(text); });
+  share.Stall(true, true);
+  StallValve valve(share, 15000);
+  recorder->RecordPressed();
+  EXPECT_TRUE(recorder->TakeInProgress());
+  ASSERT_TRUE(QDir(share.Backing() + QStringLiteral("/calls")).removeRecursively());
+  input->Push(Tone8(2048, 700, 80));
+  valve.Lift();
+  ASSERT_TRUE(WaitUntil([&] { return !warnings.empty(); }, 10000));
+  EXPECT_TRUE(warnings[0].startsWith(QStringLiteral("녹음 파일을 만들지 못해"))) << warnings[0].toStdString();
+  EXPECT_FALSE(recorder->TakeInProgress());
+  EXPECT_FALSE(recorder->Recording());
+  EXPECT_FALSE(input->Started());
+  EXPECT_TRUE(recorder->TransportButtons().record);
+  WaitUntil([] { return false; }, 300);
+  EXPECT_EQ(warnings.size(), 1u);
+  EXPECT_TRUE(rows.inserted.empty());
+  EXPECT_TRUE(rows.completed.empty());
+}
+
+// The share stops answering writes as an automatic take ends: the window goes on, the take ends
+// when the call did, and the next call, heard while the share still stalls, is a take of its own
+// with its start, not the tail of the first file.
+TEST_F(RecorderFixture, AShareThatStallsAtATakesEndPutsNoNextCallIntoItsFile) {
+  StallingShare share;
+  QString why;
+  ASSERT_TRUE(share.Mount(&why)) << why.toStdString();
+  settings.RECORD_WAVEIN_RECORD_PATH = share.Folder().toStdString();
+  settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
+  settings.sound_level_starttimes = 0;
+  recorder->SetAutoChecked(true);
+  recorder->StartCapture(false);
+  ASSERT_TRUE(input->Started());
+  constexpr std::size_t kBlock = 2048;
+  PushBlocks(3, 0);
+  PushBlocks(2, 80);
+  ASSERT_EQ(recorder->PendingAutoAction(), Recorder::AutoAction::kRecord);
+  recorder->RunAutoAction();
+  ASSERT_TRUE(recorder->TakeInProgress());
+  const QString first = recorder->CurrentTakePath();
+  ASSERT_TRUE(QFileInfo::exists(first));
+  PushBlocks(2, 80);
+
+  // The quiet block past the end delay is analysed, then its write hangs.
+  share.Stall(true);
+  StallValve valve(share, 15000);
+  now += 7001;
+  const std::vector<std::uint8_t> next_call = Tone8(static_cast<int>(kBlock), 1200, 90);
+  // The next call begins on the device's thread while the share stalls.
+  std::thread line([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 0; i < 5; ++i) input->Push(next_call);
+  });
+  QElapsedTimer ending;
+  ending.start();
+  input->Push(Tone8(static_cast<int>(kBlock), 700, 0));
+  ASSERT_TRUE(WaitUntil([&] { return !recorder->TakeInProgress(); }, 3000));
+  const QDateTime ended_at = QDateTime::currentDateTime();
+  EXPECT_LT(ending.elapsed(), 1500) << "the take's end waited for the share";
+  line.join();
+  WaitUntil([] { return false; }, 1500);
+  EXPECT_TRUE(rows.completed.empty()) << "its file is not complete yet";
+  valve.Lift();
+
+  ASSERT_TRUE(WaitUntil([&] { return rows.completed.size() == 1; }, 10000));
+  EXPECT_LE(rows.completed[0].end, ended_at) << "it ends when the call did, not when the share answered";
+  EXPECT_GE(rows.completed[0].end, ended_at.addMSecs(-1500));
+  // One quiet block of margin, the loud stretch, the block that ended it; nothing of the next call.
+  const QByteArray audio = TakeAudio(first);
+  EXPECT_EQ(audio.size(), static_cast<int>(6 * kBlock));
+  EXPECT_FALSE(audio.contains(Bytes(next_call)));
+  EXPECT_EQ(rows.completed[0].size, static_cast<long long>(6 * kBlock));
+
+  ASSERT_TRUE(WaitUntil([&] { return recorder->PendingAutoAction() == Recorder::AutoAction::kRecord; }, 5000));
+  recorder->RunAutoAction();
+  ASSERT_TRUE(recorder->TakeInProgress());
+  const QString second = recorder->CurrentTakePath();
+  EXPECT_NE(second, first);
+  recorder->StopPressed();
+  ASSERT_EQ(rows.completed.size(), 2u);
+  QByteArray next_sound;
+  for (int i = 0; i < 5; ++i) next_sound.append(Bytes(next_call));
+  EXPECT_EQ(TakeAudio(second), next_sound);
+}
+
+// Closing (the window, SIGTERM) during a take while the share does not answer: the take's row is
+// not waited for beyond a few seconds, nor the writer, which is left to its file.
+TEST_F(RecorderFixture, ClosingWhileTheShareStallsEndsWithinItsBound) {
+  StallingShare share;
+  QString why;
+  ASSERT_TRUE(share.Mount(&why)) << why.toStdString();
+  settings.RECORD_WAVEIN_RECORD_PATH = share.Folder().toStdString();
+  settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
+  recorder->RecordPressed();
+  ASSERT_TRUE(recorder->TakeInProgress());
+  PushBlocks(2, 80);
+  share.Stall(true);
+  StallValve valve(share, 20000);
+  const long long stalled_block = recorder->Chain().NextBlockSeq();
+  input->Push(Tone8(2048, 700, 80));
+  ASSERT_TRUE(WaitUntil([&] { return recorder->Chain().NextBlockSeq() > stalled_block; }));
+  QElapsedTimer closing;
+  closing.start();
+  recorder.reset();
+  EXPECT_LT(closing.elapsed(), 8000) << "without the bound, closing waits for the share (20 s here)";
+  EXPECT_TRUE(rows.completed.empty()) << "its file was never complete";
+  valve.Lift();
 }
 
 // The maximum length on a real line (the paced file input): the takes are split while the device
@@ -497,6 +696,7 @@ TEST(FileInputTest, MissingFileFailsToOpenWithAMessage) {
     FAIL() << "opened a missing file";
   } catch (const DeviceError& e) {
     EXPECT_TRUE(e.message().startsWith(QStringLiteral("입력 파일이 없습니다")));
+    EXPECT_TRUE(e.ForGood()) << "a missing line file is not looked for again";
   }
   EXPECT_FALSE(in.Opened());
 }

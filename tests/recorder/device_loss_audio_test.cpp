@@ -8,7 +8,11 @@
 #include "support/audio/test_sound_server.h"
 #include "support/temp_app_folder.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -93,6 +97,48 @@ TEST_F(DeviceLossAudio, TheSoundServerRestartedIsNoticedRetriedAndListenedToAgai
   ExpectALaterCallRecorded();
   ASSERT_EQ(notices.size(), 2u) << "one line when it goes, one when it is back";
   EXPECT_TRUE(boxes.empty());
+}
+
+// A sound server that hangs (stopped where it is): the sound library's stop of the stream does not
+// return. Stop, and closing the recorder during a take, each come back within their bound, the
+// take completed; once the server goes on, a call is recorded on a new stream.
+TEST_F(DeviceLossAudio, StopAndCloseWithTheSoundServerHungComeBackWithinTheirBound) {
+  const QString long_call = folder.File(QStringLiteral("long.wav"));
+  ASSERT_TRUE(test_sounds::Tone(long_call, 30.0, 600, 0.5));
+  const auto take_under_way = [&] {
+    recorder->RecordPressed();
+    ASSERT_TRUE(recorder->TakeInProgress());
+    server.FeedAsync(long_call);
+    const QString path = recorder->CurrentTakePath();
+    ASSERT_TRUE(WaitUntil([&] { return WaveDataSize(path) >= 11025; }, 5000)) << "no sound reached the take";
+  };
+  const auto timed = [](const auto& action) {
+    QElapsedTimer t;
+    t.start();
+    action();
+    return t.elapsed();
+  };
+
+  take_under_way();
+  ASSERT_TRUE(server.Freeze());
+  const qint64 stop_ms = timed([&] { recorder->StopPressed(); });
+  std::printf("Stop with the sound server hung: %lld ms\n", static_cast<long long>(stop_ms));
+  EXPECT_LT(stop_ms, 3000);
+  EXPECT_FALSE(recorder->TakeInProgress());
+  ASSERT_EQ(rows.completed.size(), 1u);
+  EXPECT_GE(rows.completed[0].size, 11025);
+  ASSERT_TRUE(server.Thaw());
+
+  take_under_way();
+  ASSERT_TRUE(server.Freeze());
+  // What closing the window and SIGTERM do.
+  const qint64 close_ms = timed([&] { recorder->Shutdown(); });
+  std::printf("Closing during a take with the sound server hung: %lld ms\n", static_cast<long long>(close_ms));
+  EXPECT_LT(close_ms, 3000);
+  ASSERT_EQ(rows.completed.size(), 2u);
+  EXPECT_GE(rows.completed[1].size, 11025);
+  EXPECT_EQ(rows.completed[1].size, WaveDataSize(takes.at(1)));
+  ASSERT_TRUE(server.Thaw());
 }
 
 }  // namespace

@@ -115,6 +115,34 @@ TEST_F(DeviceLoss, AStreamThatEndsIsALossAtOnceAndAFailingOpenKeepsBeingRetried)
   EXPECT_FALSE(notices[1].second);
 }
 
+// An input that can never deliver (a line file that cannot be read) is an error, told once, and
+// not looked for again as a lost device would be; the same with a take asked for by Record.
+TEST_F(DeviceLoss, AnInputThatFailsForGoodIsAnErrorNotALostDevice) {
+  std::atomic<int> probes{0};
+  input->probe = [&] {
+    ++probes;
+    return true;
+  };
+  input->fail_open_for_good = true;
+  recorder->ApplyAudioSettings();  // Auto on: listening half a second later
+  ASSERT_TRUE(WaitUntil([&] { return !boxes.empty(); }, 2000));
+  WaitUntil([] { return false; }, 1500);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], QStringLiteral("읽을 수 없는 입력"));
+  EXPECT_TRUE(recorder->InputUnusable());
+  EXPECT_FALSE(recorder->InputLost());
+  EXPECT_TRUE(notices.empty());
+  EXPECT_EQ(probes.load(), 0);
+  EXPECT_FALSE(recorder->AutoActionDue());
+
+  recorder->RecordPressed();
+  EXPECT_EQ(boxes.size(), 2u);
+  EXPECT_FALSE(recorder->TakeInProgress());
+  EXPECT_TRUE(rows.inserted.empty());
+  EXPECT_FALSE(recorder->InputLost());
+  EXPECT_EQ(probes.load(), 0);
+}
+
 // The sound library stuck in a lost device's stream: its stop does not return. The recorder goes on
 // deciding, tells the loss at once, and records the next call on a new stream meanwhile.
 TEST_F(DeviceLoss, AStreamWhoseStopHangsHoldsNothingUpAndTheNextCallIsRecordedOnANewOne) {
@@ -167,6 +195,46 @@ TEST_F(DeviceLoss, AStreamWhoseStopHangsHoldsNothingUpAndTheNextCallIsRecordedOn
   }
   stuck->released_changed.notify_all();
   EXPECT_TRUE(WaitUntil([&] { return stuck->inside == 0; }, 2000));
+}
+
+// Closing while the lost device is being looked for, and the look is stuck in the sound library:
+// the recorder is gone within the look's bound, and the look, when it ends, reaches nothing.
+TEST_F(DeviceLoss, ClosingWhileALookForTheLostDeviceHangsEndsWithinItsBound) {
+  struct Look {
+    std::mutex mutex;
+    std::condition_variable released_changed;
+    bool released = false;
+    std::atomic<int> inside{0};
+    std::atomic<int> done{0};
+  };
+  auto look = std::make_shared<Look>();
+  input->probe = [look] {
+    ++look->inside;
+    std::unique_lock lock(look->mutex);
+    look->released_changed.wait_for(lock, std::chrono::seconds(20), [&] { return look->released; });
+    ++look->done;
+    return true;
+  };
+  recorder->SetAutoChecked(true);
+  recorder->RecordPressed();
+  Block();
+  input->ended = true;
+  ASSERT_TRUE(WaitUntil([&] { return look->inside > 0; }, 3000));
+
+  QElapsedTimer closing;
+  closing.start();
+  recorder.reset();
+  EXPECT_LT(closing.elapsed(), InputRecovery::kProbeWait + 500);
+  EXPECT_EQ(look->done.load(), 0);
+  ASSERT_EQ(rows.completed.size(), 1u);
+
+  {
+    std::lock_guard lock(look->mutex);
+    look->released = true;
+  }
+  look->released_changed.notify_all();
+  ASSERT_TRUE(WaitUntil([&] { return look->done > 0; }, 2000));
+  WaitUntil([] { return false; }, 100);  // its result, were it posted, would be handled here
 }
 
 TEST_F(DeviceLoss, AStalledStreamThatDeliversAgainIsKeptOpenAndWhatItHeldBackIsRecorded) {

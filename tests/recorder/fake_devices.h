@@ -22,6 +22,7 @@ class ManualInput : public WaveInput {
   void Push(const std::vector<std::uint8_t>& bytes) { Push(bytes.data(), bytes.size()); }
   int opens = 0;
   bool fail_open = false;
+  bool fail_open_for_good = false;  // as a line file that cannot be read
   bool fail_start = false;
   std::atomic<bool> ended{false};         // the device ended its stream by itself
   std::function<bool()> probe = [] { return true; };  // runs on the recorder's probe thread
@@ -47,6 +48,7 @@ class ManualInput : public WaveInput {
   }
   void DoOpen() override {
     if (fail_open) throw DeviceError(QStringLiteral("열기 실패"));
+    if (fail_open_for_good) throw DeviceError(QStringLiteral("읽을 수 없는 입력"), true);
     ++opens;
   }
   void DoStart() override {

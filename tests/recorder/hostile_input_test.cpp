@@ -148,14 +148,19 @@ TEST(HostileInput, WaveFilesAsTheLine) {
       {"no data chunk", wav.left(data), false},
       {"65535 channels", with_format_field(2, le16(65535)), false},
       {"sampling rate 0", with_format_field(4, le32(0)), false},
+      {"no file at all", QByteArray(), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = tdb.folder().File(QStringLiteral("hostile.wav"));
     QFile out(path);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    out.write(c.bytes);
-    out.close();
+    if (c.bytes.isNull()) {
+      out.remove();
+    } else {
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      out.write(c.bytes);
+      out.close();
+    }
     const Outcome o = RunRecorder(tdb, path);
     if (c.readable) {
       ExpectClean(o);
@@ -166,5 +171,6 @@ TEST(HostileInput, WaveFilesAsTheLine) {
     EXPECT_FALSE(o.stopped) << "an unreadable line is not waited for";
     EXPECT_TRUE(o.errors.contains(path)) << o.errors.toStdString();
     EXPECT_FALSE(o.errors.contains(QStringLiteral("입력 장치에서 소리가 들어오지 않습니다"))) << o.errors.toStdString();
+    EXPECT_TRUE(o.errors.contains(QStringLiteral("입력 파일"))) << "says, in Korean, what is wrong: " << o.errors.toStdString();
   }
 }

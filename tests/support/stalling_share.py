@@ -5,7 +5,8 @@
 
 Everything is passed through to BACKING. While the file STALL_FLAG exists (it lies outside the
 mount), every write blocks in the kernel until the flag is removed, as a write to a share whose
-server has gone quiet. Runs in the foreground until unmounted.
+server has gone quiet. When the flag file holds the word "all", looking a name up (other than the
+share's own folder) and creating a file block as well. Runs in the foreground until unmounted.
 """
 
 import errno
@@ -28,7 +29,20 @@ class StallingShare(Operations):
         while os.path.exists(self.flag):
             time.sleep(0.02)
 
+    def _stalls_all(self):
+        try:
+            with open(self.flag) as f:
+                return f.read().strip() == "all"
+        except OSError:
+            return False
+
+    def _wait_while_all_stalled(self):
+        while self._stalls_all():
+            time.sleep(0.02)
+
     def getattr(self, path, fh=None):
+        if path != "/":
+            self._wait_while_all_stalled()
         try:
             st = os.lstat(self._path(path))
         except OSError as e:
@@ -49,6 +63,7 @@ class StallingShare(Operations):
         os.rename(self._path(old), self._path(new))
 
     def create(self, path, mode, fi=None):
+        self._wait_while_all_stalled()
         return os.open(self._path(path), os.O_RDWR | os.O_CREAT | os.O_EXCL, mode)
 
     def open(self, path, flags):

@@ -118,7 +118,12 @@ bool TestSoundServer::Start(QString* why) {
 
 bool TestSoundServer::Running() const { return server_ && server_->state() == QProcess::Running; }
 
+bool TestSoundServer::Freeze() { return Running() && ::kill(static_cast<pid_t>(server_->processId()), SIGSTOP) == 0; }
+
+bool TestSoundServer::Thaw() { return Running() && ::kill(static_cast<pid_t>(server_->processId()), SIGCONT) == 0; }
+
 void TestSoundServer::Stop() {
+  Thaw();
   StopTap();
   if (feed_) {
     feed_->kill();

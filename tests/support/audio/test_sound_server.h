@@ -38,6 +38,11 @@ class TestSoundServer {
   // The capture device plugged in again, and the default input once more.
   bool PlugCaptureSource();
 
+  // The server stopped where it is (SIGSTOP), as a sound server that hangs: its clients' calls get no
+  // answer, and their streams stick in the sound library. Thaw() lets it go on.
+  bool Freeze();
+  bool Thaw();
+
   // Records what is played to the default output into a 16-bit mono 11025 Hz WAV until StopTap().
   bool StartTap(const QString& wav);
   void StopTap();
