@@ -57,6 +57,7 @@ void LoadAppSettings(AppSettings& s) {
       std::clamp(integer("main_history_select_limit", d.main_history_select_limit), 0, kMaxRecentListRows);
   s.line_signal_reading = integer("line_signal_reading", d.line_signal_reading);
   s.line_callerid_window = integer("line_callerid_window", d.line_callerid_window);
+  s.line_outside_prefix = text("line_outside_prefix", d.line_outside_prefix.str());
 }
 
 bool SaveAppSettings(AppSettings s) {
@@ -84,5 +85,6 @@ bool SaveAppSettings(AppSettings s) {
   ini.WriteInteger(kSection, "main_history_select_limit", s.main_history_select_limit);
   ini.WriteInteger(kSection, "line_signal_reading", s.line_signal_reading);
   ini.WriteInteger(kSection, "line_callerid_window", s.line_callerid_window);
+  ini.WriteString(kSection, "line_outside_prefix", s.line_outside_prefix.str());
   return SaveSettingsFile(ini);
 }

@@ -38,6 +38,8 @@ struct AppSettings {
   // a take a caller ID still belongs to it.
   std::int32_t line_signal_reading = 1;
   std::int32_t line_callerid_window = 30;
+  // The digits an extension dials for an outside line (a PBX's "9"): not part of the number.
+  FixedText<8> line_outside_prefix;
 };
 
 // Limits of hand-edited numbers, applied as they are read (the file itself is left as it is).

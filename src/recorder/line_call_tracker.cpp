@@ -82,6 +82,10 @@ void LineCallTracker::CloseRun() {
   }
   const long long at = run_last_ms_;
   run_.clear();
+  // A PBX's outside-line prefix before a whole number (not a short extension number after it).
+  const std::string& prefix = options_.outside_prefix;
+  if (!prefix.empty() && digits.size() >= prefix.size() + 7 && digits.compare(0, prefix.size(), prefix) == 0)
+    digits.erase(0, prefix.size());
   if (!number || digits.size() < options_.min_digits) return;
   Caller c;
   c.outgoing = true;
@@ -153,6 +157,12 @@ void LineCallTracker::TakeEnded(long long) {
     pending_caller_ = waiting_caller_;
     waiting_caller_.reset();
   }
+}
+
+void LineCallTracker::SetOutsidePrefix(const std::string& prefix) {
+  options_.outside_prefix.clear();
+  for (char c : prefix)
+    if (c >= '0' && c <= '9') options_.outside_prefix += c;
 }
 
 std::vector<LineCallTracker::Action> LineCallTracker::TakeActions() {

@@ -24,6 +24,7 @@ class LineCallTracker {
     long long dial_tone_ms = 4000;       // digits after this much sound in a take follow speech
     long long same_call_ms = 5000;       // the same caller ID again within this is the same call
     std::size_t min_digits = 3;          // shorter runs of digits are not a number
+    std::string outside_prefix;          // dialled for an outside line before the number; left off
   };
   struct Caller {
     bool outgoing = false;
@@ -44,6 +45,8 @@ class LineCallTracker {
   LineCallTracker() = default;
   explicit LineCallTracker(const Options& options) : options_(options) {}
   void SetCallerWindowMs(long long ms) { options_.caller_window_ms = ms; }
+  // Only digits count; anything else in `prefix` is left out.
+  void SetOutsidePrefix(const std::string& prefix);
 
   void Signal(const LineSignal& signal, long long now);
   // One block of line: whether it held speech, and how long it was.

@@ -98,11 +98,11 @@ bool DecodeDtmfCallerId(const std::string& digits, CallerId* out) {
   c.source = CallerId::Source::kDtmf;
   const std::string body = digits.substr(0, digits.size() - 1);
   if (end == '#') {
-    // A<number># or D<reason>#  (D1 private, D2 international, D3 unavailable)
+    // A<number>#, D<number># or D<reason>#  (D1 private, D2 international, D3 unavailable)
     if (body.size() < 2) return false;
     const std::string rest = body.substr(1);
     if (!std::all_of(rest.begin(), rest.end(), IsDigit)) return false;
-    if (body[0] == 'A') {
+    if (body[0] == 'A' || (body[0] == 'D' && rest.size() > 2)) {
       c.number = rest;
     } else if (body[0] == 'D') {
       c.absence = rest == "1" ? CallerId::Absence::kPrivate : CallerId::Absence::kUnavailable;

@@ -221,7 +221,7 @@ void Recorder::OpenInput() {
   // up to its connect time-out (5 s) per attempt, and a failed write is followed by a reconnect.
   chain_->Prepare(input_->PWaveFormat(), static_cast<int>(DelayMs(settings_->sound_level_starttimes)) + kTakeHeadReachMs);
   chain_->SetLineSignalsOn(settings_->line_signal_reading != 0);
-  take_rows_.ReadCallerWindow();
+  take_rows_.ReadLineCallSettings();
   const std::optional<long long> head = voice_.ClaimTakeHead();
   input_->Open();
   if (recording_connected_ && !take_path_.isEmpty() && !take_file_open_) BeginTakeFile(head, false);

@@ -14,8 +14,9 @@ QString ShownNumber(const std::string& number, CallerId::Absence absence) {
 
 TakeRows::TakeRows(const AppSettings* settings, QObject* parent) : QObject(parent), settings_(settings) {}
 
-void TakeRows::ReadCallerWindow() {
+void TakeRows::ReadLineCallSettings() {
   line_calls_.SetCallerWindowMs(std::clamp<long long>(settings_->line_callerid_window, 0, 3600) * 1000);
+  line_calls_.SetOutsidePrefix(settings_->line_outside_prefix.str());
 }
 
 void TakeRows::Begin(const QString& path, const QDateTime& start, std::uint32_t clock) {

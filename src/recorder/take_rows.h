@@ -29,8 +29,9 @@ class TakeRows : public QObject {
   void SetWriter(CallRowWriter* rows) { rows_ = rows; }
   void SetWallClock(std::function<QDateTime()> now) { now_ = std::move(now); }
 
-  // Takes in how long before a take a caller ID still belongs to it (`line_callerid_window`).
-  void ReadCallerWindow();
+  // Takes in how long before a take a caller ID still belongs to it (`line_callerid_window`) and
+  // the outside-line prefix (`line_outside_prefix`).
+  void ReadLineCallSettings();
 
   // The take's file `path`, begun at `start`, exists: the take is counted and gets its row.
   // `clock`: the recorder's millisecond clock now, on which the line's signals are timed.

@@ -28,6 +28,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -293,6 +295,20 @@ QWidget* TfrmTelDevice::BuildSoundTab() {
   layout->addWidget(cbAuto_recording);
   cbLine_signals = Named(new QCheckBox(QStringLiteral("전화선에서 발신번호와 다이얼 번호 읽기"), tab), "cbLine_signals");
   layout->addWidget(cbLine_signals);
+  {
+    auto* row = new QHBoxLayout;
+    QLabel* label = NamedLabel(QStringLiteral("교환기 외부 회선 번호 (예: 9, 번호 앞에서 뺌)"), "labOutside_prefix", tab);
+    edOutside_prefix = Named(new QLineEdit(tab), "edOutside_prefix");
+    edOutside_prefix->setMaxLength(7);
+    edOutside_prefix->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,7}")), edOutside_prefix));
+    edOutside_prefix->setAccessibleName(QStringLiteral("교환기 외부 회선 번호"));
+    edOutside_prefix->setMaximumWidth(80);
+    label->setBuddy(edOutside_prefix);
+    row->addWidget(label);
+    row->addWidget(edOutside_prefix);
+    row->addStretch(1);
+    layout->addLayout(row);
+  }
 
   // Maximum take length and save format, side by side.
   auto* stop_group = Named(new QGroupBox(QStringLiteral("최대 녹음 시간 (분)"), tab), "GroupBox6");
@@ -375,6 +391,7 @@ void TfrmTelDevice::FormShow() {
   cbAuto_edit->setChecked(s.member_auto_edit != 0);
   cbAuto_recording->setChecked(s.sound_auto_recording != 0);
   cbLine_signals->setChecked(s.line_signal_reading != 0);
+  edOutside_prefix->setText(s.line_outside_prefix.text());
   if (QAbstractButton* item = save_format_items_->button(s.RECORD_WAVEOUT_RECORD_FORMAT)) item->setChecked(true);
   cbStart_times->setEditText(time_texts::StartTimeText(s.sound_level_starttimes));
   cbEnd_times->setEditText(time_texts::EndTimeText(s.sound_level_endtimes));
@@ -543,6 +560,7 @@ void TfrmTelDevice::rsbOkClick() {
   s.member_auto_edit = cbAuto_edit->isChecked() ? 1 : 0;
   s.sound_auto_recording = cbAuto_recording->isChecked() ? 1 : 0;
   s.line_signal_reading = cbLine_signals->isChecked() ? 1 : 0;
+  s.line_outside_prefix.SetText(edOutside_prefix->text());
   s.sound_level_base = mmlSound_base->value();
   s.sound_level_end_base = mmlSound_end_base->value();
   s.wavein_volume = mmVolume_mic->value();

@@ -104,6 +104,7 @@ class TfrmTelDevice : public QDialog {
   SkinSlider* mmVolume_speek = nullptr;
   QCheckBox* cbAuto_edit = nullptr;
   QCheckBox* cbLine_signals = nullptr;
+  QLineEdit* edOutside_prefix = nullptr;
   // tsAudioout
   QComboBox* cbSpeekcombo = nullptr;
   // tsSound

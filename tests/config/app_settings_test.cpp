@@ -53,7 +53,7 @@ TEST(AppSettings, FirstSaveWritesTheKeysInOrderAndReadsBack) {
       "RECORD_WAVEOUT_RECORD_FORMAT", "member_auto_edit", "sound_auto_recording", "sound_level_base",
       "sound_level_end_base", "wavein_volume", "waveout_volume", "sound_level_starttimes",
       "sound_level_endtimes", "sound_level_stoptimes", "main_history_select_limit", "line_signal_reading",
-      "line_callerid_window"};
+      "line_callerid_window", "line_outside_prefix"};
   EXPECT_EQ(KeysInOrder(file), expected);
   EXPECT_TRUE(file.startsWith("[SECTION_BASE]\r\n"));
   EXPECT_TRUE(file.contains("sound_level_starttimes=0.100000001490116\r\n"));
@@ -62,12 +62,14 @@ TEST(AppSettings, FirstSaveWritesTheKeysInOrderAndReadsBack) {
   s.sound_level_base = 33;
   s.RECORD_WAVEIN_DEVICENAME = "\xC7\xD1\xB1\xDB Mic";
   s.sound_level_starttimes = 0.7f;
+  s.line_outside_prefix = "9";
   ASSERT_TRUE(SaveAppSettings(s));
   AppSettings back;
   LoadAppSettings(back);
   EXPECT_EQ(back.sound_level_base, 33);
   EXPECT_EQ(back.RECORD_WAVEIN_DEVICENAME.str(), "\xC7\xD1\xB1\xDB Mic");
   EXPECT_EQ(back.sound_level_starttimes, 0.7f);
+  EXPECT_EQ(back.line_outside_prefix.str(), "9");
   EXPECT_EQ(KeysInOrder(app.ReadFile("System/vespermallow.ini")), expected);  // replaced in place
 }
 

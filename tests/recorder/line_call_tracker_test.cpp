@@ -46,6 +46,10 @@ class Script {
     }
     return *this;
   }
+  Script& Prefix(const std::string& prefix) {
+    t_.SetOutsidePrefix(prefix);
+    return *this;
+  }
   Script& Start() {
     t_.TakeStarted(now_);
     Collect();
@@ -167,6 +171,10 @@ TEST(LineCallTracker, OutgoingCalls) {
        [](Script& s) { s.Dial("A0212345678").Id("0212345678").Wait(2000).Start().Wait(3000, true).End(); },
        {"caller:+0212345678"}},
       {"letters make no number", [](Script& s) { s.Start().Dial("B12345").Wait(5000).End(); }, {}},
+      {"the outside-line prefix is left off a number",
+       [](Script& s) { s.Prefix("9").Start().Dial("90212345678").Wait(8000, true).End(); }, {"caller:>0212345678"}},
+      {"an extension number that begins with the prefix stays whole",
+       [](Script& s) { s.Prefix("9").Start().Dial("912").Wait(8000, true).End(); }, {"caller:>912"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -187,7 +187,9 @@ TEST(LineSignalReader, ReadsDtmfCallerIdWithItsStartAndEndCodes) {
   };
   for (const Case& c : {Case{"A0212345678C", "0212345678", CallerId::Absence::kNone},
                         Case{"A01012345678#", "01012345678", CallerId::Absence::kNone},
-                        Case{"D1#", "", CallerId::Absence::kPrivate}, Case{"B10C", "", CallerId::Absence::kPrivate},
+                        Case{"D1#", "", CallerId::Absence::kPrivate}, Case{"D3#", "", CallerId::Absence::kUnavailable},
+                        Case{"D0212345678#", "0212345678", CallerId::Absence::kNone},
+                        Case{"B10C", "", CallerId::Absence::kPrivate},
                         Case{"B00C", "", CallerId::Absence::kUnavailable},
                         Case{"D0311112222C", "0311112222", CallerId::Absence::kNone}}) {
     SCOPED_TRACE(c.sent);

@@ -78,7 +78,7 @@ TEST_F(TakeRowsTest, ATakeGetsItsRowAtItsStartAndItIsCompletedByItsId) {
 // A call split at the maximum is one call: each file's row gets the caller read before it began;
 // that nobody answered (rings only) goes to the last file's row, before the row is completed.
 TEST_F(TakeRowsTest, TheCallerReadBeforeATakeGoesOnEveryFilesRowAndTheMissedStateOnTheLast) {
-  take_rows.ReadCallerWindow();
+  take_rows.ReadLineCallSettings();
   QSignalSpy shown(&take_rows, &TakeRows::lineNumberRead);
   QSignalSpy filled(&take_rows, &TakeRows::takeRowFilled);
   take_rows.ReadLineSignals(CallerIdBlock("01012345678"), 186, 1000);
@@ -111,7 +111,7 @@ TEST_F(TakeRowsTest, TheCallerReadBeforeATakeGoesOnEveryFilesRowAndTheMissedStat
 
 TEST_F(TakeRowsTest, ACallerIdThatNoTakeFollowsBecomesAMissedCallRowAtItsTime) {
   settings.line_callerid_window = 30;
-  take_rows.ReadCallerWindow();
+  take_rows.ReadLineCallSettings();
   const QDateTime wall(QDate(2026, 12, 16), QTime(10, 5, 0));
   take_rows.SetWallClock([&] { return wall; });
   take_rows.ReadLineSignals(CallerIdBlock("0299998888"), 186, 0xFFFFF000u);

@@ -304,6 +304,7 @@ TEST_F(TelDeviceTest, OkStoresTheOtherControls) {
   Find<QCheckBox>("cbAuto_recording")->setChecked(true);
   EXPECT_TRUE(Find<QCheckBox>("cbLine_signals")->isChecked());
   Find<QCheckBox>("cbLine_signals")->setChecked(false);
+  QTest::keyClicks(Find<QLineEdit>("edOutside_prefix"), QStringLiteral("9x0"));  // digits only
   Find<QRadioButton>("rbSave_format0")->setChecked(true);
   Find<QRadioButton>("rbFormsize_full")->setChecked(true);
   ClickOk();
@@ -313,6 +314,7 @@ TEST_F(TelDeviceTest, OkStoresTheOtherControls) {
   EXPECT_EQ(s.member_auto_edit, 1);
   EXPECT_EQ(s.sound_auto_recording, 1);
   EXPECT_EQ(s.line_signal_reading, 0);
+  EXPECT_EQ(s.line_outside_prefix.str(), "90");
   EXPECT_EQ(s.RECORD_WAVEOUT_RECORD_FORMAT, 0);
   EXPECT_EQ(s.FORM_FULL_SIZE, 1);
 }
