@@ -79,6 +79,20 @@ void CaptureChain::ApplyGather() {
   gather_bytes_ = static_cast<std::size_t>(blocks) * kCaptureBlockBytes;
 }
 
+bool CaptureChain::CreateTakeFile(const TakeNamer& name, RecordEncoding encoding, WaveWriter& writer, QString* path,
+                                  QString* error) {
+  // The name is looked for and then made; another line may make it in between, so a name found
+  // taken at creation is followed by the next one until one is ours.
+  constexpr int kMostClashes = 1000;
+  for (int clashes = 0; clashes < kMostClashes; ++clashes) {
+    *path = name(clashes);
+    bool exists = false;
+    if (writer.Create(*path, format_, encoding, error, &exists)) return true;
+    if (!exists) return false;
+  }
+  return false;
+}
+
 std::shared_ptr<const CaptureChain::TakeStep> CaptureChain::BeginTake(TakeNamer name, RecordEncoding encoding,
                                                                       std::optional<long long> head_from_seq,
                                                                       bool device_running) {
@@ -86,8 +100,8 @@ std::shared_ptr<const CaptureChain::TakeStep> CaptureChain::BeginTake(TakeNamer 
   const unsigned take = ++take_count_ui_;
   step->done = Queue(
       [this, step, name = std::move(name), encoding, head_from_seq, take] {
-        const QString path = name();
-        if (!writer_.Create(path, format_, encoding, &step->error)) return false;
+        QString path;
+        if (!CreateTakeFile(name, encoding, writer_, &path, &step->error)) return false;
         step->path = path;
         QMetaObject::invokeMethod(this, [this, path] { take_path_ui_ = path; }, Qt::QueuedConnection);
         take_count_writer_ = take;
@@ -112,9 +126,9 @@ std::shared_ptr<const CaptureChain::TakeStep> CaptureChain::SplitTake(TakeNamer 
   auto step = std::make_shared<TakeStep>();
   step->done = Queue(
       [this, step, name = std::move(name), encoding] {
-        const QString path = name();
+        QString path;
         WaveWriter next;
-        if (!next.Create(path, format_, encoding, &step->error)) return false;
+        if (!CreateTakeFile(name, encoding, next, &path, &step->error)) return false;
         step->path = path;
         QMetaObject::invokeMethod(this, [this, path] { StartOverrunWatch(path); }, Qt::QueuedConnection);
         writer_ = std::move(next);

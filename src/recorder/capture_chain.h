@@ -79,8 +79,10 @@ class CaptureChain : public QObject, public CaptureSink {
     QString error;                  // why it could not be made
   };
   // Gives the name of a take's file; run on the writer thread, since looking at the recordings
-  // folder (for a free name) may stall as long as writing to it.
-  using TakeNamer = std::function<QString()>;
+  // folder (for a free name) may stall as long as writing to it. `clashes` counts the names already
+  // found taken at the moment of creating (another line sharing the folder got there first): each
+  // later name must come after those.
+  using TakeNamer = std::function<QString(int clashes)>;
 
   // Creates the take's file at the name `name` gives (never replacing one) and, when
   // `head_from_seq` is given, writes the kept sound from that block on at its head. From then on
@@ -129,6 +131,10 @@ class CaptureChain : public QObject, public CaptureSink {
   void OnCaptureHalted() override;
 
  private:
+  // Creates a take's file under the first name `name` gives that nobody else made meanwhile.
+  bool CreateTakeFile(const TakeNamer& name, RecordEncoding encoding, WaveWriter& writer, QString* path,
+                      QString* error);
+
   struct Command {
     std::function<bool()> action;
     bool flush = false;  // take in the part block left over first (the device has halted)

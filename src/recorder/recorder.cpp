@@ -228,8 +228,8 @@ void Recorder::OpenInput() {
 }
 
 CaptureChain::TakeNamer Recorder::TakeNamer(const QDateTime& start) const {
-  return [folder = settings_->RECORD_WAVEIN_RECORD_PATH.text(), start, counter = file_counter_] {
-    return FreeTakeFilePath(folder, start, counter);
+  return [folder = settings_->RECORD_WAVEIN_RECORD_PATH.text(), start, counter = file_counter_](int clashes) {
+    return FreeTakeFilePath(folder, start, counter, clashes);
   };
 }
 

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 QString Join(const QString& folder, const QString& name) {
   if (folder.isEmpty() || folder.endsWith(QLatin1Char('/'))) return folder + name;
@@ -16,10 +18,12 @@ QString TakeFilePath(const QString& folder, const QDateTime& start, int file_cou
   return Join(folder, Stem(start, file_counter) + QStringLiteral(".wav"));
 }
 
-QString FreeTakeFilePath(const QString& folder, const QDateTime& start, int file_counter) {
-  QString path = TakeFilePath(folder, start, file_counter);
-  for (int n = 1; QFileInfo::exists(path); ++n) {
-    path = Join(folder, Stem(start, file_counter) + QStringLiteral("_%1.wav").arg(n));
-  }
-  return path;
+QString FreeTakeFilePath(const QString& folder, const QDateTime& start, int file_counter, int first_suffix) {
+  const auto name = [&](int n) {
+    return n == 0 ? TakeFilePath(folder, start, file_counter)
+                  : Join(folder, Stem(start, file_counter) + QStringLiteral("_%1.wav").arg(n));
+  };
+  int n = std::max(0, first_suffix);
+  while (QFileInfo::exists(name(n))) ++n;
+  return name(n);
 }

@@ -7,4 +7,5 @@
 #include <QString>
 
 QString TakeFilePath(const QString& folder, const QDateTime& start, int file_counter);
-QString FreeTakeFilePath(const QString& folder, const QDateTime& start, int file_counter);
+// The first of those names not taken, from the `first_suffix`th on (0: the name without a suffix).
+QString FreeTakeFilePath(const QString& folder, const QDateTime& start, int file_counter, int first_suffix = 0);

@@ -99,8 +99,10 @@ WaveWriter& WaveWriter::operator=(WaveWriter&& other) noexcept {
   return *this;
 }
 
-bool WaveWriter::Create(const QString& path, const AudioFormat& input, RecordEncoding encoding, QString* error) {
+bool WaveWriter::Create(const QString& path, const AudioFormat& input, RecordEncoding encoding, QString* error,
+                        bool* exists) {
   Close();
+  if (exists) *exists = false;
   auto fail = [&](const QString& why) {
     if (error) *error = why;
     return false;
@@ -110,6 +112,7 @@ bool WaveWriter::Create(const QString& path, const AudioFormat& input, RecordEnc
   // O_EXCL: a recording never replaces a file that is already there.
   const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
+    if (exists) *exists = errno == EEXIST;
     return fail(QStringLiteral("녹음 파일을 만들 수 없습니다: %1 (%2)")
                     .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
   }

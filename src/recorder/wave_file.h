@@ -25,9 +25,11 @@ class WaveWriter {
   // Taking over another writer's file completes this one's first.
   WaveWriter& operator=(WaveWriter&& other) noexcept;
 
-  // Creates `path`, which must not exist yet (an existing file is never replaced). The header is
-  // brought up to date after every write, so the file stays valid while it grows.
-  bool Create(const QString& path, const AudioFormat& input, RecordEncoding encoding, QString* error);
+  // Creates `path`, which must not exist yet (an existing file is never replaced; `exists` says
+  // when that was why it failed). The header is brought up to date after every write, so the file
+  // stays valid while it grows.
+  bool Create(const QString& path, const AudioFormat& input, RecordEncoding encoding, QString* error,
+              bool* exists = nullptr);
   // PCM in the input format; whole frames only (a trailing part frame is kept for the next call).
   bool Write(const std::uint8_t* data, std::size_t bytes);
   // Completes the file; returns false when nothing was open.

@@ -2,6 +2,7 @@
 // of an automatic take, and the file input behaving like a live line.
 
 #include "recorder/file_input.h"
+#include "recorder/take_file_name.h"
 #include "recorder/wave_file.h"
 #include "recorder_fixture.h"
 
@@ -626,6 +627,33 @@ TEST(TakeSplit, FilesOfASplitTakeJoinedAreTheLine) {
   EXPECT_TRUE(joined.left(sound.size()) == sound) << "the files joined differ from the line";
   EXPECT_TRUE(input->Opened() == false);
   EXPECT_EQ(recorder.Chain().Overruns(), 0);
+}
+
+// Lines sharing a recordings folder: a name found free may be made by another line before this one
+// makes it. The file is then made under the next name, and the other line's file is left alone.
+TEST(TakeFileNames, ANameTakenBetweenTheLookAndTheMakingIsFollowedByTheNext) {
+  TempAppFolder folder;
+  const QString dir = folder.File(QStringLiteral("DataVoice/"));
+  const QDateTime start(QDate(2026, 12, 17), QTime(9, 30, 0));
+  const QString looked = FreeTakeFilePath(dir, start, 1);  // free when looked at
+  folder.WriteFile(QStringLiteral("DataVoice/") + QFileInfo(looked).fileName(), "another line's call");
+  folder.WriteFile(QStringLiteral("DataVoice/") + QFileInfo(TakeFilePath(dir, start, 1)).fileName().replace(".wav", "_1.wav"),
+                   "a third line's call");
+  CaptureChain chain;
+  chain.Prepare(AudioFormat{}, 1000);
+  std::vector<int> asked;
+  const auto step = chain.BeginTake(
+      [&](int clashes) {
+        asked.push_back(clashes);
+        return clashes == 0 ? looked : FreeTakeFilePath(dir, start, 1, clashes);
+      },
+      RecordEncoding::kPlain, std::nullopt);
+  ASSERT_TRUE(step->done.get()) << step->error.toStdString();
+  EXPECT_EQ(asked, (std::vector<int>{0, 1}));
+  EXPECT_EQ(QFileInfo(step->path).fileName(), QStringLiteral("20261217_093000_000001_2.wav"));
+  chain.EndTake()->done.get();
+  EXPECT_EQ(folder.ReadFile(QStringLiteral("DataVoice/20261217_093000_000001.wav")), "another line's call");
+  EXPECT_EQ(WaveDataSize(step->path), 0);
 }
 
 // A sink that keeps everything the device delivers.

@@ -1,7 +1,8 @@
 // Several lines on one server database: four vespermallow-recorder processes, each with an
-// application folder, recordings folder and file input of its own, and the program's own recorder
-// in this process, all hearing their calls in the same seconds. Every take must end up as exactly
-// one row of its own, completed with its own end time and size.
+// application folder and file input of its own, and the program's own recorder in this process, all
+// hearing their calls in the same seconds; each line with a recordings folder of its own, or all in
+// one (as every desk playing every call wants). Every take must end up as exactly one file and one
+// row of its own, completed with its own end time and size.
 
 #include "callrows/db_call_rows.h"
 #include "config/ini_file.h"
@@ -44,12 +45,15 @@ struct Row {
   long long size = 0;
 };
 
-// Settings of one line: its recordings folder, a one-second quiet rule, the shared server database.
-void WriteLineSettings(const QString& folder, const FirebirdTestServer& server, const QString& database_folder) {
+// Settings of one line: its recordings folder (its own, or `shared_recordings`), a one-second quiet
+// rule, the shared server database.
+void WriteLineSettings(const QString& folder, const FirebirdTestServer& server, const QString& database_folder,
+                       const QString& shared_recordings = QString()) {
   QDir().mkpath(folder + QStringLiteral("System"));
   QDir().mkpath(folder + QStringLiteral("DataVoice"));
   IniFile ini(folder + QStringLiteral("System/vespermallow.ini"));
-  ini.WriteString("SECTION_BASE", "RECORD_WAVEIN_RECORD_PATH", QFile::encodeName(folder + "DataVoice/").toStdString());
+  const QString recordings = shared_recordings.isEmpty() ? folder + QStringLiteral("DataVoice/") : shared_recordings;
+  ini.WriteString("SECTION_BASE", "RECORD_WAVEIN_RECORD_PATH", QFile::encodeName(recordings).toStdString());
   ini.WriteString("SECTION_BASE", "sound_level_endtimes", "1");
   ini.WriteInteger("DATABASE_PATH", "clientserver_mode", 1);
   ini.WriteString("DATABASE_PATH", "database_server_domain", server.AddressWithPort().toStdString());
@@ -72,7 +76,7 @@ void WriteLineCalls(const QString& path, int line, const QString& scratch) {
   ASSERT_EQ(QProcess::execute(QStringLiteral("sox"), parts << path), 0);
 }
 
-TEST(MultiLine, FourRecorderProcessesAndTheProgramEachGetOneCompleteRowPerTake) {
+void FourRecorderProcessesAndTheProgram(bool one_recordings_folder) {
   FirebirdTestServer server;
   ASSERT_TRUE(server.Start()) << server.error().toStdString();
   TestDatabase tdb;  // the shared database, and this process's own application folder
@@ -80,9 +84,11 @@ TEST(MultiLine, FourRecorderProcessesAndTheProgramEachGetOneCompleteRowPerTake) 
   qputenv("ISC_USER", server.user().toUtf8());
   qputenv("ISC_PASSWORD", server.password().toUtf8());
   const QString database_folder = tdb.folder().path() + QStringLiteral("Database");
-  WriteLineSettings(tdb.folder().path(), server, database_folder);
   QTemporaryDir scratch;
   ASSERT_TRUE(scratch.isValid());
+  const QString shared = one_recordings_folder ? scratch.path() + QStringLiteral("/Recordings/") : QString();
+  if (!shared.isEmpty()) ASSERT_TRUE(QDir().mkpath(shared));
+  WriteLineSettings(tdb.folder().path(), server, database_folder, shared);
 
   // Every line's sound begins at the same wall-clock moment, late enough for all to have started.
   const QDateTime begin = QDateTime::currentDateTimeUtc().addMSecs(6000);
@@ -91,7 +97,7 @@ TEST(MultiLine, FourRecorderProcessesAndTheProgramEachGetOneCompleteRowPerTake) 
   for (int line = 0; line < kProcesses; ++line) {
     folders.push_back(std::make_unique<QTemporaryDir>());
     const QString folder = folders.back()->path() + QLatin1Char('/');
-    WriteLineSettings(folder, server, database_folder);
+    WriteLineSettings(folder, server, database_folder, shared);
     const QString calls = folder + QStringLiteral("calls.wav");
     WriteLineCalls(calls, line, scratch.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -147,14 +153,21 @@ TEST(MultiLine, FourRecorderProcessesAndTheProgramEachGetOneCompleteRowPerTake) 
   }
   ASSERT_EQ(takes.size(), static_cast<std::size_t>((kProcesses + 1) * kCallsPerLine));
 
-  // The test means something only when lines really made takes in the same second with the same
-  // file name (each process counts its files from 1).
+  // The test means something only when lines really made takes in the same second wanting the same
+  // file name (each process counts its files from 1); in one folder, the later ones then got another.
+  const auto wanted = [](const std::string& file) { return file.substr(0, std::string("yyyymmdd_hhnnss_000000").size()); };
   std::map<std::pair<std::string, std::string>, std::set<int>> lines_per_name;
-  for (const Take& t : takes) lines_per_name[{t.start, t.file}].insert(t.line);
-  int shared = 0;
+  for (const Take& t : takes) lines_per_name[{t.start, wanted(t.file)}].insert(t.line);
+  int same_name = 0;
   for (const auto& [key, lines] : lines_per_name)
-    if (lines.size() > 1) ++shared;
-  ASSERT_GT(shared, 0) << "no two lines started a take in the same second";
+    if (lines.size() > 1) ++same_name;
+  ASSERT_GT(same_name, 0) << "no two lines started a take in the same second";
+  if (one_recordings_folder) {
+    std::set<std::string> files;
+    for (const Take& t : takes) files.insert(t.file);
+    EXPECT_EQ(files.size(), takes.size()) << "two takes in one file";
+    EXPECT_EQ(static_cast<std::size_t>(QDir(shared).entryList({QStringLiteral("*.wav")}, QDir::Files).size()), takes.size());
+  }
 
   std::vector<Row> stored;
   db::Query q(dm.fdbTel);
@@ -175,5 +188,13 @@ TEST(MultiLine, FourRecorderProcessesAndTheProgramEachGetOneCompleteRowPerTake) 
                            << t.size;
   }
 }
+
+TEST(MultiLine, FourRecorderProcessesAndTheProgramEachGetOneCompleteRowPerTake) {
+  FourRecorderProcessesAndTheProgram(false);
+}
+
+// One recordings folder for every line: a name another line took between the look and the making
+// of a file is followed by the next, so no call is lost to it.
+TEST(MultiLine, LinesSharingOneRecordingsFolderEachGetAFileOfTheirOwn) { FourRecorderProcessesAndTheProgram(true); }
 
 }  // namespace
