@@ -31,7 +31,9 @@ void SystemdService::Stopping() {
 void SystemdService::StartWatchdog(std::function<bool()> quiet_reason) {
   if (watchdog_ms_ <= 0) return;
   quiet_reason_ = std::move(quiet_reason);
-  timer_.start(static_cast<int>(std::max<long long>(watchdog_ms_ / 2, 1)));
+  // A quarter of the interval: a look that finds no block (the moment between a device's last block
+  // and the recorder noticing it is gone) skips one ping without the watchdog firing.
+  timer_.start(static_cast<int>(std::max<long long>(watchdog_ms_ / 4, 1)));
   Tick();
 }
 

@@ -4,7 +4,7 @@
 // thread that handles the sound blocks is alive. Without NOTIFY_SOCKET (not under systemd, or
 // another Type=) every call does nothing.
 //
-// The watchdog is pinged from a timer on the thread that handles the blocks, at half the unit's
+// The watchdog is pinged from a timer on the thread that handles the blocks, at a quarter of the unit's
 // WatchdogSec=, and only when that thread handled a block since the last ping or knows why none
 // comes (the input is lost and being looked for again, the input file has ended). A thread stuck
 // in the sound library or the file system stops both, and systemd restarts the recorder; a lost

@@ -131,7 +131,9 @@ std::shared_ptr<const CaptureChain::TakeStep> CaptureChain::SplitTake(TakeNamer 
         if (!CreateTakeFile(name, encoding, next, &path, &step->error)) return false;
         step->path = path;
         QMetaObject::invokeMethod(this, [this, path] { StartOverrunWatch(path); }, Qt::QueuedConnection);
+        const QString completed = writer_.Path();
         writer_ = std::move(next);
+        step->completed_bytes = WaveDataSize(completed);
         write_failed_ = false;
         return true;
       },
@@ -148,9 +150,12 @@ std::shared_ptr<const CaptureChain::TakeStep> CaptureChain::EndTake(bool device_
   take_wanted_ui_ = false;
   auto step = std::make_shared<TakeStep>();
   step->done = Queue(
-      [this] {
+      [this, step] {
         take_open_ = false;
-        return writer_.Close();
+        const QString completed = writer_.Path();
+        if (!writer_.Close()) return false;
+        step->completed_bytes = WaveDataSize(completed);
+        return true;
       },
       !device_running, true);
   return step;

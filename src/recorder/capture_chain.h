@@ -77,6 +77,9 @@ class CaptureChain : public QObject, public CaptureSink {
     std::shared_future<bool> done;  // true: the step succeeded
     QString path;                   // the file made (begin, split)
     QString error;                  // why it could not be made
+    // The audio in bytes of the file the step completed (end, split), read on the writer thread;
+    // -1 when it completed none, or the file is gone.
+    long long completed_bytes = -1;
   };
   // Gives the name of a take's file; run on the writer thread, since looking at the recordings
   // folder (for a free name) may stall as long as writing to it. `clashes` counts the names already

@@ -391,7 +391,7 @@ bool Recorder::SplitTakeAtMaximumLength() {
                 emit warningMessage(kCreateFailed.arg(step.error));
                 return;
               }
-              if (old->made) CompleteTakeRow(*old, at);
+              if (old->made) CompleteTakeRow(*old, at, step.completed_bytes);
               next->path = step.path;
               next->made = true;
               if (take_ == next) take_path_ = step.path;
@@ -541,20 +541,20 @@ void Recorder::CompleteTake(bool device_running) {
   const QDateTime end = take_end_.value_or(Now());
   const std::uint32_t clock = BlockClock();
   take_file_open_ = false;
-  AfterStep(chain_->EndTake(device_running, last_block_seq_), [this, file, end, clock](const CaptureChain::TakeStep&) {
+  AfterStep(chain_->EndTake(device_running, last_block_seq_), [this, file, end, clock](const CaptureChain::TakeStep& step) {
     // The call is over: whether anybody answered goes to its row before the row is completed.
     take_rows_.CallEnded(clock);
-    if (file && file->made) CompleteTakeRow(*file, end);
+    if (file && file->made) CompleteTakeRow(*file, end, step.completed_bytes);
   });
 }
 
-void Recorder::CompleteTakeRow(const TakeFile& file, const QDateTime& end) {
-  const bool exists = QFileInfo::exists(file.path);
+void Recorder::CompleteTakeRow(const TakeFile& file, const QDateTime& end, long long completed_bytes) {
+  // The size was read by the writer as it completed the file (a file removed meanwhile has no
+  // audio to count), so a share that stalls holds up no one here.
+  const bool exists = completed_bytes >= 0;
   if (exists) player_.LoadTake(file.path);
   player_.Rewind();
-  // The size of the take's own file: a file removed meanwhile has no audio to count.
-  const long long size = exists ? std::max(0LL, WaveDataSize(file.path)) : 0;
-  take_rows_.Complete(file.path, file.start, end, size);
+  take_rows_.Complete(file.path, file.start, end, std::max(0LL, completed_bytes));
 }
 
 // ---------------------------------------------------------------- a lost input device

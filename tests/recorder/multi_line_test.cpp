@@ -87,7 +87,9 @@ void FourRecorderProcessesAndTheProgram(bool one_recordings_folder) {
   QTemporaryDir scratch;
   ASSERT_TRUE(scratch.isValid());
   const QString shared = one_recordings_folder ? scratch.path() + QStringLiteral("/Recordings/") : QString();
-  if (!shared.isEmpty()) ASSERT_TRUE(QDir().mkpath(shared));
+  if (!shared.isEmpty()) {
+    ASSERT_TRUE(QDir().mkpath(shared));
+  }
   WriteLineSettings(tdb.folder().path(), server, database_folder, shared);
 
   // Every line's sound begins at the same wall-clock moment, late enough for all to have started.
