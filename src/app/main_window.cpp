@@ -234,6 +234,7 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
       history_ = new TfrmTelHistory(dm_);
       history_->playback = Playback();
       history_->ExportGridToExcel = &::ExportGridToExcel;
+      history_->TakeInProgressId = [this] { return take_record_id_; };
     }
     history_->show();
     history_->raise();
@@ -523,9 +524,13 @@ void TfrmVespermallow::BindRecorder() {
       list_reload_->stop();
       ReloadRecentList();
     }
+    take_record_id_ = record_id;
     list_->SetTakeInProgress(record_id);
   });
-  connect(r, &Recorder::takeEnded, this, [this] { list_->SetTakeInProgress(QString()); });
+  connect(r, &Recorder::takeEnded, this, [this] {
+    take_record_id_.clear();
+    list_->SetTakeInProgress(QString());
+  });
   connect(r, &Recorder::recordEditorRequested, this, [this](const QString& oid) {
     if (OpenCallEditor) OpenCallEditor(this, oid, &list_->fqrTel());
   });

@@ -150,6 +150,7 @@ class TfrmVespermallow : public QWidget {
   std::unique_ptr<UpdateQuestion> update_question_;
   StartupUpdate* startup_update_ = nullptr;
   QPointer<TfrmTelHistory> history_;
+  QString take_record_id_;  // the take being recorded, as its row is named (empty: none, or not written yet)
   QPointer<TfrmMember> member_;
 
   QWidget* Panel1 = nullptr;

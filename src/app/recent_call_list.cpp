@@ -1,7 +1,8 @@
 #include "app/recent_call_list.h"
 
-#include "config/cp949.h"
 #include "calllog/call_grid.h"
+#include "calllog/take_in_progress.h"
+#include "config/cp949.h"
 #include "db/data_module.h"
 #include "db/db_error.h"
 #include "db/shared_statements.h"
@@ -236,8 +237,7 @@ void RecentCallList::rdgTelDblClick() {
 void RecentCallList::DeleteCurrentRow() {
   if (!FollowHighlight()) return;
   if (IsTakeRow()) {
-    message_box::Inform(this, QStringLiteral("확인"),
-                        QStringLiteral("녹음 중인 통화는 삭제할 수 없습니다.\n녹음이 끝난 뒤에 삭제해 주세요."));
+    message_box::Inform(this, QStringLiteral("확인"), TakeInProgressNotDeletedText());
     return;
   }
   if (message_box::Ask(this, QStringLiteral("확인"), QStringLiteral("레코드를 삭제하시겠습니까?"),

@@ -2,6 +2,7 @@
 
 #include "calllog/call_grid.h"
 #include "calllog/call_view_fields.h"
+#include "calllog/take_in_progress.h"
 #include "calllog/tel_history_edit_window.h"
 #include "config/call_states.h"
 #include "config/cp949.h"
@@ -323,12 +324,23 @@ TfrmTelHistoryEdit* TfrmTelHistory::OpenEditor() {
 
 void TfrmTelHistory::ShowError(const QString& text) { message_box::Warn(this, QStringLiteral("Vespermallow"), text); }
 
+bool TfrmTelHistory::CurrentRowIsTakeInProgress() {
+  const QString take = TakeInProgressId ? TakeInProgressId() : QString();
+  return !take.isEmpty() && fqrTel_->Active() && !fqrTel_->IsEmpty() && fqrTel_->FieldByName("OID").AsQString() == take;
+}
+
 void TfrmTelHistory::bcmdDeleteClick() {
   if (!fqrTel_->Active() || fqrTel_->IsEmpty()) return;
+  if (CurrentRowIsTakeInProgress()) {
+    message_box::Inform(this, QStringLiteral("확인"), TakeInProgressNotDeletedText());
+    return;
+  }
   if (message_box::Ask(this, QStringLiteral("확인"),
                        QStringLiteral("삭제한 자료는 다시 복구 할 수 없습니다.\n선택한 자료를 삭제하시겠습니까 ? "),
                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
     return;
+  // The question may have waited while a take started on this row's call.
+  if (CurrentRowIsTakeInProgress()) return;
   try {
     fqrTel_->Delete();  // the recording file stays where it is
   } catch (const db::DbError& e) {

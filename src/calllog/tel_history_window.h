@@ -55,6 +55,8 @@ class TfrmTelHistory : public QWidget {
       ExportGridToExcel;
   // Asks where to save a copy of a recording; empty when the user cancels. Default: a file dialog.
   std::function<QString(QWidget* parent, const QString& proposed)> ChooseSaveFileName;
+  // The record id of the take being recorded on this desk (empty when none): its row is not deleted.
+  std::function<QString()> TakeInProgressId;
 
   std::string SavedEndTime;
 
@@ -78,6 +80,7 @@ class TfrmTelHistory : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool CurrentRowIsTakeInProgress();
   void BuildWindow();
   void UpdateButtons(db::DataSetState state);
   void FollowCurrentRow(int row);

@@ -1,5 +1,6 @@
 #include "calllog/call_grid.h"
 #include "calllog/tel_history_edit_window.h"
+#include "calllog/take_in_progress.h"
 #include "calllog/tel_history_window.h"
 #include "call_fixture.h"
 #include "config/date_time.h"
@@ -241,6 +242,37 @@ TEST_F(HistoryTest, DeleteAsksAndLeavesTheRecordingFile) {
   message_box::TakeShown();
   window_->bcmdDeleteClick();  // empty list: no question
   EXPECT_TRUE(message_box::TakeShown().isEmpty());
+}
+
+// The take being recorded on this desk keeps its row here too, as in the recent list; so does a
+// take that starts while the question is open.
+TEST_F(HistoryTest, TheTakeBeingRecordedIsNotDeleted) {
+  Open();
+  CallRow r;
+  r.stime = QDateTime::currentDateTime().addSecs(-60).toString("yyyy-MM-dd HH:mm:ss").toStdString();
+  const std::string oid = AddCall(r);
+  QString recording = QString::fromStdString(oid);
+  window_->TakeInProgressId = [&] { return recording; };
+  window_->show();
+  ASSERT_EQ(Listed(), std::vector<std::string>{oid});
+  message_box::TakeShown();
+  window_->bcmdDeleteClick();
+  EXPECT_EQ(message_box::TakeShown(), QStringList{U("확인|") + TakeInProgressNotDeletedText()});
+  EXPECT_EQ(Stored(oid, "OID"), oid);
+
+  recording.clear();  // no take now; the question is answered after one has started on this row
+  message_box::SetInspector([&](QMessageBox&) {
+    recording = QString::fromStdString(oid);
+    return QMessageBox::Yes;
+  });
+  window_->bcmdDeleteClick();
+  message_box::SetInspector(nullptr);
+  EXPECT_EQ(Stored(oid, "OID"), oid);
+
+  recording.clear();
+  message_box::QueueAnswer(QMessageBox::Yes);
+  window_->bcmdDeleteClick();
+  EXPECT_EQ(Stored(oid, "OID"), "<gone>");
 }
 
 TEST_F(HistoryTest, ButtonsFollowTheDatasetAndPlayNeedsAFile) {
