@@ -156,15 +156,7 @@ bool SingleInstance::Acquire() {
   return true;
 }
 
-bool SingleInstance::Lock() {
-  lock_ = std::make_unique<QLockFile>(RuntimeFolder() + QStringLiteral("/Vespermallow.lock"));
-  lock_->setStaleLockTime(0);  // a lock whose process died is stale whatever its age
-  if (!lock_->tryLock(0)) {
-    lock_.reset();
-    return false;
-  }
-  return true;
-}
+bool SingleInstance::Lock() { return WaitForLock(0); }
 
 bool SingleInstance::Listen() {
   const QString path = SocketPath();
@@ -211,7 +203,7 @@ bool SingleInstance::Send(int message, int timeout_ms) { return Ask(message, tim
 
 bool SingleInstance::WaitForLock(int timeout_ms) {
   lock_ = std::make_unique<QLockFile>(RuntimeFolder() + QStringLiteral("/Vespermallow.lock"));
-  lock_->setStaleLockTime(0);
+  lock_->setStaleLockTime(0);  // a lock whose process died is stale whatever its age
   if (!lock_->tryLock(timeout_ms)) {
     lock_.reset();
     return false;

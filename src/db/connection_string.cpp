@@ -1,6 +1,8 @@
 #include "db/connection_string.h"
 
 #include "config/resolve_host.h"
+#include "db/credentials.h"
+#include "db/database.h"
 
 #include <QFile>
 
@@ -44,4 +46,12 @@ std::string BuildDatabaseName(const DatabaseLocation& location) {
   const std::string folder =
       server_folder.startsWith(QLatin1Char('/')) ? FolderBytes(server_folder) : location.databasecs_address_path.str();
   return host + PortSuffix(domain) + ":" + JoinFolder(folder, SeparatorOf(folder));
+}
+
+void ApplyDatabaseLocation(db::Database& database, const DatabaseLocation& location) {
+  database.SetDatabaseName(BuildDatabaseName(location));
+  std::optional<DatabaseCredentials> account;
+  if (location.clientserver_mode != 0) account = LoadDatabaseCredentials();
+  database.SetUserName(account ? account->user_name : std::string());
+  database.SetPassword(account ? account->password : std::string());
 }

@@ -12,3 +12,11 @@
 inline constexpr const char* kDatabaseFileName = "vespermallowdb.fdb";
 
 std::string BuildDatabaseName(const DatabaseLocation& location);
+
+namespace db {
+class Database;
+}
+
+// Points `database` at the location: its name, and for a server the account of
+// System/dbaccount.ini (or ISC_USER/ISC_PASSWORD); the embedded engine needs none.
+void ApplyDatabaseLocation(db::Database& database, const DatabaseLocation& location);

@@ -3,7 +3,6 @@
 #include "config/date_time.h"
 #include "db/backup_claim.h"
 #include "db/connection_string.h"
-#include "db/credentials.h"
 #include "db/database.h"
 
 #include <QDate>
@@ -28,15 +27,6 @@ namespace {
 // A backup stands for one day; a claim not settled for this long belongs to a program that died.
 constexpr std::chrono::minutes kClaimStaleAfter{120};
 
-void Configure(Database& database, const DatabaseLocation& location) {
-  database.SetDatabaseName(BuildDatabaseName(location));
-  if (location.clientserver_mode != 0) {
-    const auto account = LoadDatabaseCredentials();
-    database.SetUserName(account ? account->user_name : std::string());
-    database.SetPassword(account ? account->password : std::string());
-  }
-}
-
 // Makes the backup unless another program on the same database has today's. A database that
 // cannot be asked (an account without the right to add the claims' table) backs up regardless:
 // two backups beat none.
@@ -47,7 +37,7 @@ BackupOutcome ClaimAndBackUp(const DatabaseLocation& location, const QString& fo
   std::unique_ptr<Database> claims;
   try {
     claims = std::make_unique<Database>();
-    Configure(*claims, location);
+    ApplyDatabaseLocation(*claims, location);
     claims->Open();
     const BackupClaim claim = ClaimBackupDay(*claims, day, who, QDateTime::currentDateTime(), kClaimStaleAfter);
     if (claim != BackupClaim::kOurs) {

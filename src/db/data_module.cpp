@@ -2,7 +2,6 @@
 
 #include "config/app_path.h"
 #include "db/connection_string.h"
-#include "db/credentials.h"
 #include "db/fb_support.h"
 #include "db/field_titles.h"
 #include "db/query.h"
@@ -65,16 +64,7 @@ bool TDm::ConnectDatabase() {
 void TDm::PrepareConnection() {
   LoadDatabaseLocation(database_location);
   fdbTel.Close();
-  fdbTel.SetDatabaseName(BuildDatabaseName(database_location));
-  if (database_location.clientserver_mode != 0) {
-    const auto credentials = LoadDatabaseCredentials();
-    fdbTel.SetUserName(credentials ? credentials->user_name : std::string());
-    fdbTel.SetPassword(credentials ? credentials->password : std::string());
-  } else {
-    // The embedded engine needs no account.
-    fdbTel.SetUserName(std::string());
-    fdbTel.SetPassword(std::string());
-  }
+  ApplyDatabaseLocation(fdbTel, database_location);
 }
 
 bool TDm::OpenPrepared() {
