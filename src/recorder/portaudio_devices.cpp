@@ -60,8 +60,17 @@ InputChoice ChooseInput(int id, const QString& name) {
   return {fallback, fallback != paNoDevice};
 }
 
+// Uses that may come from the window's thread wait this long for the library (see Lock).
+constexpr auto kLibraryWait = std::chrono::seconds(2);
+
+// Why a stream cannot be had from the library.
+QString LibraryUnusableText(const PortAudioLibrary::Lock& pa) {
+  return pa.busy() ? QStringLiteral("소리 장치가 응답하지 않습니다. 잠시 뒤에 다시 하십시오.")
+                   : QStringLiteral("소리 장치를 초기화할 수 없습니다.");
+}
+
 QStringList Names(bool input) {
-  PortAudioLibrary::Lock pa;
+  PortAudioLibrary::Lock pa(kLibraryWait);
   QStringList names;
   if (!pa.ok()) return names;
   const PaDeviceIndex count = Pa_GetDeviceCount();
@@ -75,7 +84,7 @@ QStringList Names(bool input) {
 }
 
 QString DeviceName(int id, bool input) {
-  PortAudioLibrary::Lock pa;
+  PortAudioLibrary::Lock pa(kLibraryWait);
   if (!pa.ok()) return {};
   const PaDeviceIndex i = PaIndex(id, input);
   const PaDeviceInfo* info = i == paNoDevice ? nullptr : Pa_GetDeviceInfo(i);
@@ -156,7 +165,7 @@ bool ProbeInput(int id, const QString& name, AudioFormat format) {
   auto seen = std::make_shared<Seen>();
   PaStream* stream = nullptr;
   {
-    PortAudioLibrary::Lock pa;
+    PortAudioLibrary::Lock pa(kLibraryWait);
     if (!pa.ok()) return false;
     const InputChoice choice = ChooseInput(id, name);
     if (choice.index == paNoDevice) return false;
@@ -232,8 +241,8 @@ std::function<bool()> PortAudioInput::MakeProbe() const {
 }
 
 void PortAudioInput::DoOpen() {
-  PortAudioLibrary::Lock pa;
-  if (!pa.ok()) throw DeviceError(QStringLiteral("소리 장치를 초기화할 수 없습니다."));
+  PortAudioLibrary::Lock pa(kLibraryWait);
+  if (!pa.ok()) throw DeviceError(LibraryUnusableText(pa));
   const InputChoice choice = ChooseInput(DeviceID(), name_);
   if (choice.index == paNoDevice) throw DeviceError(QStringLiteral("입력 장치를 찾을 수 없습니다."));
   const AudioFormat& f = PWaveFormat();
@@ -260,7 +269,8 @@ void PortAudioInput::DoStart() {
   if (!stream_) DoOpen();
   ended_ = false;
   started_at_ms_ = SteadyMs();
-  PortAudioLibrary::Lock pa;
+  PortAudioLibrary::Lock pa(kLibraryWait);
+  if (pa.busy()) throw DeviceError(LibraryUnusableText(pa));
   const PaError e = Pa_StartStream(static_cast<PaStream*>(stream_));
   if (e != paNoError) throw DeviceError(QStringLiteral("입력 장치를 시작할 수 없습니다: %1").arg(PaText(e)));
 }
@@ -405,8 +415,8 @@ void PortAudioOutput::DoOpen() {
 }
 
 void PortAudioOutput::OpenStream() {
-  PortAudioLibrary::Lock pa;
-  if (!pa.ok()) throw DeviceError(QStringLiteral("소리 장치를 초기화할 수 없습니다."));
+  PortAudioLibrary::Lock pa(kLibraryWait);
+  if (!pa.ok()) throw DeviceError(LibraryUnusableText(pa));
   PaDeviceIndex index = PaIndex(DeviceID(), false);
   // A chosen output that has gone: the default output plays instead.
   if (index == paNoDevice && DeviceID() >= 0) index = Pa_GetDefaultOutputDevice();

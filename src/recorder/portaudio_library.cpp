@@ -140,6 +140,19 @@ void Probe() {
 
 void EndAtExit() { PortAudioLibrary::End(); }
 
+// std::mutex has no timed lock, and the lock is also waited on by a condition variable. The bound
+// counts from the end of the first start, which holds the lock for as long as it takes.
+bool LockWithin(State& s, std::unique_lock<std::mutex>& lock, std::chrono::milliseconds bound) {
+  auto until = std::chrono::steady_clock::time_point::max();
+  while (!lock.try_lock()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (until == std::chrono::steady_clock::time_point::max() && s.ready_seen) until = now + bound;
+    if (now >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 // Lock held: waits for the first start.
 void WaitReadyLocked(State& s, std::unique_lock<std::mutex>& lock) {
   s.ready_changed.wait(lock, [&] { return s.ready; });
@@ -157,12 +170,28 @@ PortAudioLibrary::Lock::Lock() {
   ok_ = s.started;
 }
 
+PortAudioLibrary::Lock::Lock(std::chrono::milliseconds bound) {
+  StartProbe();
+  State& s = Shared();
+  if (!s.ready_seen) {
+    // Until the first start is over nothing else can hold the lock for long: streams wait for it.
+    lock_ = std::unique_lock(s.pa);
+    WaitReadyLocked(s, lock_);
+  } else {
+    lock_ = std::unique_lock(s.pa, std::defer_lock);
+    if (!LockWithin(s, lock_, bound)) return;
+  }
+  if (!s.started && !s.ended) s.started = Pa_Initialize() == paNoError;
+  ok_ = s.started;
+}
+
 void PortAudioLibrary::Lock::StreamOpened() { ++Shared().open_streams; }
 
 void PortAudioLibrary::Lock::StreamClosed() { --Shared().open_streams; }
 
 void PortAudioLibrary::StartProbe() {
   State& s = Shared();
+  if (s.ready_seen) return;  // without the lock, which a stuck stream close may hold
   std::lock_guard lock(s.pa);
   if (s.probe_begun) return;
   s.probe_begun = true;
@@ -207,7 +236,8 @@ void PortAudioLibrary::WhenReady(QObject* context, std::function<void()> then) {
 bool PortAudioLibrary::Rescan() {
   StartProbe();
   State& s = Shared();
-  std::unique_lock lock(s.pa);
+  std::unique_lock lock(s.pa, std::defer_lock);
+  if (!LockWithin(s, lock, std::chrono::seconds(2))) return false;
   WaitReadyLocked(s, lock);
   if (s.ended || s.open_streams > 0) return false;
   if (s.started) Pa_Terminate();
@@ -218,17 +248,20 @@ bool PortAudioLibrary::Rescan() {
 void PortAudioLibrary::End() {
   State& s = Shared();
   s.ended = true;
-  std::thread probe;
-  {
-    std::lock_guard lock(s.pa);
-    probe = std::move(s.probe);
-    if (!s.probe_begun) {
-      s.probe_begun = true;
-      MarkReady(s);
-    }
+  // A stream stop that never returned (a sound server stopped where it is) holds the lock for
+  // good; the process is ending, so past a moment the library is left as it is rather than
+  // keeping the process from ending. The first start holds it only for its own steps.
+  constexpr auto kLockBound = std::chrono::seconds(2);
+  std::unique_lock lock(s.pa, std::defer_lock);
+  if (!LockWithin(s, lock, kLockBound)) return;
+  std::thread probe = std::move(s.probe);
+  if (!s.probe_begun) {
+    s.probe_begun = true;
+    MarkReady(s);
   }
+  lock.unlock();
   if (probe.joinable()) probe.join();
-  std::lock_guard lock(s.pa);
+  if (!LockWithin(s, lock, kLockBound)) return;
   if (s.started && s.open_streams == 0) {
     Pa_Terminate();
     s.started = false;

@@ -26,10 +26,15 @@ class PortAudioLibrary {
   class Lock {
    public:
     Lock();
+    // Gives up when the lock is not had within `bound` of the first start's end: a stream's close
+    // stuck in the sound library holds it for good, and the window's thread must not wait for that.
+    explicit Lock(std::chrono::milliseconds bound);
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
     // The library is started (tried again here when the first start failed).
     bool ok() const { return ok_; }
+    // Not held: the bound passed with the lock in other hands (ok() is false too).
+    bool busy() const { return !lock_.owns_lock(); }
     // Streams this process has open: the library is not started again while there are any.
     void StreamOpened();
     void StreamClosed();
@@ -50,7 +55,8 @@ class PortAudioLibrary {
   static void WhenReady(QObject* context, std::function<void()> then);
 
   // Starts the library again so that today's devices are listed, when no stream of this process is
-  // open (starting again would close them); false otherwise or when it cannot start. A stream
+  // open (starting again would close them); false otherwise, when it cannot start, or when the
+  // lock is not had within a moment. A stream
   // whose stop never returned stays open for good: from then on the list is the one last read.
   static bool Rescan();
 

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 
 #include <pthread.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <gtest/gtest.h>
@@ -91,6 +92,37 @@ TEST_F(PortAudioLibraryTest, ExitWaitsForAFirstStartStillRunning) {
         std::exit(0);
       },
       testing::ExitedWithCode(0), "over at exit");
+}
+
+// A stream close that never returns holds the library's lock for good (a sound server stopped
+// where it is). Bounded uses (the window's) and a rescan give up after their bound, and the process
+// still ends: exit() does not wait for it beyond a moment.
+TEST_F(PortAudioLibraryTest, BoundedUsesAndExitGoOnWhileAStuckUseHoldsTheLibrary) {
+  EXPECT_EXIT(
+      {
+        if (!PortAudioLibrary::WaitReady()) Finish("not started");
+        static std::atomic<bool> holding{false};
+        std::thread([] {
+          PortAudioLibrary::Lock pa;
+          holding = true;
+          for (;;) std::this_thread::sleep_for(1h);
+        }).detach();
+        while (!holding) std::this_thread::sleep_for(1ms);
+        QElapsedTimer since;
+        since.start();
+        {
+          PortAudioLibrary::Lock pa(300ms);
+          if (!pa.busy() || pa.ok()) Finish("a bounded use got a library held by another");
+        }
+        if (since.elapsed() > 1500) Finish("a bounded use waited past its bound");
+        since.restart();
+        if (PortAudioLibrary::Rescan()) Finish("rescanned a library held by another");
+        if (since.elapsed() > 4000) Finish("a rescan waited past its bound");
+        std::fputs("exiting\n", stderr);
+        alarm(10);  // a hang ends the process by the signal: a failure, not a stuck test
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "exiting");
 }
 
 // PortAudio's ALSA stream thread, stuck in its error exit: cancellation off (as outside its poll)
