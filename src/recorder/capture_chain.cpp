@@ -39,20 +39,35 @@ std::shared_future<bool> CaptureChain::Queue(std::function<bool()> action, bool 
 }
 
 void CaptureChain::Prepare(const AudioFormat& format, int history_ms) {
+  const bool new_ring = !prepared_format_ui_ || !(format == *prepared_format_ui_);
+  prepared_format_ui_ = format;
+  if (!new_ring) {
+    // The ring stays: the writer need not be waited for, which a stalled recordings share may hold
+    // up for as long as it stalls. What the ring still holds came before the device halted and is
+    // cut in order by the halt's flush; the next session's blocks follow it.
+    Queue(
+        [this, history_ms] {
+          ApplyGather();
+          kept_limit_ = static_cast<std::size_t>(std::max(0LL, static_cast<long long>(history_ms)) *
+                                                 format_.BytesPerSecond() / 1000);
+          return true;
+        },
+        false);
+    return;
+  }
+  // The device's thread writes into the ring: a new one must be in place before the device opens.
   Run(
       [this, format, history_ms] {
-        // The kept sound survives reopening the device (a take starts by closing and reopening
-        // it); only a new format makes it useless.
-        if (!ring_ || !(format == format_)) {
-          // A recordings folder on a share can stall the writer for many seconds: the ring
-          // carries the line through a minute of that.
-          ring_ = std::make_unique<ByteRing>(std::max<std::size_t>(
-              static_cast<std::size_t>(format.BytesPerSecond()) * kRingSeconds + kCaptureBlockBytes, 1 << 16));
-          format_ = format;
-          kept_.clear();
-          kept_bytes_ = 0;
-        }
-        ring_->Clear();
+        // A recordings folder on a share can stall the writer for many seconds: the ring
+        // carries the line through a minute of that.
+        ring_ = std::make_unique<ByteRing>(std::max<std::size_t>(
+            static_cast<std::size_t>(format.BytesPerSecond()) * kRingSeconds + kCaptureBlockBytes, 1 << 16));
+        format_ = format;
+        // The device is closed, all it captured was cut and every mark was lifted.
+        captured_total_ = 0;
+        drained_total_ = 0;
+        kept_.clear();
+        kept_bytes_ = 0;
         block_.assign(kCaptureBlockBytes, 0);
         block_fill_ = 0;
         ApplyGather();
@@ -133,7 +148,7 @@ std::shared_ptr<const CaptureChain::TakeStep> CaptureChain::SplitTake(TakeNamer 
         QMetaObject::invokeMethod(this, [this, path] { StartOverrunWatch(path); }, Qt::QueuedConnection);
         const QString completed = writer_.Path();
         writer_ = std::move(next);
-        step->completed_bytes = WaveDataSize(completed);
+        NoteCompleted(completed, *step);
         write_failed_ = false;
         return true;
       },
@@ -154,11 +169,17 @@ std::shared_ptr<const CaptureChain::TakeStep> CaptureChain::EndTake(bool device_
         take_open_ = false;
         const QString completed = writer_.Path();
         if (!writer_.Close()) return false;
-        step->completed_bytes = WaveDataSize(completed);
+        NoteCompleted(completed, *step);
         return true;
       },
       !device_running, true);
   return step;
+}
+
+void CaptureChain::NoteCompleted(const QString& path, TakeStep& step) {
+  step.completed_bytes = WaveDataSize(path);
+  WaveReader reader;
+  step.completed_length_ms = step.completed_bytes >= 0 && reader.Open(path) ? reader.LengthMs() : 0;
 }
 
 bool CaptureChain::Settled(std::chrono::milliseconds wait) {
@@ -178,6 +199,7 @@ void CaptureChain::StartOverrunWatch(const QString& path) {
 void CaptureChain::OnCaptured(const std::uint8_t* data, std::size_t bytes) {
   ByteRing* ring = ring_.get();
   const std::size_t written = ring->Write(data, bytes);
+  captured_total_.fetch_add(written, std::memory_order_release);
   if (written < bytes) {
     overruns_.fetch_add(static_cast<long long>(bytes - written), std::memory_order_relaxed);
     // Posted from here, not by the writer thread: that thread may be the one that is stalled.
@@ -206,6 +228,22 @@ void CaptureChain::OnCaptureHalted() {
   session_ = next;
 }
 
+void CaptureChain::OnCaptureStarting() {
+  // Nobody waits for the writer before the device starts (a stalled share may hold it up), so the
+  // start marks where the new run's sound begins in the ring: the writer cuts nothing beyond the
+  // mark before it has run what was asked for up to now (the end of the last take, the begin of
+  // the next, what to keep for a head).
+  auto command = std::make_unique<Command>();
+  command->action = [] { return true; };
+  command->lift = true;
+  {
+    std::lock_guard lock(mutex_);
+    fences_.push_back(captured_total_.load(std::memory_order_acquire));
+    commands_.push_back(std::move(command));
+  }
+  wake_.notify_all();
+}
+
 void CaptureChain::WorkerLoop() {
   for (;;) {
     std::deque<std::unique_ptr<Command>> commands;
@@ -225,6 +263,10 @@ void CaptureChain::WorkerLoop() {
     if (ring_) DrainRing(false);
     for (const std::unique_ptr<Command>& command : commands) {
       if (ring_) DrainRing(command->flush);
+      if (command->lift) {
+        std::lock_guard lock(mutex_);
+        fences_.pop_front();  // its own: marks and lifts are queued together, in order
+      }
       command->done.set_value(command->action());
       if (command->tell) QMetaObject::invokeMethod(this, &CaptureChain::takeStepDone, Qt::QueuedConnection);
     }
@@ -234,7 +276,18 @@ void CaptureChain::WorkerLoop() {
 
 void CaptureChain::DrainRing(bool flush) {
   for (;;) {
-    block_fill_ += ring_->Read(block_.data() + block_fill_, kCaptureBlockBytes - block_fill_);
+    // Looked at for every block: a block's write may stall for long, and the device may halt and
+    // start again meanwhile.
+    unsigned long long limit = std::numeric_limits<unsigned long long>::max();
+    {
+      std::lock_guard lock(mutex_);
+      if (!fences_.empty()) limit = fences_.front();
+    }
+    const std::size_t room = static_cast<std::size_t>(
+        std::min<unsigned long long>(kCaptureBlockBytes - block_fill_, limit - drained_total_));
+    const std::size_t got = ring_->Read(block_.data() + block_fill_, room);
+    drained_total_ += got;
+    block_fill_ += got;
     if (block_fill_ < kCaptureBlockBytes) break;
     TakeBlock(block_.data(), kCaptureBlockBytes, true);
     block_fill_ = 0;

@@ -54,6 +54,7 @@ class CaptureChain : public QObject, public CaptureSink {
 
   // User-interface thread, while the input device is closed: the format of what will come and how
   // much recent sound to keep for the head of a take. The kept sound stays unless the format changes.
+  // Only a new format waits for the writer thread.
   void Prepare(const AudioFormat& format, int history_ms);
 
   // Called on the user-interface thread with each block's analysis, in order.
@@ -80,6 +81,7 @@ class CaptureChain : public QObject, public CaptureSink {
     // The audio in bytes of the file the step completed (end, split), read on the writer thread;
     // -1 when it completed none, or the file is gone.
     long long completed_bytes = -1;
+    long long completed_length_ms = 0;  // how long that file plays
   };
   // Gives the name of a take's file; run on the writer thread, since looking at the recordings
   // folder (for a free name) may stall as long as writing to it. `clashes` counts the names already
@@ -132,8 +134,12 @@ class CaptureChain : public QObject, public CaptureSink {
   // CaptureSink
   void OnCaptured(const std::uint8_t* data, std::size_t bytes) override;
   void OnCaptureHalted() override;
+  void OnCaptureStarting() override;
 
  private:
+  // Writer thread: the size and length of a file just completed, for whoever shows it, since a
+  // recordings share that stalls must hold up no one else.
+  static void NoteCompleted(const QString& path, TakeStep& step);
   // Creates a take's file under the first name `name` gives that nobody else made meanwhile.
   bool CreateTakeFile(const TakeNamer& name, RecordEncoding encoding, WaveWriter& writer, QString* path,
                       QString* error);
@@ -143,6 +149,7 @@ class CaptureChain : public QObject, public CaptureSink {
     bool flush = false;  // take in the part block left over first (the device has halted)
     std::promise<bool> done;
     bool tell = false;   // send takeStepDone once it is done
+    bool lift = false;   // queued at a start of the device with the first mark in fences_: lifts it
   };
   struct Kept {
     long long seq;
@@ -189,11 +196,17 @@ class CaptureChain : public QObject, public CaptureSink {
   std::atomic<long long> overruns_{0};
   std::atomic<bool> overrun_posted_{false};  // the device thread has posted ReportOverrun
   QString take_path_ui_;                     // user-interface thread: the file overruns are reported for
+  std::optional<AudioFormat> prepared_format_ui_;  // user-interface thread: the ring's format
   bool take_wanted_ui_ = false;              // user-interface thread: a take was begun and not ended
 
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::unique_ptr<Command>> commands_;
+  // Where in the ring each start of the device began that the writer has not reached yet: nothing
+  // beyond the first is cut before the command queued with it runs (see OnCaptureStarting).
+  std::deque<unsigned long long> fences_;
+  std::atomic<unsigned long long> captured_total_{0};  // bytes the device's thread put into the ring
+  unsigned long long drained_total_ = 0;               // worker: bytes it took out
   // The take whose file the writer fills, and where an end asked for while the device runs cuts
   // it: takes are counted on the user-interface thread, the writer takes on a count at its begin.
   std::mutex take_end_mutex_;

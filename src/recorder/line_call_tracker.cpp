@@ -21,8 +21,29 @@ void LineCallTracker::AttachToTake(const Caller& caller) {
   actions_.push_back({Action::Kind::kTakeCaller, caller});
 }
 
+void LineCallTracker::Missed(const Caller& caller) {
+  actions_.push_back({caller.ended_take ? Action::Kind::kEndedTakeMissed : Action::Kind::kMissedCall, caller});
+}
+
+void LineCallTracker::MissPending() {
+  if (!pending_caller_) return;
+  Missed(*pending_caller_);
+  pending_caller_.reset();
+}
+
+bool LineCallTracker::PendingAlive(long long now) const {
+  if (!pending_caller_) return false;
+  if (now - pending_caller_->at_ms <= options_.caller_window_ms) return true;
+  return last_ring_ms_ >= pending_caller_->at_ms && now - last_ring_ms_ <= options_.ring_pause_ms;
+}
+
+void LineCallTracker::Finish() {
+  if (take_open_) return;
+  MissPending();
+}
+
 void LineCallTracker::CalledOutAfter(const Caller& unanswered, const Caller& dialled) {
-  actions_.push_back({Action::Kind::kMissedCall, unanswered});
+  Missed(unanswered);
   take_number_done_ = true;
   AttachToTake(dialled);
 }
@@ -50,7 +71,7 @@ void LineCallTracker::Signal(const LineSignal& signal, long long now) {
       const bool same = pending_caller_->number == c.number && pending_caller_->absence == c.absence;
       // The same number again after a while is its next call: the first one was not answered.
       if (same && now - pending_caller_->at_ms <= options_.same_call_ms) return;
-      actions_.push_back({Action::Kind::kMissedCall, *pending_caller_});
+      MissPending();
     }
     pending_caller_ = c;
     pending_dialled_.reset();
@@ -104,14 +125,12 @@ void LineCallTracker::CloseRun() {
   }
 }
 
-void LineCallTracker::Block(bool voice, long long block_ms, long long now) {
+void LineCallTracker::Block(bool voice, long long block_ms, long long now, bool ring) {
   if (!run_.empty() && now - run_last_ms_ > options_.digit_gap_ms) CloseRun();
+  if (ring && !voice) last_ring_ms_ = now;
   if (take_open_ && voice) take_sound_ms_ += block_ms;
   if (take_open_ && take_caller_ && !take_caller_->outgoing && voice) take_voice_ms_ += block_ms;
-  if (!take_open_ && pending_caller_ && now - pending_caller_->at_ms > options_.caller_window_ms) {
-    actions_.push_back({Action::Kind::kMissedCall, *pending_caller_});
-    pending_caller_.reset();
-  }
+  if (!take_open_ && pending_caller_ && !PendingAlive(now)) MissPending();
   if (!take_open_ && pending_dialled_ && now - pending_dialled_->at_ms > options_.caller_window_ms) {
     pending_dialled_.reset();
   }
@@ -125,8 +144,8 @@ void LineCallTracker::TakeStarted(long long now) {
   take_sound_ms_ = 0;
   take_number_done_ = false;
   const bool dialled = pending_dialled_ && now - pending_dialled_->at_ms <= options_.caller_window_ms;
-  if (pending_caller_ && now - pending_caller_->at_ms > options_.caller_window_ms) {
-    actions_.push_back({Action::Kind::kMissedCall, *pending_caller_});
+  if (pending_caller_ && !PendingAlive(now)) {
+    Missed(*pending_caller_);
     if (dialled) {
       take_number_done_ = true;
       AttachToTake(*pending_dialled_);
@@ -135,7 +154,10 @@ void LineCallTracker::TakeStarted(long long now) {
     // Dialled after the caller ID: the user called out, and that call was not answered.
     CalledOutAfter(*pending_caller_, *pending_dialled_);
   } else if (pending_caller_) {
-    AttachToTake(*pending_caller_);
+    // A call whose take of rings ended is answered now: it is this take's, and was not missed.
+    Caller caller = *pending_caller_;
+    caller.ended_take = false;
+    AttachToTake(caller);
   } else if (dialled) {
     take_number_done_ = true;
     AttachToTake(*pending_dialled_);
@@ -147,7 +169,13 @@ void LineCallTracker::TakeStarted(long long now) {
 void LineCallTracker::TakeEnded(long long) {
   if (!take_open_) return;
   if (!run_.empty()) CloseRun();
-  if (take_caller_ && !take_caller_->outgoing && take_voice_ms_ < options_.answer_voice_ms) {
+  const bool unanswered = take_caller_ && !take_caller_->outgoing && take_voice_ms_ < options_.answer_voice_ms;
+  std::optional<Caller> ringing;
+  if (unanswered && !waiting_caller_) {
+    // Rings alone so far: the phone may still be answered (the next take), or it was missed.
+    ringing = take_caller_;
+    ringing->ended_take = true;
+  } else if (unanswered) {
     actions_.push_back({Action::Kind::kTakeMissed, *take_caller_});
   }
   take_open_ = false;
@@ -156,6 +184,8 @@ void LineCallTracker::TakeEnded(long long) {
   if (waiting_caller_) {
     pending_caller_ = waiting_caller_;
     waiting_caller_.reset();
+  } else if (ringing) {
+    pending_caller_ = ringing;
   }
 }
 

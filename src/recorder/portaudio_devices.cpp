@@ -379,13 +379,13 @@ void PortAudioOutput::SetFileName(const QString& path) {
   Close();
   std::lock_guard lock(reader_mutex_);
   reader_.Close();
+  open_length_ms_ = -1;
   file_name_ = path;
   position_ms_ = 0;
 }
 
 long long PortAudioOutput::LengthMs() const {
-  std::lock_guard lock(reader_mutex_);
-  if (reader_.IsOpen()) return reader_.LengthMs();
+  if (const long long open = open_length_ms_.load(); open >= 0) return open;
   WaveReader probe;
   return probe.Open(file_name_) ? probe.LengthMs() : 0;
 }
@@ -404,12 +404,14 @@ void PortAudioOutput::DoOpen() {
     QString error;
     if (!reader_.Open(file_name_, &error)) throw DeviceError(error);
     position_ms_ = 0;
+    open_length_ms_ = reader_.LengthMs();
   }
   try {
     OpenStream();
   } catch (const DeviceError&) {
     std::lock_guard lock(reader_mutex_);
     reader_.Close();
+    open_length_ms_ = -1;
     throw;
   }
 }
@@ -560,5 +562,6 @@ void PortAudioOutput::DoClose() {
   if (stream_) CloseAside(static_cast<PaStream*>(std::exchange(stream_, nullptr)), nullptr, "the close of an output stream");
   std::lock_guard lock(reader_mutex_);
   reader_.Close();
+  open_length_ms_ = -1;
   position_ms_ = 0;
 }

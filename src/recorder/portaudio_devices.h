@@ -96,5 +96,8 @@ class PortAudioOutput : public WaveOutput {
   // What the player's thread reaches this device through; cut when the playback ends.
   std::shared_ptr<Playback> playback_;
   std::atomic<long long> position_ms_{0};
+  // The open file's length, read as it opened: the playing thread holds reader_mutex_ while it
+  // reads, which a file on a share that stalls keeps it doing. -1 while none is open.
+  std::atomic<long long> open_length_ms_{-1};
   unsigned generation_ = 0;  // playbacks started; a late end report of an earlier one is ignored
 };

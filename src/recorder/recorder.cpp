@@ -391,7 +391,7 @@ bool Recorder::SplitTakeAtMaximumLength() {
                 emit warningMessage(kCreateFailed.arg(step.error));
                 return;
               }
-              if (old->made) CompleteTakeRow(*old, at, step.completed_bytes);
+              if (old->made) CompleteTakeRow(*old, at, step);
               next->path = step.path;
               next->made = true;
               if (take_ == next) take_path_ = step.path;
@@ -544,15 +544,17 @@ void Recorder::CompleteTake(bool device_running) {
   AfterStep(chain_->EndTake(device_running, last_block_seq_), [this, file, end, clock](const CaptureChain::TakeStep& step) {
     // The call is over: whether anybody answered goes to its row before the row is completed.
     take_rows_.CallEnded(clock);
-    if (file && file->made) CompleteTakeRow(*file, end, step.completed_bytes);
+    if (file && file->made) CompleteTakeRow(*file, end, step);
   });
 }
 
-void Recorder::CompleteTakeRow(const TakeFile& file, const QDateTime& end, long long completed_bytes) {
+void Recorder::CompleteTakeRow(const TakeFile& file, const QDateTime& end, const CaptureChain::TakeStep& step) {
+  const long long completed_bytes = step.completed_bytes;
+  const long long completed_length_ms = step.completed_length_ms;
   // The size was read by the writer as it completed the file (a file removed meanwhile has no
   // audio to count), so a share that stalls holds up no one here.
   const bool exists = completed_bytes >= 0;
-  if (exists) player_.LoadTake(file.path);
+  if (exists) player_.LoadTake(file.path, completed_length_ms);
   player_.Rewind();
   take_rows_.Complete(file.path, file.start, end, std::max(0LL, completed_bytes));
 }
@@ -766,4 +768,5 @@ void Recorder::Shutdown() {
     steps_.back().step->done.wait_for(std::chrono::milliseconds(kShutdownStepWaitMs));
     HandleDoneSteps();
   }
+  take_rows_.LineEnded();
 }

@@ -196,7 +196,7 @@ class Recorder : public QObject, private InputRecovery::Host {
   void NameNewTake();
   void EndTakeKeepListening();
   // The take's file is complete: the player's file and slider, the row, takeEnded.
-  void CompleteTakeRow(const TakeFile& file, const QDateTime& end, long long completed_bytes);
+  void CompleteTakeRow(const TakeFile& file, const QDateTime& end, const CaptureChain::TakeStep& step);
   // The take's file could not be created: no row; said once, and with Auto on the next try is the
   // next call (after the line has been quiet for the end delay).
   void TakeFileFailed(const QString& why);

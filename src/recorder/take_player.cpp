@@ -19,13 +19,14 @@ TakePlayer::TakePlayer(std::unique_ptr<WaveOutput> output, QObject* parent)
   connect(&spectrum_timer_, &QTimer::timeout, this, &TakePlayer::ShowPlayedSpectrum);
 }
 
-void TakePlayer::LoadTake(const QString& path) {
+void TakePlayer::LoadTake(const QString& path, long long length_ms) {
   file_ = path;
+  length_ms_ = length_ms;
   output_->SetFileName(file_);
 }
 
 void TakePlayer::Rewind() {
-  ShowPosition(0, static_cast<int>(output_->LengthMs()));
+  ShowPosition(0, static_cast<int>(length_ms_));
   slider_tracking_ = false;
   play_position_ = 0;
 }
@@ -41,8 +42,8 @@ bool TakePlayer::ContinuePaused() {
 }
 
 void TakePlayer::Play() {
-  if (!HasFile()) return;
-  ShowPosition(0, static_cast<int>(output_->LengthMs()));
+  if (!HasFile() || !QFileInfo::exists(file_)) return;
+  ShowPosition(0, static_cast<int>(length_ms_));
   try {
     output_->Start();
   } catch (const DeviceError&) {
@@ -59,7 +60,9 @@ void TakePlayer::Stop() {
   output_->Close();
 }
 
-bool TakePlayer::HasFile() const { return !file_.isEmpty() && QFileInfo::exists(file_); }
+// Asked for on every change of the buttons: the file was there when it was loaded, and is not
+// looked at again here (it may be on a share that stalls). Play looks.
+bool TakePlayer::HasFile() const { return !file_.isEmpty(); }
 
 void TakePlayer::ShowPosition(int position, int maximum) {
   position_max_ = maximum;

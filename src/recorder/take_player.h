@@ -22,8 +22,9 @@ class TakePlayer : public QObject {
   WaveOutput& Output() const { return *output_; }
   VolumeStage& SpeakerVolume() { return speaker_volume_; }
 
-  // The ended take's file becomes the one played.
-  void LoadTake(const QString& path);
+  // The ended take's file becomes the one played; `length_ms` is how long it plays, as read when
+  // it was completed (the file is not looked at here: it may be on a share that stalls).
+  void LoadTake(const QString& path, long long length_ms);
   // Back to the start: the slider at 0 of the file's length, no drag, no play position.
   void Rewind();
   // Play: the file from its start (nothing without one). A paused playback goes on instead, with
@@ -78,6 +79,7 @@ class TakePlayer : public QObject {
   QTimer spectrum_timer_;
   PeakDetector played_peaks_;
   QString file_;
+  long long length_ms_ = 0;  // of file_, as loaded
   bool slider_tracking_ = false;
   int play_position_ = 0;
   int position_max_ = 16384;

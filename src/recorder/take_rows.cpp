@@ -3,6 +3,7 @@
 #include "config/phone_number.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 // A number read on the line as the status bar shows it: the stored layout, or why there is none.
@@ -57,7 +58,7 @@ void TakeRows::CallEnded(std::uint32_t clock) {
 
 void TakeRows::Complete(const QString& path, const QDateTime& start, const QDateTime& end, long long size) {
   if (rows_) rows_->CompleteTakeRow(record_id_, end, size);
-  record_id_.clear();
+  ended_record_id_ = std::exchange(record_id_, QString());
   emit takeEnded(path, start, end, size);
 }
 
@@ -70,9 +71,15 @@ void TakeRows::ReadLineSignals(const BlockAnalysis& block, long long block_ms, s
       emit lineNumberRead(QStringLiteral("발신번호: ") + ShownNumber(signal.caller.number, signal.caller.absence));
   }
   // Speech is what the recorder hears as sound, mostly in the voice band (rings are not).
-  const bool voice = block.voice_share > 0.5 && block.level > settings_->sound_level_end_base;
-  line_calls_.Block(voice, block_ms, now);
+  const bool sound = block.level > settings_->sound_level_end_base;
+  const bool voice = block.voice_share > 0.5 && sound;
+  line_calls_.Block(voice, block_ms, now, sound);
   ApplyLineCalls(now);
+}
+
+void TakeRows::LineEnded() {
+  line_calls_.Finish();
+  ApplyLineCalls(line_ms_);
 }
 
 void TakeRows::ResetTakesThisRun() {
@@ -111,6 +118,15 @@ void TakeRows::ApplyLineCalls(long long line_now) {
         caller.missed = true;
         FillRow(caller);
         break;
+      case LineCallTracker::Action::Kind::kEndedTakeMissed:
+        caller.missed = true;
+        if (!ended_record_id_.isEmpty()) {
+          if (rows_ && rows_->SetLineCaller(ended_record_id_, caller)) emit takeRowFilled(ended_record_id_);
+          break;
+        }
+        // Its row was kept to be written later and cannot be named now: the missed call gets a
+        // row of its own rather than be forgotten.
+        [[fallthrough]];
       case LineCallTracker::Action::Kind::kMissedCall: {
         caller.missed = true;
         if (!rows_ || !rows_->IsOpen()) break;

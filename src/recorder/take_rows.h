@@ -48,6 +48,10 @@ class TakeRows : public QObject {
   // what they make of the takes' rows.
   void ReadLineSignals(const BlockAnalysis& block, long long block_ms, std::uint32_t heard_at);
 
+  // The line is no longer listened to (the program ends): a call still waiting to be answered
+  // was missed.
+  void LineEnded();
+
   int TakesThisRun() const { return takes_this_run_; }
   void ResetTakesThisRun();
   // The open take's row as its writer named it; empty without one (or while it waits to be written).
@@ -77,6 +81,7 @@ class TakeRows : public QObject {
   std::function<QDateTime()> now_ = [] { return QDateTime::currentDateTime(); };
   int takes_this_run_ = 0;
   QString record_id_;
+  QString ended_record_id_;  // the row of the take that ended last
   std::optional<LineCaller> caller_;  // what the line told about the call being recorded
   LineCallTracker line_calls_;
   long long line_ms_ = 0;

@@ -34,6 +34,7 @@ void WaveInput::Start() {
   if (!opened_) Open();
   if (started_) return;
   captured_bytes_ = 0;
+  if (sink_) sink_->OnCaptureStarting();
   DoStart();
   started_ = true;
   paused_ = false;
@@ -49,6 +50,7 @@ void WaveInput::Pause() {
 
 void WaveInput::Restart() {
   if (!started_ || !paused_) return;
+  if (sink_) sink_->OnCaptureStarting();
   DoStart();
   paused_ = false;
   emit restarted();

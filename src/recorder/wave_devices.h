@@ -35,12 +35,14 @@ class DeviceError : public std::runtime_error {
 
 // Receives the captured sound. OnCaptured runs on the device's own thread and must only copy;
 // OnCaptureHalted runs on the user-interface thread once the device delivers no more (stop, pause,
-// close): everything captured so far has been handed over.
+// close): everything captured so far has been handed over. OnCaptureStarting runs on that thread
+// just before the device starts (or goes on after a pause).
 class CaptureSink {
  public:
   virtual ~CaptureSink() = default;
   virtual void OnCaptured(const std::uint8_t* data, std::size_t bytes) = 0;
   virtual void OnCaptureHalted() = 0;
+  virtual void OnCaptureStarting() {}
 };
 
 class WaveInput : public QObject {

@@ -554,6 +554,53 @@ TEST_F(RecorderFixture, AShareThatStallsAtATakesEndPutsNoNextCallIntoItsFile) {
   EXPECT_EQ(TakeAudio(second), next_sound);
 }
 
+// Record pressed again while the last take's file still waits for a stalled share: the device is
+// opened again without waiting for the writer, and each take gets its own sound once it answers.
+TEST_F(RecorderFixture, RecordAgainWhileTheShareStallsAtATakesEndHoldsUpNoButton) {
+  StallingShare share;
+  QString why;
+  ASSERT_TRUE(share.Mount(&why)) << why.toStdString();
+  settings.RECORD_WAVEIN_RECORD_PATH = share.Folder().toStdString();
+  settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
+  recorder->RecordPressed();
+  ASSERT_TRUE(recorder->TakeInProgress());
+  const QString first = recorder->CurrentTakePath();
+  const std::vector<std::uint8_t> first_call = Tone8(2048, 700, 80);
+  PushBlocks(1, 80);
+  share.Stall(true);
+  StallValve valve(share, 20000);
+  const long long stalled_block = recorder->Chain().NextBlockSeq();
+  input->Push(first_call);
+  ASSERT_TRUE(WaitUntil([&] { return recorder->Chain().NextBlockSeq() > stalled_block; }));
+
+  QElapsedTimer pressed;
+  pressed.start();
+  recorder->StopPressed();
+  recorder->RecordPressed();
+  EXPECT_LT(pressed.elapsed(), 1500) << "Stop and Record waited for the share";
+  ASSERT_TRUE(recorder->TakeInProgress());
+  ASSERT_TRUE(input->Started());
+  const std::vector<std::uint8_t> second_call = Tone8(2048, 1200, 90);
+  for (int i = 0; i < 3; ++i) input->Push(second_call);
+  int slider_maximum = -1;
+  QObject::connect(recorder.get(), &Recorder::positionChanged, [&](int, int maximum) { slider_maximum = maximum; });
+  valve.Lift();
+
+  ASSERT_TRUE(WaitUntil([&] { return rows.completed.size() == 1 && rows.inserted.size() == 2; }, 15000));
+  EXPECT_EQ(slider_maximum, 4096 * 1000 / 11025) << "the completed take's length, as the writer read it";
+  const QString second = recorder->CurrentTakePath();
+  EXPECT_NE(second, first);
+  recorder->StopPressed();
+  ASSERT_EQ(rows.completed.size(), 2u);
+  QByteArray first_sound;
+  for (int i = 0; i < 2; ++i) first_sound.append(Bytes(first_call));
+  QByteArray second_sound;
+  for (int i = 0; i < 3; ++i) second_sound.append(Bytes(second_call));
+
+  EXPECT_EQ(TakeAudio(first), first_sound);
+  EXPECT_EQ(TakeAudio(second), second_sound);
+}
+
 // Closing (the window, SIGTERM) during a take while the share does not answer: the take's row is
 // not waited for beyond a few seconds, nor the writer, which is left to its file.
 TEST_F(RecorderFixture, ClosingWhileTheShareStallsEndsWithinItsBound) {

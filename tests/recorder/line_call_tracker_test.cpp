@@ -26,12 +26,22 @@ LineSignal Digit(char d) {
 // Drives the tracker with a script: blocks of 200 ms pass between the steps.
 class Script {
  public:
-  Script& Wait(long long ms, bool voice = false) {
+  Script& Wait(long long ms, bool voice = false, bool ring = false) {
     for (long long end = now_ + ms; now_ < end;) {
       now_ += 200;
-      t_.Block(voice, 200, now_);
+      t_.Block(voice, 200, now_, ring);
       Collect();
     }
+    return *this;
+  }
+  // The phone ringing: a second of ring, two seconds of pause.
+  Script& Ringing(long long ms) {
+    for (long long end = now_ + ms; now_ < end;) Wait(1000, false, true).Wait(2000);
+    return *this;
+  }
+  Script& Finish() {
+    t_.Finish();
+    Collect();
     return *this;
   }
   Script& Id(const std::string& number, CallerId::Absence absence = CallerId::Absence::kNone) {
@@ -60,13 +70,17 @@ class Script {
     Collect();
     return *this;
   }
-  // "caller:+0101234" (incoming) / "caller:>021234" (outgoing), "take-missed:+...", "missed:+..."
+  // "caller:+0101234" (incoming) / "caller:>021234" (outgoing), "take-missed:+...", "missed:+...",
+  // "ended-take-missed:+..."
   std::vector<std::string> got;
 
  private:
   void Collect() {
     for (const auto& a : t_.TakeActions()) {
-      const char* kind = a.kind == Kind::kTakeCaller ? "caller:" : a.kind == Kind::kTakeMissed ? "take-missed:" : "missed:";
+      const char* kind = a.kind == Kind::kTakeCaller         ? "caller:"
+                         : a.kind == Kind::kTakeMissed       ? "take-missed:"
+                         : a.kind == Kind::kEndedTakeMissed ? "ended-take-missed:"
+                                                             : "missed:";
       std::string who = a.caller.number;
       if (a.caller.absence == CallerId::Absence::kPrivate) who = "private";
       got.push_back(kind + std::string(a.caller.outgoing ? ">" : "+") + who);
@@ -89,12 +103,26 @@ TEST(LineCallTracker, IncomingCalls) {
       {"ring starts the take, caller ID in its first seconds, answered",
        [](Script& s) { s.Start().Wait(3000).Id("0101234").Wait(4000).Wait(2000, true).End(); },
        {"caller:+0101234"}},
-      {"ring starts the take, caller ID, only rings: missed",
-       [](Script& s) { s.Start().Wait(3000).Id("0101234").Wait(20000).End(); },
-       {"caller:+0101234", "take-missed:+0101234"}},
+      {"ring starts the take, caller ID, only rings: missed once the window is over",
+       [](Script& s) { s.Start().Wait(3000).Id("0101234").Wait(20000).End().Wait(40000); },
+       {"caller:+0101234", "ended-take-missed:+0101234"}},
       {"speech before the caller ID does not answer the call",
-       [](Script& s) { s.Start().Wait(3000, true).Id("0101234").Wait(20000).End(); },
-       {"caller:+0101234", "take-missed:+0101234"}},
+       [](Script& s) { s.Start().Wait(3000, true).Id("0101234").Wait(20000).End().Wait(40000); },
+       {"caller:+0101234", "ended-take-missed:+0101234"}},
+      {"the burst's take ends, answered at the fourth ring: one call with the number, none missed",
+       [](Script& s) { s.Id("0212345678").Start().Ringing(6000).Wait(7000).End().Ringing(3000).Start().Wait(5000, true).End(); },
+       {"caller:+0212345678", "caller:+0212345678"}},
+      {"answered after the caller-ID window while it still rings",
+       [](Script& s) { s.Id("0212345678").Ringing(42000).Start().Wait(5000, true).End(); },
+       {"caller:+0212345678"}},
+      {"the ringing stopped long before a take: another call",
+       [](Script& s) { s.Id("0212345678").Ringing(12000).Wait(40000).Start().Wait(5000, true).End(); },
+       {"missed:+0212345678"}},
+      {"a take of rings alone when the program ends: that take was missed",
+       [](Script& s) { s.Id("0101234").Start().Ringing(6000).End().Finish(); },
+       {"caller:+0101234", "ended-take-missed:+0101234"}},
+      {"a caller ID and no take when the program ends: missed",
+       [](Script& s) { s.Id("0101234").Wait(3000).Finish(); }, {"missed:+0101234"}},
       {"caller ID and no take at all: one missed call after the window",
        [](Script& s) { s.Id("0101234").Wait(29000); s.Wait(2000).Wait(60000); },
        {"missed:+0101234"}},

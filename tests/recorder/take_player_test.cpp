@@ -36,7 +36,7 @@ TEST_F(TakePlayerTest, PlaysOnlyATakeThatExistsFromItsStart) {
   player->Play();
   EXPECT_FALSE(output->Started()) << "no take yet";
   EXPECT_FALSE(player->HasFile());
-  player->LoadTake(MakeWav(3000));
+  player->LoadTake(MakeWav(3000), 3000);
   EXPECT_EQ(output->FileName(), player->File());
   player->Rewind();
   ASSERT_FALSE(positions.isEmpty());
@@ -55,7 +55,7 @@ TEST_F(TakePlayerTest, PlaysOnlyATakeThatExistsFromItsStart) {
 }
 
 TEST_F(TakePlayerTest, SeekingContinuesFromTheReleasedPositionOnlyDuringPlayback) {
-  player->LoadTake(MakeWav(3000));
+  player->LoadTake(MakeWav(3000), 3000);
   player->Play();
   ASSERT_TRUE(output->Started());
   player->SeekStarted();
