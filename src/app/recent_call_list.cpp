@@ -1,6 +1,7 @@
 #include "app/recent_call_list.h"
 
 #include "calllog/call_grid.h"
+#include "calllog/row_gone.h"
 #include "calllog/take_in_progress.h"
 #include "config/cp949.h"
 #include "db/data_module.h"
@@ -267,6 +268,9 @@ void RecentCallList::DeleteCurrentRow() {
   if (!FollowHighlight() || IsTakeRow()) return;
   try {
     fqrTel_->Delete();
+  } catch (const db::RowNotFound&) {
+    message_box::Inform(this, QStringLiteral("확인"), RowGoneText(true));
+    RefreshRecentList(limit_);
   } catch (const db::DbError& e) {
     message_box::Warn(this, QStringLiteral("Vespermallow"), QString::fromLocal8Bit(e.what()));
   }
