@@ -247,7 +247,10 @@ void RecentCallList::fqrTelBeforePost(db::DataSet& ds) {
 
 void RecentCallList::nnPlayClick() {
   if (!FollowHighlight()) return;
-  PlayListedRecording(playback, dm_.app_settings, fqrTel_->FieldByName("RECFILE").AsQString());
+  QString problem;
+  if (!PlayListedRecording(playback, dm_.app_settings, fqrTel_->FieldByName("RECFILE").AsQString(), &problem) &&
+      !problem.isEmpty())
+    message_box::Warn(this, QStringLiteral("확인"), problem);
 }
 
 void RecentCallList::rdgTelDblClick() {

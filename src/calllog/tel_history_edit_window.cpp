@@ -453,7 +453,10 @@ void TfrmTelHistoryEdit::labStateClick() {
 
 void TfrmTelHistoryEdit::sbPlayClick() {
   if (!fqrTel_->Active() || fqrTel_->IsEmpty()) return;
-  PlayListedRecording(playback, dm_.app_settings, fqrTel_->FieldByName("RECFILE").AsQString());
+  QString problem;
+  if (!PlayListedRecording(playback, dm_.app_settings, fqrTel_->FieldByName("RECFILE").AsQString(), &problem) &&
+      !problem.isEmpty())
+    message_box::Warn(this, QStringLiteral("확인"), problem);
 }
 
 void TfrmTelHistoryEdit::bcmdSaveClick() {

@@ -372,7 +372,10 @@ void TfrmTelHistory::RowGone(bool deleting) {
 
 void TfrmTelHistory::sbPlayClick() {
   if (!fqrTel_->Active() || fqrTel_->IsEmpty()) return;
-  PlayListedRecording(playback, dm_.app_settings, fqrTel_->FieldByName("RECFILE").AsQString());
+  QString problem;
+  if (!PlayListedRecording(playback, dm_.app_settings, fqrTel_->FieldByName("RECFILE").AsQString(), &problem) &&
+      !problem.isEmpty())
+    message_box::Warn(this, QStringLiteral("확인"), problem);
 }
 
 void TfrmTelHistory::nnRenameClick() {

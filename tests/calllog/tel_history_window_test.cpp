@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
@@ -302,9 +303,15 @@ TEST_F(HistoryTest, ButtonsFollowTheDatasetAndPlayNeedsAFile) {
   EXPECT_EQ(played, QStringList{tdb_.folder().File("DataVoice/a.wav")});
   EXPECT_EQ(stops, 1);
   window_->rdgTel()->selectRow(1);
+  message_box::TakeShown();
+  message_box::QueueAnswer(QMessageBox::Ok);
   window_->sbPlayClick();  // the file is missing: the own player stops, nothing is handed over
   EXPECT_EQ(played.size(), 1);
   EXPECT_EQ(stops, 2);
+  const QStringList told = message_box::TakeShown();
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].contains(QStringLiteral("찾아본 곳: ") + QFileInfo(tdb_.folder().File("DataVoice/x")).absolutePath()))
+      << told[0].toStdString();
 
   db::DataSet& ds = window_->fqrTel();
   ds.Edit();
