@@ -203,12 +203,18 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
     ReloadRecentList();
   });
   connect(rows_.get(), &QueuedCallRows::rowsWritten, list_reload_, qOverload<>(&QTimer::start));
+  call_events_ = std::make_unique<CallTableEvents>();
+  connect(call_events_.get(), &CallTableEvents::changed, list_reload_, [this] {
+    if (first_show_done_) list_reload_->start();
+  });
   connect(rows_.get(), &QueuedCallRows::notice, this, &TfrmVespermallow::ShowNotice);
   connect(&dm_.keeper(), &ConnectionKeeper::restored, this,
           [this] { list_->RefreshRecentList(dm_.app_settings.main_history_select_limit); });
   // The data module opened another database (its location was changed): the list shows it.
   connect(rows_.get(), &QueuedCallRows::databaseChanged, this, [this] {
-    if (first_show_done_) ReloadRecentList();
+    if (!first_show_done_) return;
+    ReloadRecentList();
+    call_events_->Start(dm_.fdbTel.Settings());
   });
   recorder_->SetCallRows(rows_.get());
   state_feed_ = std::make_unique<RecorderStateFeed>(*recorder_, dm_.app_settings);
@@ -632,6 +638,8 @@ void TfrmVespermallow::FormShow() {
   sbPanels_[2]->setText(dm_.office_profile.homepage.text());
   FitStatusPanels();
   list_->RefreshRecentList(dm_.app_settings.main_history_select_limit);
+  // Calls of the other lines and desks reach the list as they are committed.
+  if (!dm_.fdbTel.DatabaseName().empty()) call_events_->Start(dm_.fdbTel.Settings());
   // Connects the call-row writer; it writes the rows kept by an earlier run while the database was away.
   rows_->Start();
 
@@ -717,6 +725,7 @@ void TfrmVespermallow::FormClose() {
 void TfrmVespermallow::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
+  if (call_events_) call_events_->Stop();
   if (list_ && list_->fqrTel().Active()) list_->fqrTel().Close();
   dm_.DisconnectDatabase();
 }

@@ -6,6 +6,7 @@
 
 #include "app/recent_call_list.h"
 #include "callrows/queued_call_rows.h"
+#include "db/call_table_events.h"
 #include "recorder/recorder.h"
 #include "recorder/recorder_state_feed.h"
 
@@ -146,6 +147,8 @@ class TfrmVespermallow : public QWidget {
   std::unique_ptr<RecorderStateFeed> state_feed_;
   void ShowRecorderState(const RecorderState& state);
   QTimer* list_reload_ = nullptr;  // rows written by the call-row thread, gathered into one reload
+  // Call rows changed by any line or desk: the list reloads through list_reload_ as well.
+  std::unique_ptr<CallTableEvents> call_events_;
   void ReloadRecentList();
   std::unique_ptr<UpdateQuestion> update_question_;
   StartupUpdate* startup_update_ = nullptr;

@@ -1,6 +1,7 @@
 #include "app/recent_call_list.h"
 
 #include "calllog/call_grid.h"
+#include "calllog/row_gone.h"
 #include "calllog/take_in_progress.h"
 #include "config/cp949.h"
 #include "db/data_module.h"
@@ -16,10 +17,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -150,10 +154,16 @@ void RecentCallList::RefreshRecentList(int limit) {
   limit_ = limit;
   if (dm_.OpeningInBackground()) LoadGridFonts();
   if (!dm_.ConnectDatabase()) return;
-  // The highlighted row stays highlighted when it is still listed.
+  // The highlighted row stays highlighted when it is still listed, in its column and at its place
+  // on the screen: rows of other lines and desks come in above it while the user reads.
   std::string highlighted;
-  if (fqrTel_->Active() && !fqrTel_->Editing() && FollowHighlight())
+  const int column = std::max(0, rdgTel_->currentIndex().column());
+  int highlighted_row = -1;
+  const int scrolled = rdgTel_->verticalScrollBar()->value();
+  if (fqrTel_->Active() && !fqrTel_->Editing() && FollowHighlight()) {
     highlighted = fqrTel_->FieldByName(kRowKeyField).AsString();
+    highlighted_row = fqrTel_->RecNo();
+  }
   try {
     if (fqrTel_->Active()) fqrTel_->Close();
     fqrTel_->SetSelectSQL(RecentCallsSelect(limit));
@@ -166,8 +176,19 @@ void RecentCallList::RefreshRecentList(int limit) {
   }
   ConfigureColumns();
   if (fqrTel_->Active() && fqrTel_->RecNo() >= 0) {
-    const QModelIndex at = model_->index(fqrTel_->RecNo(), 0);
-    rdgTel_->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QModelIndex at = model_->index(fqrTel_->RecNo(), std::min(column, std::max(0, model_->columnCount() - 1)));
+    const bool kept = !highlighted.empty() && fqrTel_->FieldByName(kRowKeyField).AsString() == highlighted;
+    {
+      // Placed below, not scrolled to by the view.
+      const bool auto_scroll = rdgTel_->hasAutoScroll();
+      rdgTel_->setAutoScroll(false);
+      rdgTel_->selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      rdgTel_->setAutoScroll(auto_scroll);
+    }
+    if (kept && highlighted_row >= 0)
+      rdgTel_->verticalScrollBar()->setValue(scrolled + fqrTel_->RecNo() - highlighted_row);
+    else
+      rdgTel_->scrollTo(at);
   }
 }
 
@@ -226,7 +247,10 @@ void RecentCallList::fqrTelBeforePost(db::DataSet& ds) {
 
 void RecentCallList::nnPlayClick() {
   if (!FollowHighlight()) return;
-  PlayListedRecording(playback, dm_.app_settings, fqrTel_->FieldByName("RECFILE").AsQString());
+  QString problem;
+  if (!PlayListedRecording(playback, dm_.app_settings, fqrTel_->FieldByName("RECFILE").AsQString(), &problem) &&
+      !problem.isEmpty())
+    message_box::Warn(this, QStringLiteral("확인"), problem);
 }
 
 void RecentCallList::rdgTelDblClick() {
@@ -247,6 +271,9 @@ void RecentCallList::DeleteCurrentRow() {
   if (!FollowHighlight() || IsTakeRow()) return;
   try {
     fqrTel_->Delete();
+  } catch (const db::RowNotFound&) {
+    message_box::Inform(this, QStringLiteral("확인"), RowGoneText(true));
+    RefreshRecentList(limit_);
   } catch (const db::DbError& e) {
     message_box::Warn(this, QStringLiteral("Vespermallow"), QString::fromLocal8Bit(e.what()));
   }

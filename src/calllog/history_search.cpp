@@ -40,6 +40,7 @@ std::optional<HistorySearchQuery> BuildHistorySearch(const HistorySearchFilter& 
   // stay in record-number order. (A tie-breaking column would cost that walk: the server would
   // sort the whole result before the first row.)
   q.order = "ORDER BY STIME DESC";
+  q.filter = q.condition.substr(std::string_view("WHERE ").size());
   return q;
 }
 

@@ -20,7 +20,8 @@ struct HistorySearchFilter {
 };
 
 struct HistorySearchQuery {
-  std::string condition;  // "WHERE ..."
+  std::string condition;  // "WHERE " + filter
+  std::string filter;     // the condition alone
   std::string order;      // "ORDER BY STIME DESC"
   SqlParams params;
   // The order column and the parameter of the bound the order starts from: a browsing grid finds

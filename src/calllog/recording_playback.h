@@ -32,6 +32,18 @@ bool DefaultPlayInExternalPlayer(const AppSettings& settings, const QString& pat
 // The path of a listed recording: the recordings folder of the hooks and the file-name part.
 QString ListedRecordingPath(const PlaybackHooks& hooks, const AppSettings& settings, const QString& recfile);
 
+// Every desk finds a call's recording the same way, whichever line or desk recorded it: RECFILE
+// holds the file's name only (as older desks read it), looked for in this desk's recordings
+// folder, which an office points at the one shared folder every line writes (README). A look at a
+// share that does not answer is given up after `kRecordingLookMs`, leaving the window free.
+inline constexpr int kRecordingLookMs = 2000;
+
+// Why a listed recording cannot be played, in Korean, naming the file and where it was looked for;
+// empty when the file is there (or the row has no recording).
+QString ListedRecordingProblem(const QString& recfile, const QString& path, int look_ms = kRecordingLookMs);
+
 // Stops the own player when it runs, then hands the recording to the outside player when the file
-// exists. True when it was handed over.
-bool PlayListedRecording(const PlaybackHooks& hooks, const AppSettings& settings, const QString& recfile);
+// exists. True when it was handed over; otherwise *problem (when given) says why, or stays empty for
+// a row without a recording.
+bool PlayListedRecording(const PlaybackHooks& hooks, const AppSettings& settings, const QString& recfile,
+                         QString* problem = nullptr);

@@ -1,5 +1,7 @@
 #include "calllog/tel_history_edit_window.h"
 
+#include "calllog/row_gone.h"
+
 #include "calllog/caller_name_check.h"
 #include "calllog/member_lookup.h"
 #include "config/phone_number.h"
@@ -397,6 +399,13 @@ bool TfrmTelHistoryEdit::PostRow() {
   try {
     fqrTel_->Post();
     return true;
+  } catch (const db::RowNotFound&) {
+    // Deleted or changed at another desk: said, then the row as it is now, or none.
+    message_box::Inform(this, QStringLiteral("확인"), RowGoneText(false));
+    fqrTel_->Cancel();
+    RefreshCallerRow();
+    if (!LoadCallRecord()) close();
+    return false;
   } catch (const db::DbError& e) {
     message_box::Warn(this, QStringLiteral("Vespermallow"), QString::fromLocal8Bit(e.what()));
     return false;
@@ -410,6 +419,10 @@ void TfrmTelHistoryEdit::fqrTelAfterPost() {
   } catch (const db::DbError&) {
   }
   UpdatePlayButton();
+  RefreshCallerRow();
+}
+
+void TfrmTelHistoryEdit::RefreshCallerRow() {
   if (!CallerDataSet || !CallerDataSet->Active()) return;
   try {
     db::DataSet& caller = *CallerDataSet;
@@ -440,7 +453,10 @@ void TfrmTelHistoryEdit::labStateClick() {
 
 void TfrmTelHistoryEdit::sbPlayClick() {
   if (!fqrTel_->Active() || fqrTel_->IsEmpty()) return;
-  PlayListedRecording(playback, dm_.app_settings, fqrTel_->FieldByName("RECFILE").AsQString());
+  QString problem;
+  if (!PlayListedRecording(playback, dm_.app_settings, fqrTel_->FieldByName("RECFILE").AsQString(), &problem) &&
+      !problem.isEmpty())
+    message_box::Warn(this, QStringLiteral("확인"), problem);
 }
 
 void TfrmTelHistoryEdit::bcmdSaveClick() {

@@ -86,6 +86,8 @@ class TfrmTelHistoryEdit : public QWidget {
   void CopyMember(const MemberPick& pick);
   bool PostRow();
   void fqrTelAfterPost();
+  // The opener's copy of this row, read again (a row gone leaves the opener's list).
+  void RefreshCallerRow();
 
   TDm& dm_;
   std::unique_ptr<db::DataSet> fqrTel_;

@@ -3,6 +3,7 @@
 #include "calllog/call_grid.h"
 #include "calllog/call_view_fields.h"
 #include "calllog/take_in_progress.h"
+#include "calllog/row_gone.h"
 #include "calllog/tel_history_edit_window.h"
 #include "config/call_states.h"
 #include "config/cp949.h"
@@ -80,9 +81,6 @@ TfrmTelHistory::TfrmTelHistory(TDm& dm, QWidget* owner)
   // A search may list every call of years: about 7 MB of rows stay in memory (at ~330 bytes each),
   // the rest is read again as the grid scrolls back to it.
   fqrTel_->SetRowWindow(20480);
-  // Rows scrolled back to are read again by their record handles: a window left open all day then
-  // keeps no snapshot open on the server (which would hold back the collection of old versions).
-  fqrTel_->SetRowWindowKey(kRowKeyField, CallTableStatements().keyed_select);
   ApplyTableStatements(*fqrTel_, CallTableStatements(), "WHERE 1 = 0");
   AddCallViewFields(*fqrTel_);
   fqrTel_->BeforeEdit = [this](db::DataSet& ds) { SavedEndTime = ds.FieldByName("ETIME").AsString(); };
@@ -281,6 +279,11 @@ void TfrmTelHistory::RunSearch() {
     fqrTel_->ClearParams();
     for (const auto& [name, value] : query->params) fqrTel_->SetParam(name, value);
     fqrTel_->SetRowWindowSeek(query->seek_column, query->seek_param);
+    // Rows scrolled back to are read again by their record handles: a window left open all day then
+    // keeps no snapshot open on the server (which would hold back the collection of old versions).
+    // A handle may belong to another call by then: the row must still be the call it was, and
+    // still be one the search finds.
+    fqrTel_->SetRowWindowKey(kRowKeyField, CallTableStatements().keyed_select, "OID", query->filter);
     fqrTel_->Open();
     fqrTel_->First();
   } catch (const db::DbError&) {
@@ -343,6 +346,8 @@ void TfrmTelHistory::bcmdDeleteClick() {
   if (CurrentRowIsTakeInProgress()) return;
   try {
     fqrTel_->Delete();  // the recording file stays where it is
+  } catch (const db::RowNotFound&) {
+    RowGone(true);
   } catch (const db::DbError& e) {
     ShowError(QString::fromLocal8Bit(e.what()));
   }
@@ -352,14 +357,25 @@ void TfrmTelHistory::bcmdSaveClick() {
   if (!fqrTel_->Editing()) return;
   try {
     fqrTel_->Post();
+  } catch (const db::RowNotFound&) {
+    RowGone(false);
   } catch (const db::DbError& e) {
     ShowError(QString::fromLocal8Bit(e.what()));
   }
 }
 
+void TfrmTelHistory::RowGone(bool deleting) {
+  message_box::Inform(this, QStringLiteral("확인"), RowGoneText(deleting));
+  if (fqrTel_->Editing()) fqrTel_->Cancel();
+  RunSearch();
+}
+
 void TfrmTelHistory::sbPlayClick() {
   if (!fqrTel_->Active() || fqrTel_->IsEmpty()) return;
-  PlayListedRecording(playback, dm_.app_settings, fqrTel_->FieldByName("RECFILE").AsQString());
+  QString problem;
+  if (!PlayListedRecording(playback, dm_.app_settings, fqrTel_->FieldByName("RECFILE").AsQString(), &problem) &&
+      !problem.isEmpty())
+    message_box::Warn(this, QStringLiteral("확인"), problem);
 }
 
 void TfrmTelHistory::nnRenameClick() {

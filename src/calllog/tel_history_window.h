@@ -85,6 +85,8 @@ class TfrmTelHistory : public QWidget {
   void UpdateButtons(db::DataSetState state);
   void FollowCurrentRow(int row);
   void ShowError(const QString& text);
+  // A save or delete reached no row: says so, and searches again.
+  void RowGone(bool deleting);
 
   TDm& dm_;
   std::unique_ptr<db::DataSet> fqrTel_;

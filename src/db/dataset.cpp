@@ -54,6 +54,11 @@ struct DataSet::Impl : public StatementOwner {
   int key_index = -1;
   std::size_t key_width = 0;
   std::string keys;
+  // With an identity (SetRowWindowKey): each streamed row's identity, fixed width, in stream order.
+  std::string identity_field, key_condition;
+  int identity_index = -1;
+  std::size_t identity_width = 0;
+  std::string identities;
   std::unique_ptr<fb::Statement> key_read;
   // The last cursor that read dropped rows again, left open where it stopped: a walk on through
   // dropped rows goes on with it instead of making the server skip to the same place again.
@@ -141,6 +146,7 @@ struct DataSet::Impl : public StatementOwner {
     again.reset();
     key_read.reset();
     keys.clear();
+    identities.clear();
     window.reset();
     seek_marks.clear();
     last_key = Value();
@@ -174,18 +180,21 @@ struct DataSet::Impl : public StatementOwner {
   // back empty.
   static constexpr int kKeyBatch = 64;
   void ReadAgainByKey(int first, int count, const RowWindow::Take& take) {
-    if (!key_read) {
-      std::string text = key_sql + "\nWHERE RDB$DB_KEY IN (?";
-      for (int i = 1; i < kKeyBatch; ++i) text += ", ?";
-      key_read = std::make_unique<fb::Statement>(database, *CursorTransaction(), text + ")");
-    }
+    // The keys are parameters VM_KEY0..; the condition's are the select's.
+    const auto key_param = [](int i) { return "VM_KEY" + std::to_string(i); };
+    std::string text = key_sql + "\nWHERE RDB$DB_KEY IN (";
+    for (int i = 0; i < kKeyBatch; ++i) text += (i ? ", :" : ":") + key_param(i);
+    text += ")";
+    if (!key_condition.empty()) text += "\nAND (" + key_condition + ")";
+    const ParsedSql parsed = ParseNamedParams(text);
+    if (!key_read) key_read = std::make_unique<fb::Statement>(database, *CursorTransaction(), parsed.text);
     const int known = static_cast<int>(keys.size() / key_width);
     const int last = std::min(first + count, known);
     std::map<std::string, std::string> found;
     for (int batch = first; batch < last; batch += kKeyBatch) {
-      std::vector<Value> values;
-      for (int i = 0; i < kKeyBatch; ++i) values.emplace_back(KeyAt(std::min(batch + i, last - 1)));
-      key_read->Open(*CursorTransaction(), values);
+      NamedValues named = params;
+      for (int i = 0; i < kKeyBatch; ++i) SetNamedValue(named, key_param(i), Value(KeyAt(std::min(batch + i, last - 1))));
+      key_read->Open(*CursorTransaction(), ValuesInOrder(named, parsed.params));
       found.clear();
       std::string row;
       while (key_read->Fetch(row)) {
@@ -197,6 +206,8 @@ struct DataSet::Impl : public StatementOwner {
       key_read->CloseCursor();
       for (int stream = batch; stream < std::min(batch + kKeyBatch, last); ++stream) {
         auto it = found.find(KeyAt(stream));
+        // A handle given to another row since is that row, not this one.
+        if (it != found.end() && identity_index >= 0 && IdentityOf(it->second) != IdentityAt(stream)) it = found.end();
         std::string out;
         if (it == found.end()) {
           for (int c = 0; c < table_columns; ++c) fb::AppendCell(out, Value());
@@ -211,12 +222,21 @@ struct DataSet::Impl : public StatementOwner {
   }
 
   std::string KeyAt(int stream) const { return keys.substr(static_cast<std::size_t>(stream) * key_width, key_width); }
+  std::string IdentityAt(int stream) const {
+    return identities.substr(static_cast<std::size_t>(stream) * identity_width, identity_width);
+  }
+  std::string IdentityOf(const std::string& row) const {
+    std::string identity = fb::CellValue(fb::CellAt(row, identity_index)).AsString();
+    identity.resize(identity_width, '\0');
+    return identity;
+  }
 
   void KeepKey(const std::string& row) {
     if (key_index < 0) return;
     std::string key = fb::CellValue(fb::CellAt(row, key_index)).AsString();
     key.resize(key_width, '\0');
     keys += key;
+    if (identity_index >= 0) identities += IdentityOf(row);
   }
 
   void OpenAgainAt(int offset, const NamedValues& values, int first) {
@@ -414,6 +434,8 @@ struct DataSet::Impl : public StatementOwner {
       fb::Statement statement(database, *update, parsed.text);
       std::string returned;
       statement.Execute(*update, values, &returned);
+      // An update or delete of a row that is no longer there as it was read changes nothing.
+      if (old && statement.AffectedRecords() == 0) throw RowNotFound();
       const auto& columns = statement.columns();
       for (std::size_t i = 0; i < columns.size(); ++i)
         if (Field* f = q->FindField(columns[i].name); f && !f->IsCalculated())
@@ -531,10 +553,14 @@ void DataSet::SetRowWindow(int max_rows) {
   d_->window_rows = std::max(0, max_rows);
 }
 
-void DataSet::SetRowWindowKey(std::string_view field, std::string table_select) {
+void DataSet::SetRowWindowKey(std::string_view field, std::string table_select, std::string_view identity_field,
+                              std::string condition) {
   if (d_->active) throw DbError("set the row window before opening the dataset");
   d_->key_field = UpperAscii(field);
   d_->key_sql = std::move(table_select);
+  d_->identity_field = UpperAscii(identity_field);
+  d_->key_condition = std::move(condition);
+  d_->key_read.reset();
 }
 
 void DataSet::SetRowWindowSeek(std::string_view column, std::string_view param) {
@@ -638,6 +664,14 @@ void DataSet::Open() {
       throw DbError("the row window's key is not a text column of the select: " + d.key_field);
     d.key_index = key->Index();
     d.key_width = static_cast<std::size_t>(key->Size());
+    d.identity_index = -1;
+    if (!d.identity_field.empty()) {
+      Field* identity = FindField(d.identity_field);
+      if (!identity || identity->IsCalculated() || identity->Size() <= 0)
+        throw DbError("the row window's identity is not a text column of the select: " + d.identity_field);
+      d.identity_index = identity->Index();
+      d.identity_width = static_cast<std::size_t>(identity->Size());
+    }
   }
 
   statement->Open(*d.CursorTransaction(), ValuesInOrder(d.params, parsed.params));

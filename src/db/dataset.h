@@ -154,7 +154,13 @@ class DataSet : public QObject {
   // read-committed transaction. No snapshot is then kept open, so a window left open for hours
   // holds back no garbage collection on the server; a row read again shows its values of now, and
   // a row deleted since shows empty. Costs the key's width (8 bytes) per row.
-  void SetRowWindowKey(std::string_view field, std::string table_select);
+  // A handle is stable only within a transaction: once a deleted row's space is collected, a new
+  // row may get its handle. With `identity_field` (a text column, OID) the row read again must
+  // still hold the value it was read with, and with `condition` (the select's condition without
+  // WHERE, its parameters those of the select) it must still match it; otherwise it shows empty
+  // as well, never as another row. Costs the identity's width too.
+  void SetRowWindowKey(std::string_view field, std::string table_select, std::string_view identity_field = {},
+                       std::string condition = {});
 
   // Default of a column for new rows, kept across Open (same as FieldByName(name).SetDefault).
   void SetFieldDefault(std::string_view name, Value value);
@@ -206,6 +212,8 @@ class DataSet : public QObject {
   void Insert();  // a new row before the current one
   void Append();  // a new row after the last fetched one
   void Edit();
+  // Post and Delete raise db::RowNotFound when the update or delete statement reached no row;
+  // the dataset then stays as it was (a Post leaves the row in edit).
   void Post();    // runs the insert or update statement, commits, refreshes nothing by itself
   void Cancel();
   void Delete();  // runs the delete statement for the current row and commits

@@ -13,4 +13,11 @@ class DbError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A dataset's update or delete reached no row: the row it was read as is no longer there (another
+// desk deleted or changed it, or a restore gave every row a new record handle). Nothing changed.
+class RowNotFound : public DbError {
+ public:
+  RowNotFound() : DbError("the row was changed or deleted elsewhere; nothing was changed") {}
+};
+
 }  // namespace db

@@ -87,5 +87,15 @@ CREATE INDEX MEMBER_NAME ON MEMBER (NAME);
 CREATE INDEX ITEMS_OID ON ITEMS (OID, ITEMOID);
 CREATE INDEX ITEMS_KIND ON ITEMS (ITEMOID, SORTNO);
 
+-- Every change of a call row tells the desks at its commit, so their recent lists follow without
+-- reading the table again and again (call_table_events.h). Databases made before it existed get
+-- it when a program first connects (schema_upgrade.cpp).
+SET TERM ^ ;
+CREATE TRIGGER VESPERMALLOW_CHANGED FOR VESPERMALLOW ACTIVE AFTER INSERT OR UPDATE OR DELETE POSITION 0 AS
+BEGIN
+  POST_EVENT 'VESPERMALLOW_CHANGED';
+END^
+SET TERM ; ^
+
 INSERT INTO FTITLE (FTITLE1, FTITLE2, FTITLE3, FTITLE4, FTITLE5, FTITLE6, FTITLE7, FTITLE8, FTITLE9, FTITLE10)
   VALUES ('', '', '', '', '', '', '', '', '', '');

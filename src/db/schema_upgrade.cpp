@@ -1,5 +1,6 @@
 #include "db/schema_upgrade.h"
 
+#include "db/call_table_events.h"
 #include "db/member_find.h"
 #include "db/query.h"
 #include "db/record_id.h"
@@ -32,6 +33,10 @@ bool TableExists(db::Database& database, const std::string& name) {
   return Exists(database, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :NAME", name);
 }
 
+bool TriggerExists(db::Database& database, const std::string& name) {
+  return Exists(database, "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = :NAME", name);
+}
+
 // Runs `ddl` unless `exists` says the piece is there; a desk that added it meanwhile is no failure.
 void Add(db::Database& database, const std::string& ddl, const std::function<bool()>& exists) {
   if (exists()) return;
@@ -53,4 +58,5 @@ void UpgradeSchema(db::Database& database) {
       [&] { return TableExists(database, "BACKUP_DAY"); });
   Add(database, std::string("CREATE INDEX MEMBER_TELNO_DIGITS ON MEMBER COMPUTED BY (") + kMemberTelnoDigitsSql + ")",
       [&] { return IndexExists(database, "MEMBER_TELNO_DIGITS"); });
+  Add(database, CallTableEventTriggerSql(), [&] { return TriggerExists(database, kCallTableEvent); });
 }

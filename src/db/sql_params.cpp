@@ -73,13 +73,25 @@ ParsedSql ParseNamedParams(std::string_view sql) {
 std::vector<std::string> SplitSqlScript(std::string_view script) {
   std::vector<std::string> statements;
   std::string current;
+  std::string terminator = ";";
   bool has_code = false;
   std::size_t i = 0;
   const std::size_t n = script.size();
   auto flush = [&] {
     std::size_t b = current.find_first_not_of(" \t\r\n");
     std::size_t e = current.find_last_not_of(" \t\r\n");
-    if (has_code && b != std::string::npos) statements.push_back(current.substr(b, e - b + 1));
+    if (has_code && b != std::string::npos) {
+      std::string statement = current.substr(b, e - b + 1);
+      // isql's "SET TERM x": statements holding ";" themselves (trigger bodies) end with x instead.
+      static constexpr std::string_view kSetTerm = "SET TERM ";
+      if (UpperAscii(statement.substr(0, kSetTerm.size())) == kSetTerm) {
+        std::string next = statement.substr(kSetTerm.size());
+        next.erase(0, next.find_first_not_of(" \t\r\n"));
+        if (!next.empty()) terminator = next;
+      } else {
+        statements.push_back(std::move(statement));
+      }
+    }
     current.clear();
     has_code = false;
   };
@@ -98,9 +110,9 @@ std::vector<std::string> SplitSqlScript(std::string_view script) {
     } else if (c == '/' && i + 1 < n && script[i + 1] == '*') {
       std::size_t j = script.find("*/", i + 2);
       i = j == std::string_view::npos ? n : j + 2;
-    } else if (c == ';') {
+    } else if (script.substr(i, terminator.size()) == terminator) {
       flush();
-      ++i;
+      i += terminator.size();
     } else {
       if (c != ' ' && c != '\t' && c != '\r' && c != '\n') has_code = true;
       current.push_back(c);

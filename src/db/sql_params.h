@@ -39,7 +39,8 @@ bool IsPlainSqlName(std::string_view name);
 std::string UpperAscii(std::string_view text);
 
 // The statements of a script separated by ";" (outside quotes and comments), each trimmed;
-// comment-only pieces are dropped.
+// comment-only pieces are dropped. "SET TERM ^ ;" changes the separator as isql does (for
+// trigger bodies), and "SET TERM ; ^" changes it back; these lines are not statements.
 std::vector<std::string> SplitSqlScript(std::string_view script);
 
 }  // namespace db

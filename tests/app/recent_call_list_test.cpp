@@ -11,6 +11,8 @@
 #include <QTableView>
 #include <QtTest/QTest>
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -122,9 +124,16 @@ TEST_F(RecentCallListTest, PlayAndOpenActOnlyOnARowWithAFile) {
 
   const auto ids = AddCalls(1);
   list.RefreshRecentList(80);
+  message_box::TakeShown();
+  message_box::QueueAnswer(QMessageBox::Ok);
   list.nnPlayClick();  // the file does not exist: the own player still stops, nothing plays
   EXPECT_EQ(stops, 1);
   EXPECT_TRUE(played.isEmpty());
+  // The user is told which file was looked for, and where.
+  const QStringList told = message_box::TakeShown();
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].contains(QStringLiteral("take_1.wav"))) << told[0].toStdString();
+  EXPECT_TRUE(told[0].contains(QFileInfo(tdb_.folder().File("DataVoice/x")).absolutePath())) << told[0].toStdString();
   tdb_.folder().WriteFile("DataVoice/take_1.wav", "RIFF");
   player_running = false;
   list.nnPlayClick();

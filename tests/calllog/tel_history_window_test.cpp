@@ -1,16 +1,19 @@
 #include "calllog/call_grid.h"
+#include "calllog/row_gone.h"
 #include "calllog/tel_history_edit_window.h"
 #include "calllog/take_in_progress.h"
 #include "calllog/tel_history_window.h"
 #include "call_fixture.h"
 #include "config/date_time.h"
 #include "support/wait_until.h"
+#include "db/query.h"
 #include "uikit/message_box.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
@@ -300,9 +303,15 @@ TEST_F(HistoryTest, ButtonsFollowTheDatasetAndPlayNeedsAFile) {
   EXPECT_EQ(played, QStringList{tdb_.folder().File("DataVoice/a.wav")});
   EXPECT_EQ(stops, 1);
   window_->rdgTel()->selectRow(1);
+  message_box::TakeShown();
+  message_box::QueueAnswer(QMessageBox::Ok);
   window_->sbPlayClick();  // the file is missing: the own player stops, nothing is handed over
   EXPECT_EQ(played.size(), 1);
   EXPECT_EQ(stops, 2);
+  const QStringList told = message_box::TakeShown();
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].contains(QStringLiteral("찾아본 곳: ") + QFileInfo(tdb_.folder().File("DataVoice/x")).absolutePath()))
+      << told[0].toStdString();
 
   db::DataSet& ds = window_->fqrTel();
   ds.Edit();
@@ -564,6 +573,91 @@ TEST_F(HistoryTest, ClosingDeletesTheWindowAndStoresItsPlacement) {
   const QByteArray ini = tdb_.folder().ReadFile("System/formplace.ini");
   EXPECT_TRUE(ini.contains("[TfrmTelHistory]")) << ini.toStdString();
   EXPECT_TRUE(ini.contains("Width=915")) << ini.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// A call deleted at another desk, its space collected and its record handle given to a new call:
+// the history reads the row scrolled away again as gone, never as the new call, and the editor's
+// save and the history's delete on it say they changed nothing and leave the new call alone.
+TEST_F(HistoryTest, ARowWhoseHandleWentToAnotherCallShowsAsGone) {
+  // More rows than the window keeps, so the newest are read again when the grid comes back to them.
+  const std::string day_ago = QDateTime::currentDateTime().addDays(-1).toString("yyyy-MM-dd HH:mm:ss").toStdString();
+  dm_.fdbTel.ExecuteImmediate("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 21000) DO BEGIN "
+                              "INSERT INTO VESPERMALLOW (OID, NAME, STIME, ETIME, RECFILESIZE) VALUES ('F' || :I, 'filler', '" +
+                              day_ago + "', '" + day_ago + "', 0); I = I + 1; END END");
+  CallRow first;
+  first.stime = QDateTime::currentDateTime().addSecs(-60).toString("yyyy-MM-dd HH:mm:ss").toStdString();
+  first.name = "첫째 손님";
+  const std::string oid = AddCall(first);
+  const auto key_of = [&](const std::string& id) {
+    db::Transaction read(dm_.fdbTel, db::Transaction::Kind::Read);
+    db::Query q(dm_.fdbTel, read);
+    q.SetSQL("SELECT RDB$DB_KEY FROM VESPERMALLOW WHERE OID = :OID");
+    q.SetParam("OID", id);
+    q.Exec();
+    const std::string key = q.Eof() ? std::string() : q.FieldAt(0).AsString();
+    q.Close();
+    return key;
+  };
+  const std::string key = key_of(oid);
+
+  Open();
+  window_->show();
+  db::DataSet& ds = window_->fqrTel();
+  ASSERT_TRUE(ds.Active());
+  ASSERT_EQ(ds.FieldByName("OID").AsString(), oid);
+  QPointer<TfrmTelHistoryEdit> editor = window_->OpenEditor();
+  ASSERT_TRUE(WaitUntil([&] { return editor && editor->fqrTel().Active(); }));
+  while (window_->model()->canFetchMore()) window_->model()->fetchMore();
+  ds.MoveTo(ds.FetchedCount() - 1);
+  ASSERT_LT(ds.HeldRowCount(), ds.FetchedCount());  // the newest rows are no longer in memory
+
+  // Another desk deletes the call; its space is collected; a new call, which the search finds too,
+  // gets its handle.
+  {
+    db::Database other;
+    tdb_.Attach(other);
+    other.ExecuteImmediate("DELETE FROM VESPERMALLOW WHERE OID = '" + oid + "'");
+    {
+      // A read of the table in a transaction of its own collects the deleted version.
+      db::Transaction read(other, db::Transaction::Kind::Read);
+      db::Query count(other, read);
+      count.SetSQL("SELECT COUNT(*) FROM VESPERMALLOW");
+      count.Exec();
+      count.Close();
+    }
+    other.ExecuteImmediate("INSERT INTO VESPERMALLOW (OID, NAME, STIME, ETIME, RECFILESIZE) VALUES ('NEWCOMER', 'new', '" +
+                           first.stime + "', '" + first.stime + "', 0)");
+  }
+  ASSERT_EQ(key_of("NEWCOMER"), key) << "the new call did not get the deleted one's handle";
+
+  // Read again: gone, not the newcomer.
+  EXPECT_EQ(Cell(0, "NAME"), QString());
+  ASSERT_TRUE(ds.MoveTo(0));
+  EXPECT_EQ(ds.FieldByName("OID").AsString(), "");
+
+  // The editor still holds the deleted call: its save says so, and changes nobody's row.
+  message_box::TakeShown();
+  editor->fqrTel().Edit();
+  editor->fqrTel().FieldByName("BIGO1").SetAsString("changed");
+  message_box::QueueAnswer(QMessageBox::Ok);
+  editor->bcmdSaveClick();
+  EXPECT_EQ(message_box::TakeShown(), QStringList{U("확인|") + RowGoneText(false)});
+  EXPECT_EQ(Stored("NEWCOMER", "BIGO1"), "");
+  EXPECT_TRUE(WaitUntil([&] { return editor.isNull(); }));  // its row is gone: it closes
+
+  // The history's delete of the gone row says so too, reads its rows again, and deletes nothing.
+  message_box::QueueAnswer(QMessageBox::Yes);
+  message_box::QueueAnswer(QMessageBox::Ok);
+  window_->bcmdDeleteClick();
+  EXPECT_EQ(message_box::TakeShown(), (QStringList{U("확인|삭제한 자료는 다시 복구 할 수 없습니다.\n선택한 자료를 삭제하시겠습니까 ? "),
+                                                   U("확인|") + RowGoneText(true)}));
+  EXPECT_EQ(Stored("NEWCOMER", "OID"), "NEWCOMER");
+  ASSERT_TRUE(ds.Active());
+  EXPECT_EQ(ds.FieldByName("OID").AsString(), "NEWCOMER");  // the search again lists what is there now
 }
 
 }  // namespace

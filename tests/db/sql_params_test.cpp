@@ -36,6 +36,16 @@ TEST(SqlParams, ScriptSplitsOutsideQuotesAndComments) {
   EXPECT_EQ(statements[1], "INSERT INTO A VALUES ('x;y')");
 }
 
+TEST(SqlParams, ScriptTerminatorChangesAsIsqlDoes) {
+  const auto statements = db::SplitSqlScript(
+      "CREATE TABLE A (X INTEGER);\nSET TERM ^ ;\nCREATE TRIGGER T FOR A AFTER INSERT AS\nBEGIN\n"
+      "  POST_EVENT 'A;^';\nEND^\nSET TERM ; ^\nCREATE INDEX I ON A (X);\n");
+  ASSERT_EQ(statements.size(), 3u);
+  EXPECT_EQ(statements[0], "CREATE TABLE A (X INTEGER)");
+  EXPECT_EQ(statements[1], "CREATE TRIGGER T FOR A AFTER INSERT AS\nBEGIN\n  POST_EVENT 'A;^';\nEND");
+  EXPECT_EQ(statements[2], "CREATE INDEX I ON A (X)");
+}
+
 TEST(SqlParams, PlainNames) {
   EXPECT_TRUE(db::IsPlainSqlName("MEMBER"));
   EXPECT_TRUE(db::IsPlainSqlName("rdb$relations"));
