@@ -125,6 +125,12 @@ void CallerCard::ShowHistory(const CallerHistory& history) {
   Announce();
 }
 
+void CallerCard::ShowUnread() {
+  labCallerName_->setText(QStringLiteral("고객 정보를 읽을 수 없습니다 (데이터베이스 연결 없음)"));
+  summary_ = labCallerNumber_->text() + QStringLiteral(", ") + labCallerName_->text();
+  Announce();
+}
+
 QString CallerCard::Summary() const { return summary_; }
 
 void CallerCard::Announce() {

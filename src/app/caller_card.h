@@ -24,6 +24,8 @@ class CallerCard : public QFrame {
   // at once; what the office knows of it follows with ShowHistory.
   void ShowRinging(const QString& shown_number);
   void ShowHistory(const CallerHistory& history);
+  // The database could not be read: the number alone, and why.
+  void ShowUnread();
 
   const QString& Number() const { return number_; }
   // The card in one line, for a desktop notification and screen readers.

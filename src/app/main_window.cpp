@@ -220,8 +220,9 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
     ReloadRecentList();
   });
   connect(rows_.get(), &QueuedCallRows::rowsWritten, list_reload_, qOverload<>(&QTimer::start));
-  // The caller's card and the missed calls are read on a connection and thread of their own: a
-  // ringing phone never waits for a large call table or a slow server.
+  // The caller's card and the missed calls are read off this thread: the window never waits for a
+  // large call table or a slow server.
+  card_reader_ = new BackgroundReader(this);
   reader_ = new BackgroundReader(this);
   notification_ = new DesktopNotification(this);
   connect(notification_, &DesktopNotification::activated, this, [this] { RestoreFromTray(); });
@@ -603,6 +604,8 @@ void TfrmVespermallow::BindRecorder() {
     }
   });
   connect(r, &Recorder::callerIdRead, this, &TfrmVespermallow::CallerIdRead);
+  // A take's row that became a missed call is one more waiting.
+  connect(r, &Recorder::takeRowFilled, this, &TfrmVespermallow::ReloadMissedCalls);
   connect(r, &Recorder::lineNumberRead, this, [this](const QString& text) {
     sbLineNumber_->setText(text);
     sbLineNumber_->show();
@@ -750,6 +753,8 @@ void TfrmVespermallow::closeEvent(QCloseEvent* event) {
 void TfrmVespermallow::FormClose() {
   if (closed_) return;
   closed_ = true;
+  missed_poll_->stop();
+  card_linger_->stop();
   emit closeStepsBegun();
   recorder_->StoreDeviceSettings();
   dm_.SaveSettings(dm_.app_settings);
@@ -794,21 +799,20 @@ void TfrmVespermallow::CallerIdRead(const QString& number, const QDateTime& hear
   // Calls from this moment on, and the ringing call's own row, are not its earlier calls.
   const std::string before = FormatDateTime(heard).toStdString();
   const std::string own_row = take_record_id_.toStdString();
-  reader_->Read<CallerHistory>(
+  card_reader_->Read<CallerHistory>(
       dm_.fdbTel, [digits, before, own_row](db::Database& db) { return ReadCallerHistory(db, digits, before, own_row); },
       [this, read, shown_now](std::optional<CallerHistory> history) {
         if (read != card_reads_) return;
-        if (history) {
+        if (history)
           card_->ShowHistory(*history);
-        } else {
-          CallerHistory unknown;
-          card_->ShowHistory(unknown);
-        }
+        else
+          card_->ShowUnread();
         shown_now();
       });
 }
 
 void TfrmVespermallow::ReloadMissedCalls() {
+  if (closed_) return;
   // One read at a time; asks made meanwhile are served by one more read after it.
   if (missed_reading_) {
     missed_again_ = true;

@@ -175,7 +175,10 @@ class TfrmVespermallow : public QWidget {
   QPointer<TfrmTelHistory> history_;
   QString take_record_id_;  // the take being recorded, as its row is named (empty: none, or not written yet)
   QPointer<TfrmMember> member_;
-  BackgroundReader* reader_ = nullptr;  // the card's and the missed list's reads, off this thread
+  // Reads off this thread: the card's on a connection of its own, so a ringing phone never waits
+  // behind the missed list's reading of a large call table.
+  BackgroundReader* card_reader_ = nullptr;
+  BackgroundReader* reader_ = nullptr;
   CallerCard* card_ = nullptr;
   QTimer* card_linger_ = nullptr;  // hides the card once the call is over
   int card_reads_ = 0;             // the card shows the answer to the newest read only

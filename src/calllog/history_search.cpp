@@ -2,6 +2,7 @@
 
 #include "config/cp949.h"
 #include "config/date_time.h"
+#include "db/missed_calls.h"
 
 std::optional<HistorySearchQuery> BuildHistorySearch(const HistorySearchFilter& filter, QString* error) {
   HistorySearchQuery q;
@@ -29,7 +30,9 @@ std::optional<HistorySearchQuery> BuildHistorySearch(const HistorySearchFilter& 
     q.condition += " AND INOUT = :SINOUT";
     q.params.emplace_back("SINOUT", *bytes);
   }
-  if (!filter.state.isEmpty()) {
+  if (filter.state == kUnreturnedMissedChoice) {
+    q.condition += " AND " + UnreturnedMissedCallSql("VESPERMALLOW");
+  } else if (!filter.state.isEmpty()) {
     const auto bytes = cp949::FromQString(filter.state, error);
     if (!bytes) return std::nullopt;
     q.condition += " AND STATE = :SSTATE";
