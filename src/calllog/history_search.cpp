@@ -38,9 +38,9 @@ std::optional<HistorySearchQuery> BuildHistorySearch(const HistorySearchFilter& 
     q.condition += " AND STATE = :SSTATE";
     q.params.emplace_back("SSTATE", *bytes);
   }
-  // Calls with the same start time come back in one order every time: STIME is the only indexed
-  // column the conditions name, so every search walks the descending STIME index, whose equal keys
-  // stay in record-number order. (A tie-breaking column would cost that walk: the server would
+  // Calls with the same start time come back in one order every time: every search walks the
+  // descending STIME index (the indexes of a chosen state or of the missed calls' numbers only
+  // filter that walk), whose equal keys stay in record-number order. (A tie-breaking column would cost that walk: the server would
   // sort the whole result before the first row.)
   q.order = "ORDER BY STIME DESC";
   return q;
