@@ -1,3 +1,4 @@
+#include "db/caller_history.h"
 #include "db/data_module.h"
 #include "db/missed_calls.h"
 #include "db/query.h"
@@ -138,6 +139,43 @@ TEST_F(MissedCallsTest, MarkedOnOneDeskReturnedOnEvery) {
   EXPECT_EQ(ScalarOf(dm_.fdbTel, "SELECT MIN(MARKED_AT) FROM (" + MissedCallsSelectSql() + ")").AsString(),
             "2026-12-16 09:50:00");
   EXPECT_EQ(MarkMissedCallsReturned(dm_.fdbTel, "", "2026-12-31 00:00:00"), 0);
+}
+
+// The caller's card: the customer with the number, the calls before the ring (not the ringing
+// call's own row, not later ones), the last five newest first, and the missed calls waiting.
+TEST_F(MissedCallsTest, ACallersHistoryIsWhatCameBeforeTheRing) {
+  db::Query member(dm_.fdbTel);
+  member.SetSQL("INSERT INTO MEMBER (OID, NAME, OFFICE, GROUP1, TELNO, MEMO1) VALUES ('m1', :N, :O, :G, '  02)123-4567', :M)");
+  member.SetParam("N", Cp(u"홍길동"));
+  member.SetParam("O", Cp(u"한빛상사"));
+  member.SetParam("G", Cp(u"거래처"));
+  member.SetParam("M", Cp(u"월말 결제"));
+  member.Exec();
+  for (int minute = 0; minute < 7; ++minute)
+    AddCall("2026-12-16 09:0" + std::to_string(minute) + ":00", u"발신", u"", "02-123-4567");
+  AddMissed("2026-12-16 09:30:00", "021234567");
+  const std::string ringing = AddCall("2026-12-16 09:59:58", u"수신", u"", "  02)123-4567");  // the take the ring started
+  AddCall("2026-12-16 10:30:00", u"수신", u"", "021234567");  // later than the ring
+  AddCall("2026-12-16 09:45:00", u"수신", u"", "0212345678");  // another number
+
+  const CallerHistory h = ReadCallerHistory(dm_.fdbTel, "021234567", "2026-12-16 10:00:00", ringing);
+  EXPECT_TRUE(h.known);
+  EXPECT_EQ(h.name, Cp(u"홍길동"));
+  EXPECT_EQ(h.group, Cp(u"거래처"));
+  EXPECT_EQ(h.memo, Cp(u"월말 결제"));
+  EXPECT_EQ(h.earlier_calls, 8);
+  ASSERT_EQ(h.last_calls.size(), 5u);
+  EXPECT_EQ(h.last_calls[0].stime, "2026-12-16 09:30:00");
+  EXPECT_EQ(h.last_calls[0].state, Cp(u"부재중"));
+  EXPECT_EQ(h.last_calls[4].stime, "2026-12-16 09:03:00");
+  EXPECT_EQ(h.missed_waiting, 0);  // answered at 10:30, after the ring: returned by now
+  EXPECT_EQ(ReadCallerHistory(dm_.fdbTel, "021234567", "2026-12-16 10:00:00").earlier_calls, 9);  // with its own row
+
+  const CallerHistory unknown = ReadCallerHistory(dm_.fdbTel, "070)1111-2222", "2026-12-16 10:00:00");
+  EXPECT_FALSE(unknown.known);
+  EXPECT_EQ(unknown.earlier_calls, 0);
+  EXPECT_TRUE(unknown.last_calls.empty());
+  EXPECT_TRUE(ReadCallerHistory(dm_.fdbTel, "", "2026-12-16 10:00:00").digits.empty());
 }
 
 // An older database gets the marks' table and the indexes at its first connection, and the rule
