@@ -1,6 +1,9 @@
 #include "app/main_window.h"
 
 #include "app/backup_failure_mark.h"
+#include "app/caller_card.h"
+#include "app/desktop_notification.h"
+#include "app/missed_call_panel.h"
 #include "app/database_backup_run.h"
 #include "app/logo_window.h"
 #include "app/window_geometry.h"
@@ -18,7 +21,12 @@
 #include "config/cp949.h"
 #include "config/database_location.h"
 #include "db/connection_keeper.h"
+#include "config/date_time.h"
+#include "config/phone_number.h"
+#include "db/background_reader.h"
+#include "db/caller_history.h"
 #include "db/data_module.h"
+#include "db/missed_calls.h"
 #include "db/table_statements.h"
 #include "skin/led_display.h"
 #include "skin/level_scale.h"
@@ -178,8 +186,17 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
   labDeviceNotice->setWordWrap(true);
   labDeviceNotice->hide();
   panel2_layout->addWidget(labDeviceNotice);
+  missed_ = new MissedCallPanel(Panel2);
+  panel2_layout->addWidget(missed_);
   list_ = new RecentCallList(dm_, Panel2);
-  panel2_layout->addWidget(list_);
+  card_ = new CallerCard(Panel2);
+  card_->setFixedWidth(200);
+  card_->hide();
+  auto* list_row = new QHBoxLayout;
+  list_row->setSpacing(4);
+  list_row->addWidget(list_, 1);
+  list_row->addWidget(card_);
+  panel2_layout->addLayout(list_row, 1);
   column->addWidget(Panel2, 1);
 
   BuildStatusBar();
@@ -207,6 +224,31 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
   connect(call_events_.get(), &CallTableEvents::changed, list_reload_, [this] {
     if (first_show_done_) list_reload_->start();
   });
+  // The caller's card and the missed calls are read off this thread: the window never waits for a
+  // large call table or a slow server.
+  card_reader_ = new BackgroundReader(this);
+  reader_ = new BackgroundReader(this);
+  notification_ = new DesktopNotification(this);
+  connect(notification_, &DesktopNotification::activated, this, [this] { RestoreFromTray(); });
+  card_linger_ = new QTimer(this);
+  card_linger_->setSingleShot(true);
+  connect(card_linger_, &QTimer::timeout, this, [this] {
+    if (recorder_->Recording()) return;  // the call goes on; the take's end starts the wait again
+    card_->hide();
+  });
+  connect(card_, &CallerCard::closeRequested, this, [this] {
+    card_linger_->stop();
+    card_->hide();
+  });
+  connect(card_, &CallerCard::newCustomerRequested, this, [this](const QString& number) {
+    if (OpenNewCustomer) OpenNewCustomer(this, number);
+  });
+  connect(missed_, &MissedCallPanel::markRequested, this, &TfrmVespermallow::MarkMissedCallsReturned);
+  connect(rows_.get(), &QueuedCallRows::rowsWritten, this, &TfrmVespermallow::ReloadMissedCalls);
+  connect(&dm_.keeper(), &ConnectionKeeper::restored, this, &TfrmVespermallow::ReloadMissedCalls);
+  missed_poll_ = new QTimer(this);
+  missed_poll_->setInterval(30000);
+  connect(missed_poll_, &QTimer::timeout, this, &TfrmVespermallow::ReloadMissedCalls);
   connect(rows_.get(), &QueuedCallRows::notice, this, &TfrmVespermallow::ShowNotice);
   connect(&dm_.keeper(), &ConnectionKeeper::restored, this,
           [this] { list_->RefreshRecentList(dm_.app_settings.main_history_select_limit); });
@@ -251,6 +293,10 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
     member_->show();
     member_->raise();
     member_->activateWindow();
+  };
+  OpenNewCustomer = [this](QWidget* owner, const QString& number) {
+    if (OpenMemberList) OpenMemberList(owner);
+    if (member_) member_->AppendCustomerWithNumber(number);
   };
   RunSettingsDialog = [this](QWidget* owner, AppSettings& settings) {
     std::int32_t autostart = dm_.office_profile.is_autostart;
@@ -536,6 +582,7 @@ void TfrmVespermallow::BindRecorder() {
   connect(r, &Recorder::takeEnded, this, [this] {
     take_record_id_.clear();
     list_->SetTakeInProgress(QString());
+    if (card_->isVisible()) card_linger_->start(5000);
   });
   connect(r, &Recorder::recordEditorRequested, this, [this](const QString& oid) {
     if (OpenCallEditor) OpenCallEditor(this, oid, &list_->fqrTel());
@@ -562,6 +609,9 @@ void TfrmVespermallow::BindRecorder() {
       if (auto* editor = qobject_cast<TfrmTelHistoryEdit*>(w); editor && editor->CallOid == oid) editor->RowChangedElsewhere();
     }
   });
+  connect(r, &Recorder::callerIdRead, this, &TfrmVespermallow::CallerIdRead);
+  // A take's row that became a missed call is one more waiting.
+  connect(r, &Recorder::takeRowFilled, this, &TfrmVespermallow::ReloadMissedCalls);
   connect(r, &Recorder::lineNumberRead, this, [this](const QString& text) {
     sbLineNumber_->setText(text);
     sbLineNumber_->show();
@@ -640,6 +690,8 @@ void TfrmVespermallow::FormShow() {
   list_->RefreshRecentList(dm_.app_settings.main_history_select_limit);
   // Calls of the other lines and desks reach the list as they are committed.
   if (!dm_.fdbTel.DatabaseName().empty()) call_events_->Start(dm_.fdbTel.Settings());
+  ReloadMissedCalls();
+  missed_poll_->start();
   // Connects the call-row writer; it writes the rows kept by an earlier run while the database was away.
   rows_->Start();
 
@@ -709,6 +761,8 @@ void TfrmVespermallow::closeEvent(QCloseEvent* event) {
 void TfrmVespermallow::FormClose() {
   if (closed_) return;
   closed_ = true;
+  missed_poll_->stop();
+  card_linger_->stop();
   emit closeStepsBegun();
   recorder_->StoreDeviceSettings();
   dm_.SaveSettings(dm_.app_settings);
@@ -732,6 +786,71 @@ void TfrmVespermallow::FormDestroy() {
 
 void TfrmVespermallow::ReloadRecentList() {
   list_->RefreshRecentList(dm_.app_settings.main_history_select_limit);
+}
+
+void TfrmVespermallow::CallerIdRead(const QString& number, const QDateTime& heard) {
+  if (closed_) return;
+  const std::string digits = number.toStdString();
+  const QString shown = digits.empty() ? QString() : QString::fromLatin1(FormatPhoneNumber(std::string_view(digits))).trimmed();
+  card_->ShowRinging(shown);
+  card_->show();
+  card_linger_->start(60000);  // rings nobody answers end without a take
+  const int read = ++card_reads_;
+  auto shown_now = [this, read] {
+    if (read != card_reads_) return;
+    if (isMinimized() || !isVisible()) notification_->Show(QStringLiteral("전화가 왔습니다"), card_->Summary());
+    emit callerCardShown();
+  };
+  if (digits.empty()) {
+    shown_now();
+    return;
+  }
+  // Calls from this moment on, and the ringing call's own row, are not its earlier calls.
+  const std::string before = FormatDateTime(heard).toStdString();
+  const std::string own_row = take_record_id_.toStdString();
+  card_reader_->Read<CallerHistory>(
+      dm_.fdbTel, [digits, before, own_row](db::Database& db) { return ReadCallerHistory(db, digits, before, own_row); },
+      [this, read, shown_now](std::optional<CallerHistory> history) {
+        if (read != card_reads_) return;
+        if (history)
+          card_->ShowHistory(*history);
+        else
+          card_->ShowUnread();
+        shown_now();
+      });
+}
+
+void TfrmVespermallow::ReloadMissedCalls() {
+  if (closed_) return;
+  // One read at a time; asks made meanwhile are served by one more read after it.
+  if (missed_reading_) {
+    missed_again_ = true;
+    return;
+  }
+  missed_reading_ = true;
+  reader_->Read<std::vector<MissedCaller>>(
+      dm_.fdbTel, [](db::Database& db) { return UnreturnedMissedCallers(db); },
+      [this](std::optional<std::vector<MissedCaller>> callers) {
+        missed_reading_ = false;
+        if (callers) missed_->ShowCallers(*callers);  // an unreachable database leaves the list as it was
+        emit missedCallsShown();
+        if (missed_again_) {
+          missed_again_ = false;
+          ReloadMissedCalls();
+        }
+      });
+}
+
+void TfrmVespermallow::MarkMissedCallsReturned(const MissedCaller& caller) {
+  reader_->Read<int>(
+      dm_.fdbTel,
+      [digits = caller.digits, up_to = caller.last_time](db::Database& db) {
+        return ::MarkMissedCallsReturned(db, digits, up_to);
+      },
+      [this](std::optional<int> marked) {
+        if (!marked) ShowNotice(QStringLiteral("데이터베이스에 연결할 수 없어 회신 완료로 표시하지 못했습니다."));
+        ReloadMissedCalls();
+      });
 }
 
 void TfrmVespermallow::ShowRecorderState(const RecorderState& state) {

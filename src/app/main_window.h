@@ -18,6 +18,11 @@ class QTimer;
 #include <functional>
 #include <memory>
 
+class BackgroundReader;
+class CallerCard;
+class DesktopNotification;
+class MissedCallPanel;
+struct MissedCaller;
 class QCheckBox;
 class QLabel;
 class QMenu;
@@ -53,6 +58,8 @@ class TfrmVespermallow : public QWidget {
   // Hooks for the windows of other subsystems; unset hooks do nothing.
   std::function<void(QWidget* owner)> OpenHistoryBrowser;
   std::function<void(QWidget* owner)> OpenMemberList;
+  // The customer list with a new row holding `number` ("새 고객으로 등록" on the caller's card).
+  std::function<void(QWidget* owner, const QString& number)> OpenNewCustomer;
   std::function<void(QWidget* owner, const QString& oid, db::DataSet* caller)> OpenCallEditor;
   // The settings dialog: edits `settings` (a copy) with the live devices; true when confirmed.
   std::function<bool(QWidget* owner, AppSettings& settings)> RunSettingsDialog;
@@ -102,6 +109,15 @@ class TfrmVespermallow : public QWidget {
   // The recorder's playback, for every window that plays a listed recording.
   PlaybackHooks Playback();
 
+  // The caller's card beside the recent list, shown while a number read on the line rings.
+  CallerCard& callerCard() { return *card_; }
+  // The missed calls waiting for a call back, above the recent list.
+  MissedCallPanel& missedCalls() { return *missed_; }
+  // Reads the missed calls again (off this thread); missedCallsShown follows.
+  void ReloadMissedCalls();
+  // Where the desktop notice goes when the window is minimised or in the tray (tests replace it).
+  DesktopNotification& Notification() { return *notification_; }
+
  signals:
   // The update was accepted: the application is to end without the close steps.
   void terminateRequested();
@@ -113,6 +129,11 @@ class TfrmVespermallow : public QWidget {
   void firstShown();
   // The devices were set up from the settings, and listening started when Auto is on.
   void audioReady();
+  // The caller's card shows what the office knows of the ringing number (or that it could not be
+  // read), and the desktop notice was asked for when the window is out of sight.
+  void callerCardShown();
+  // The missed-call list was read again and shown.
+  void missedCallsShown();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -137,6 +158,8 @@ class TfrmVespermallow : public QWidget {
   void ShowTransport(const Recorder::Buttons& buttons);
   void ShowClockDigits(const QString& digits);
   void RestoreFromTray();
+  void CallerIdRead(const QString& number, const QDateTime& heard);
+  void MarkMissedCallsReturned(const MissedCaller& caller);
   // The work area of the window's screen.
   QRect WorkArea() const;
 
@@ -155,6 +178,18 @@ class TfrmVespermallow : public QWidget {
   QPointer<TfrmTelHistory> history_;
   QString take_record_id_;  // the take being recorded, as its row is named (empty: none, or not written yet)
   QPointer<TfrmMember> member_;
+  // Reads off this thread: the card's on a connection of its own, so a ringing phone never waits
+  // behind the missed list's reading of a large call table.
+  BackgroundReader* card_reader_ = nullptr;
+  BackgroundReader* reader_ = nullptr;
+  CallerCard* card_ = nullptr;
+  QTimer* card_linger_ = nullptr;  // hides the card once the call is over
+  int card_reads_ = 0;             // the card shows the answer to the newest read only
+  MissedCallPanel* missed_ = nullptr;
+  QTimer* missed_poll_ = nullptr;  // other desks' calls and marks
+  bool missed_reading_ = false;
+  bool missed_again_ = false;
+  DesktopNotification* notification_ = nullptr;
 
   QWidget* Panel1 = nullptr;
   QWidget* mmpMain = nullptr;

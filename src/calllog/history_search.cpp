@@ -2,6 +2,7 @@
 
 #include "config/cp949.h"
 #include "config/date_time.h"
+#include "db/missed_calls.h"
 
 std::optional<HistorySearchQuery> BuildHistorySearch(const HistorySearchFilter& filter, QString* error) {
   HistorySearchQuery q;
@@ -29,15 +30,17 @@ std::optional<HistorySearchQuery> BuildHistorySearch(const HistorySearchFilter& 
     q.condition += " AND INOUT = :SINOUT";
     q.params.emplace_back("SINOUT", *bytes);
   }
-  if (!filter.state.isEmpty()) {
+  if (filter.state == kUnreturnedMissedChoice) {
+    q.condition += " AND " + UnreturnedMissedCallSql("VESPERMALLOW");
+  } else if (!filter.state.isEmpty()) {
     const auto bytes = cp949::FromQString(filter.state, error);
     if (!bytes) return std::nullopt;
     q.condition += " AND STATE = :SSTATE";
     q.params.emplace_back("SSTATE", *bytes);
   }
-  // Calls with the same start time come back in one order every time: STIME is the only indexed
-  // column the conditions name, so every search walks the descending STIME index, whose equal keys
-  // stay in record-number order. (A tie-breaking column would cost that walk: the server would
+  // Calls with the same start time come back in one order every time: every search walks the
+  // descending STIME index (the indexes of a chosen state or of the missed calls' numbers only
+  // filter that walk), whose equal keys stay in record-number order. (A tie-breaking column would cost that walk: the server would
   // sort the whole result before the first row.)
   q.order = "ORDER BY STIME DESC";
   q.filter = q.condition.substr(std::string_view("WHERE ").size());

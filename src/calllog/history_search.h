@@ -16,8 +16,11 @@ struct HistorySearchFilter {
   QString name;    // name or office contains it (blanks around it ignored)
   QString tel;     // TELNO contains its digits
   QString inout;   // "" for any direction
-  QString state;   // "" for any state
+  QString state;   // "" for any state; kUnreturnedMissedChoice for the missed calls waiting for a call back
 };
+
+// The state choice that lists the missed calls nobody has returned yet (missed_calls.h).
+inline const QString kUnreturnedMissedChoice = QStringLiteral("부재중 (회신 대기)");
 
 struct HistorySearchQuery {
   std::string condition;  // "WHERE " + filter

@@ -106,6 +106,7 @@ TfrmTelHistory::TfrmTelHistory(TDm& dm, QWidget* owner)
   if (states.isEmpty()) states << QString("");
   // Missed calls are marked by the recorder, whatever the pick list holds: they can always be found.
   if (!states.contains(kMissedCallState)) states << kMissedCallState;
+  states.insert(states.indexOf(kMissedCallState) + 1, kUnreturnedMissedChoice);
   cbState_->addItems(states);
 }
 

@@ -300,6 +300,25 @@ void TfrmMember::bcmdAppendClick() {
   dbeName_->setFocus();
 }
 
+void TfrmMember::AppendCustomerWithNumber(const QString& number) {
+  if (!fqrMember_->Active()) RunSearch();
+  if (fqrMember_->Editing()) {
+    try {
+      if (fqrMember_->Modified())
+        fqrMember_->Post();
+      else
+        fqrMember_->Cancel();
+    } catch (const std::exception& e) {
+      ReportError(e);
+      return;
+    }
+  }
+  bcmdAppendClick();
+  if (fqrMember_->State() != db::DataSetState::Insert) return;
+  fqrMember_->FieldByName("TELNO").SetAsString(cp949::FromQStringLossy(FormatPhoneNumber(number)));
+  binder_->Refresh();
+}
+
 void TfrmMember::bcmdSaveClick() {
   if (!fqrMember_->Editing()) return;
   try {

@@ -51,6 +51,9 @@ class TfrmMember : public QWidget {
   void labGubunClick();
   void dbeNameExit();      // numbers a duplicate name of a new row
   void dbeTelExit();       // formats the phone number
+  // A new row holding `number` (any form; stored formatted), the name field ready to type into.
+  // A change being made to another row is saved first.
+  void AppendCustomerWithNumber(const QString& number);
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -318,6 +318,10 @@ void Recorder::HandleBlock(const BlockAnalysis& block) {
   const std::uint32_t heard_at = BlockClock();
   take_rows_.ReadLineSignals(block, BytesToMs(static_cast<long long>(kCaptureBlockBytes), input_->PWaveFormat()),
                              heard_at);
+  for (const LineSignal& signal : block.line_signals) {
+    if (signal.kind == LineSignal::Kind::kCallerId)
+      emit callerIdRead(QString::fromStdString(signal.caller.number), QDateTime::currentDateTime().addMSecs(-block.later_ms));
+  }
   const int level = block.level;
   const AppSettings& s = *settings_;
   const LevelColour colour = level < s.sound_level_end_base ? LevelColour::kLime

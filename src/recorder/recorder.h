@@ -155,6 +155,9 @@ class Recorder : public QObject, private InputRecovery::Host {
   void speakerVolumeShown(const QString& text);
   // The last number read on the line, for the status bar ("발신번호: 010)1234-5678").
   void lineNumberRead(const QString& text);
+  // A caller ID was read on the line: the number as sent (digits; empty when withheld or
+  // unavailable) and the wall-clock moment the block that completed it was heard.
+  void callerIdRead(const QString& number, const QDateTime& heard);
   // The row `record_id` was filled with what the line told (caller, direction, missed state).
   void takeRowFilled(const QString& record_id);
 

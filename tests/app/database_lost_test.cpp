@@ -1,6 +1,7 @@
 // The main window while its Firebird server goes away and comes back: calls are kept, the user is
 // told once, and when the server is back the calls are written and the recent list shows them.
 
+#include "app/caller_card.h"
 #include "app/main_window.h"
 #include "calllog/tel_history_edit_window.h"
 #include "calllog/tel_history_window.h"
@@ -15,11 +16,13 @@
 #include "support/db/firebird_test_server.h"
 #include "support/accessibility_walk.h"
 #include "support/db/test_database.h"
+#include "support/line_signals.h"
 #include "support/wait_until.h"
 #include "uikit/message_box.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -205,6 +208,47 @@ TEST_F(DatabaseLost, AServerThatStopsAnsweringDoesNotHoldTheWindow) {
   ASSERT_TRUE(WaitUntil([&] { return window->recentList().model()->rowCount() == 3; }, 30000));
   ASSERT_TRUE(WaitUntil([&] { return window->NoticeText() == DbCallRows::WrittenText(2); }));
   EXPECT_TRUE(message_box::TakeShown().isEmpty());
+}
+
+// The phone rings while the server does not answer: the card shows the number at once and says the
+// rest cannot be read, the window answering all the while; once the server is back, the next ring
+// reads the customer.
+TEST_F(DatabaseLost, ACallerCardWhileTheServerDoesNotAnswerHoldsNoWindow) {
+  db::Query member(dm->fdbTel);
+  member.SetSQL("INSERT INTO MEMBER (OID, NAME, TELNO) VALUES ('m1', 'Hong', '  02)123-4567')");
+  member.Exec();
+  dm->app_settings.sound_level_base = 100;  // a burst alone starts no take
+  window->findChild<QCheckBox*>("cbAuto")->click();
+  ASSERT_TRUE(WaitUntil([&] { return input->Started(); }));
+  int shown = 0;
+  QObject::connect(window.get(), &TfrmVespermallow::callerCardShown, [&] { ++shown; });
+  auto ring = [&] {
+    std::vector<float> line = line_signals::Tone(0.3, 0, 0, 11025);
+    line_signals::Append(line, line_signals::FskBurst(line_signals::SingleDataMessage("12161030", "021234567"),
+                                                      line_signals::Modem::kBell202, 11025, 0.2));
+    line_signals::Append(line, line_signals::Tone(3.5, 0, 0, 11025));
+    input->Push(line_signals::ToUnsigned8(line));
+  };
+  CallerCard& card = window->callerCard();
+  {
+    ServerFreeze freeze(server, 30000);
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(100);
+    QElapsedTimer held;
+    held.start();
+    ring();
+    ASSERT_TRUE(WaitUntil([&] { return card.isVisible(); }, 2000));
+    EXPECT_LT(held.elapsed(), 1500);
+    EXPECT_TRUE(card.Summary().contains(QStringLiteral("123-4567")));
+    ASSERT_TRUE(WaitUntil([&] { return shown == 1; }, 20000));
+    EXPECT_TRUE(card.Summary().contains(QStringLiteral("읽을 수 없습니다"))) << card.Summary().toStdString();
+    EXPECT_GE(ticks, static_cast<int>(held.elapsed() / 100) - 5);  // no stall of the window
+  }
+  ring();
+  ASSERT_TRUE(WaitUntil([&] { return shown == 2; }, 30000));
+  EXPECT_TRUE(card.Summary().contains(QStringLiteral("Hong"))) << card.Summary().toStdString();
 }
 
 // The office moves its database (the location in the settings file is changed) and the data

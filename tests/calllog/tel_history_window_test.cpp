@@ -156,7 +156,7 @@ TEST_F(HistoryTest, FiltersByNameOfficePhoneDirectionAndState) {
   Open();
   SetRange(QDateTime(QDate(2026, 12, 1), QTime(0, 0)), QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
   cbState = Child<QComboBox>("cbState");
-  ASSERT_EQ(cbState->count(), 3);
+  ASSERT_EQ(cbState->count(), 4);
   EXPECT_EQ(cbState->itemText(0), QString());
   cbState->setCurrentIndex(1);
   EXPECT_EQ(ids(), V{id1});
@@ -168,6 +168,22 @@ TEST_F(HistoryTest, FiltersByNameOfficePhoneDirectionAndState) {
   EXPECT_EQ(cbState->itemText(2), U("부재중"));
   cbState->setCurrentIndex(2);
   EXPECT_EQ(ids(), V{id5});
+  // And the missed calls nobody has returned yet: a later call to the number returns one. The
+  // export walks what the search lists.
+  CallRow other_missed;
+  other_missed.state = "부재중";
+  other_missed.telno = "  02)777-8888";
+  const std::string id6 = AddCall(other_missed);
+  EXPECT_EQ(cbState->itemText(3), kUnreturnedMissedChoice);
+  cbState->setCurrentIndex(3);
+  EXPECT_EQ(ids(), (V{id5, id6}));
+  CallRow call_back;
+  call_back.inout = "발신";
+  call_back.telno = "01055556666";
+  call_back.stime = "2026-12-16 11:00:00";
+  AddCall(call_back);
+  EXPECT_EQ(ids(), V{id6});
+  EXPECT_EQ(window_->fqrTel().RecordCount(), 1);
 }
 
 TEST_F(HistoryTest, GridColumnsTitlesAndCalculatedFields) {

@@ -71,3 +71,28 @@ inline QStringList UnnamedControls(QWidget* window) {
 }
 
 }  // namespace a11y
+
+namespace a11y {
+
+// The first shown control in `window`'s tree whose accessible name is `name` (and whose role is
+// `role`, unless NoRole), as a screen reader finds it; null when there is none.
+inline QAccessibleInterface* FindByName(QAccessibleInterface* iface, const QString& name,
+                                        QAccessible::Role role = QAccessible::NoRole, int depth = 0) {
+  if (!iface || depth > 40 || iface->state().invisible) return nullptr;
+  if (iface->text(QAccessible::Name) == name && (role == QAccessible::NoRole || iface->role() == role)) return iface;
+  for (int i = 0; i < iface->childCount(); ++i)
+    if (QAccessibleInterface* found = FindByName(iface->child(i), name, role, depth + 1)) return found;
+  return nullptr;
+}
+inline QAccessibleInterface* FindByName(QWidget* window, const QString& name, QAccessible::Role role = QAccessible::NoRole) {
+  return FindByName(QAccessible::queryAccessibleInterface(window), name, role);
+}
+
+// Presses a button the way assistive technology does (its press action).
+inline bool Press(QAccessibleInterface* iface) {
+  if (!iface || !iface->actionInterface()) return false;
+  iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  return true;
+}
+
+}  // namespace a11y
