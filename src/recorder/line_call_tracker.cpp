@@ -22,6 +22,7 @@ void LineCallTracker::AttachToTake(const Caller& caller) {
 }
 
 void LineCallTracker::Missed(const Caller& caller) {
+  if (caller.missed_already) return;
   actions_.push_back({caller.ended_take ? Action::Kind::kEndedTakeMissed : Action::Kind::kMissedCall, caller});
 }
 
@@ -157,6 +158,7 @@ void LineCallTracker::TakeStarted(long long now) {
     // A call whose take of rings ended is answered now: it is this take's, and was not missed.
     Caller caller = *pending_caller_;
     caller.ended_take = false;
+    caller.missed_already = false;
     AttachToTake(caller);
   } else if (dialled) {
     take_number_done_ = true;
@@ -166,7 +168,7 @@ void LineCallTracker::TakeStarted(long long now) {
   pending_dialled_.reset();
 }
 
-void LineCallTracker::TakeEnded(long long) {
+void LineCallTracker::TakeEnded(long long, bool row_known) {
   if (!take_open_) return;
   if (!run_.empty()) CloseRun();
   const bool unanswered = take_caller_ && !take_caller_->outgoing && take_voice_ms_ < options_.answer_voice_ms;
@@ -175,9 +177,9 @@ void LineCallTracker::TakeEnded(long long) {
     // Rings alone so far: the phone may still be answered (the next take), or it was missed.
     ringing = take_caller_;
     ringing->ended_take = true;
-  } else if (unanswered) {
-    actions_.push_back({Action::Kind::kTakeMissed, *take_caller_});
+    ringing->missed_already = !row_known;
   }
+  if (unanswered && (waiting_caller_ || !row_known)) actions_.push_back({Action::Kind::kTakeMissed, *take_caller_});
   take_open_ = false;
   take_caller_.reset();
   // A call that waited during the take: the next take is it, or it was missed (after its window).

@@ -34,8 +34,10 @@ class LineCallTracker {
     std::string number;  // digits, empty with an absence reason
     CallerId::Absence absence = CallerId::Absence::kNone;
     long long at_ms = 0;  // when it was read
-    // Its take (rings alone) has ended: missing it marks that take's row, not a new one.
+    // Its take (rings alone) has ended: missing it marks that take's row, not a new one...
     bool ended_take = false;
+    // ...or that row says so already (it could not have been marked later).
+    bool missed_already = false;
   };
   struct Action {
     enum class Kind {
@@ -59,7 +61,9 @@ class LineCallTracker {
   // long it was.
   void Block(bool voice, long long block_ms, long long now, bool ring = false);
   void TakeStarted(long long now);
-  void TakeEnded(long long now);
+  // `row_known`: the take's row can still be named once it is complete (it was written, not kept
+  // for later); otherwise a take of rings alone is missed at once, as nothing could mark it later.
+  void TakeEnded(long long now, bool row_known = true);
 
   // The line is no longer listened to: a caller still waiting for a take was missed.
   void Finish();

@@ -52,7 +52,7 @@ void TakeRows::TellStarted(const QString& path) {
 
 void TakeRows::CallEnded(std::uint32_t clock) {
   const long long now = LineMs(clock);
-  line_calls_.TakeEnded(now);
+  line_calls_.TakeEnded(now, !record_id_.isEmpty());
   ApplyLineCalls(now);
 }
 

@@ -65,8 +65,9 @@ class Script {
     Collect();
     return *this;
   }
-  Script& End() {
-    t_.TakeEnded(now_);
+  // `row_known`: the take's row was written (not kept for later), so it can be marked later.
+  Script& End(bool row_known = true) {
+    t_.TakeEnded(now_, row_known);
     Collect();
     return *this;
   }
@@ -121,6 +122,9 @@ TEST(LineCallTracker, IncomingCalls) {
       {"a take of rings alone when the program ends: that take was missed",
        [](Script& s) { s.Id("0101234").Start().Ringing(6000).End().Finish(); },
        {"caller:+0101234", "ended-take-missed:+0101234"}},
+      {"a take of rings alone whose row waits to be written: missed at once; a later answer gets the number",
+       [](Script& s) { s.Id("0101234").Start().Ringing(6000).End(false).Ringing(3000).Start().Wait(5000, true).End().Finish(); },
+       {"caller:+0101234", "take-missed:+0101234", "caller:+0101234"}},
       {"a caller ID and no take when the program ends: missed",
        [](Script& s) { s.Id("0101234").Wait(3000).Finish(); }, {"missed:+0101234"}},
       {"caller ID and no take at all: one missed call after the window",

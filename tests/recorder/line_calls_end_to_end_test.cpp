@@ -134,6 +134,60 @@ TEST_F(LineCallsEndToEnd, RingCallerIdRingThenACallIsOneIncomingTakeWithTheCusto
   EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("발신번호: 010)1234-5678")});
 }
 
+// Rings further apart than the end delay, each a take of its own, and the phone answered at the
+// sixth, past the caller-ID window: the conversation has the number, and no row says missed.
+TEST_F(LineCallsEndToEnd, AnsweredAtTheSixthRingIsAnIncomingCallWithTheNumberAndNothingMissed) {
+  std::vector<float> line = Tone(1.0, 0, 0, kRate);
+  Append(line, Ring());
+  Append(line, Tone(0.6, 0, 0, kRate));
+  Append(line, line_signals::FskBurst(line_signals::SingleDataMessage("12161030", "01012345678"),
+                                      line_signals::Modem::kBell202, kRate, 0.2));
+  Append(line, Tone(3.4, 0, 0, kRate));
+  for (int i = 0; i < 5; ++i) {
+    Append(line, Ring());
+    Append(line, Tone(4.0, 0, 0, kRate));
+  }
+  const std::vector<float> speech = Speech(QStringLiteral("Hello, this is the sales office. How can I help you today?"));
+  ASSERT_FALSE(speech.empty());
+  Append(line, speech);
+  Append(line, Tone(5.0, 0, 0, kRate));
+  Play(line, [](AppSettings& s) { s.line_callerid_window = 20; });
+
+  const std::vector<Row> all = Rows(dm->fdbTel);
+  ASSERT_GE(all.size(), 2u) << "the rings and the conversation are takes of their own";
+  for (const Row& row : all) {
+    EXPECT_EQ(row.inout, Cp("수신"));
+    EXPECT_EQ(row.telno, "010)1234-5678");
+    EXPECT_NE(row.state, Cp("부재중"));
+  }
+  EXPECT_EQ(all.back().name, Cp("홍길동"));
+}
+
+// A landline customer typed as older desks store it, blanks and all, found by the number's digits.
+TEST_F(LineCallsEndToEnd, ALandlineCallerIsMatchedToTheCustomer) {
+  {
+    db::Query q(dm->fdbTel);
+    q.SetSQL("INSERT INTO MEMBER (OID, NAME, TELNO) VALUES ('20261216100000000002', :NAME, '  02)123-4567')");
+    q.SetParam("NAME", Cp("김영희"));
+    q.Exec();
+  }
+  std::vector<float> line = Tone(1.0, 0, 0, kRate);
+  Append(line, line_signals::FskBurst(line_signals::SingleDataMessage("12161030", "021234567"),
+                                      line_signals::Modem::kBell202, kRate, 0.2));
+  Append(line, Tone(1.5, 0, 0, kRate));
+  const std::vector<float> speech = Speech(QStringLiteral("Hello, this is the sales office. How can I help you today?"));
+  ASSERT_FALSE(speech.empty());
+  Append(line, speech);
+  Append(line, Tone(5.0, 0, 0, kRate));
+  Play(line);
+
+  const std::vector<Row> all = Rows(dm->fdbTel);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].inout, Cp("수신"));
+  EXPECT_EQ(all[0].name, Cp("김영희"));
+  EXPECT_EQ(all[0].state, "");
+}
+
 TEST_F(LineCallsEndToEnd, DialledDigitsThenACallIsOneOutgoingTake) {
   // Off the hook: the dial tone (350 + 440 Hz) starts the take, and stops at the first digit.
   std::vector<float> line = Tone(1.0, 0, 0, kRate);

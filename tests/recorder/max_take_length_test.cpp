@@ -68,8 +68,7 @@ TEST_F(MaxTakeLength, ATakeAtTheMaximumGoesOnInANewFileWithItsOwnRow) {
 }
 
 // A call split at the maximum is one call: each file's row gets the caller read at its start; that
-// nobody answered (rings only) is decided at its end and goes to the last file's row, before the
-// row is completed.
+// nobody answered (rings only, and no later take answered it) goes to the last file's row.
 TEST_F(MaxTakeLength, TheCallersNumberGoesOnEveryFilesRow) {
   settings.sound_level_stoptimes = 1;
   recorder->RecordPressed();
@@ -93,6 +92,8 @@ TEST_F(MaxTakeLength, TheCallersNumberGoesOnEveryFilesRow) {
   EXPECT_FALSE(rows.callers[1].caller.missed);
 
   recorder->StopPressed();
+  EXPECT_EQ(rows.callers.size(), 2u) << "rings alone so far: the next take may still answer it";
+  recorder->Shutdown();
   ASSERT_EQ(rows.callers.size(), 3u);
   EXPECT_EQ(rows.callers[2].record_id, QStringLiteral("id2"));
   EXPECT_TRUE(rows.callers[2].caller.missed);

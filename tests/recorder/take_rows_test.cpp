@@ -76,7 +76,7 @@ TEST_F(TakeRowsTest, ATakeGetsItsRowAtItsStartAndItIsCompletedByItsId) {
 }
 
 // A call split at the maximum is one call: each file's row gets the caller read before it began;
-// that nobody answered (rings only) goes to the last file's row, before the row is completed.
+// that nobody answered (rings only, and no later take answered it) goes to the last file's row.
 TEST_F(TakeRowsTest, TheCallerReadBeforeATakeGoesOnEveryFilesRowAndTheMissedStateOnTheLast) {
   take_rows.ReadLineCallSettings();
   QSignalSpy shown(&take_rows, &TakeRows::lineNumberRead);
@@ -103,10 +103,13 @@ TEST_F(TakeRowsTest, TheCallerReadBeforeATakeGoesOnEveryFilesRowAndTheMissedStat
   EXPECT_FALSE(rows.callers[1].caller.missed);
 
   take_rows.CallEnded(5000);
+  EXPECT_EQ(rows.callers.size(), 2u) << "rings alone so far: the next take may still answer it";
+  take_rows.Complete(QStringLiteral("/calls/b.wav"), kStart.addSecs(60), kStart.addSecs(70), 100);
+  take_rows.LineEnded();
   ASSERT_EQ(rows.callers.size(), 3u);
   EXPECT_EQ(rows.callers[2].record_id, "id2");
   EXPECT_TRUE(rows.callers[2].caller.missed);
-  EXPECT_EQ(rows.completed.size(), 1u) << "the missed state comes before the row is completed";
+  EXPECT_EQ(filled.last().at(0).toString(), "id2");
 }
 
 TEST_F(TakeRowsTest, ACallerIdThatNoTakeFollowsBecomesAMissedCallRowAtItsTime) {
