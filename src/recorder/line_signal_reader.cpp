@@ -159,7 +159,7 @@ struct LineSignalReader::Detectors {
 LineSignalReader::LineSignalReader(const AudioFormat& format) : format_(format), d_(std::make_unique<Detectors>()) {
   if (format_.sample_rate != kLineRate) {
     int error = 0;
-    d_->resampler = src_new(SRC_SINC_FASTEST, 1, &error);
+    d_->resampler = src_new(SRC_LINEAR, 1, &error);
   }
   d_->dtmf = dtmf_rx_init(
       nullptr,
