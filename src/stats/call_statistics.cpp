@@ -1,0 +1,225 @@
+#include "stats/call_statistics.h"
+
+#include "config/call_states.h"
+#include "config/cp949.h"
+#include "db/query.h"
+
+#include <map>
+
+namespace {
+
+// Calls whose start time is not a whole "yyyy-mm-dd hh:nn:ss" cannot be put on a day or an hour
+// (and would stop the server's date conversions): they are left out of every sum.
+constexpr const char* kWellFormedStart = " AND CHAR_LENGTH(STIME) = 19";
+
+std::string KindSql() {
+  return "CASE WHEN STATE = :KMISSED THEN " + std::to_string(static_cast<int>(CallKind::Missed)) +
+         " WHEN INOUT = :KIN THEN " + std::to_string(static_cast<int>(CallKind::Incoming)) +
+         " WHEN INOUT = :KOUT THEN " + std::to_string(static_cast<int>(CallKind::Outgoing)) + " ELSE " +
+         std::to_string(static_cast<int>(CallKind::Other)) + " END";
+}
+
+StatisticsStatement Statement(std::string sql, const SqlParams& params) {
+  StatisticsStatement s;
+  s.sql = std::move(sql);
+  s.params = params;
+  return s;
+}
+
+// Runs `statement` and hands each row to `row`.
+template <typename RowFn>
+void ForEachRow(db::Database& database, const StatisticsStatement& statement, RowFn row) {
+  db::Transaction transaction(database, db::Transaction::Kind::Read);
+  db::Query query(database, transaction);
+  query.SetSQL(statement.sql);
+  for (const auto& [name, value] : statement.params) query.SetParam(name, value);
+  query.Exec();
+  for (; !query.Eof(); query.Next()) row(query);
+  query.Close();
+}
+
+QDate PeriodStart(const QDate& day, Grouping grouping) {
+  switch (grouping) {
+    case Grouping::Day: return day;
+    case Grouping::Week: return day.addDays(1 - day.dayOfWeek());
+    case Grouping::Month: return QDate(day.year(), day.month(), 1);
+  }
+  return day;
+}
+
+QDate NextPeriod(const QDate& start, Grouping grouping) {
+  switch (grouping) {
+    case Grouping::Day: return start.addDays(1);
+    case Grouping::Week: return start.addDays(7);
+    case Grouping::Month: return start.addMonths(1);
+  }
+  return start.addDays(1);
+}
+
+QString PeriodLabel(const QDate& start, Grouping grouping) {
+  switch (grouping) {
+    case Grouping::Day: return start.toString(QStringLiteral("yyyy-MM-dd"));
+    case Grouping::Week: return start.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 주");
+    case Grouping::Month: return start.toString(QStringLiteral("yyyy-MM"));
+  }
+  return {};
+}
+
+}  // namespace
+
+QString CallKindTitle(CallKind kind) {
+  switch (kind) {
+    case CallKind::Incoming: return QStringLiteral("수신");
+    case CallKind::Outgoing: return QStringLiteral("발신");
+    case CallKind::Missed: return kMissedCallState;
+    case CallKind::Other: return QStringLiteral("기타");
+  }
+  return {};
+}
+
+std::string CallSecondsSql() {
+  // DATEDIFF gives a double in dialect 1: whole seconds, and sums past 32 bits stay exact.
+  return "CASE WHEN CHAR_LENGTH(ETIME) = 19 AND ETIME > STIME "
+         "THEN DATEDIFF(SECOND FROM CAST(STIME AS TIMESTAMP) TO CAST(ETIME AS TIMESTAMP)) ELSE 0 END";
+}
+
+std::optional<StatisticsStatements> BuildStatisticsStatements(const HistorySearchFilter& filter, QString* error) {
+  const auto search = BuildHistorySearch(filter, error);
+  if (!search) return std::nullopt;
+  const std::string where = search->condition + kWellFormedStart;
+  const std::string secs = CallSecondsSql();
+
+  SqlParams kind_params = search->params;
+  kind_params.emplace_back("KMISSED", cp949::FromQStringLossy(kMissedCallState));
+  kind_params.emplace_back("KIN", cp949::FromQStringLossy(CallKindTitle(CallKind::Incoming)));
+  kind_params.emplace_back("KOUT", cp949::FromQStringLossy(CallKindTitle(CallKind::Outgoing)));
+
+  StatisticsStatements s;
+  s.per_day = Statement(
+      "SELECT DAY, KIND, COUNT(*) AS CALLS, SUM(SECS) AS TALK, COUNT(NULLIF(SECS, 0)) AS TIMED FROM "
+      "(SELECT SUBSTRING(STIME FROM 1 FOR 10) AS DAY, " + KindSql() + " AS KIND, " + secs +
+          " AS SECS FROM VESPERMALLOW " + where + ") AS C GROUP BY DAY, KIND",
+      kind_params);
+  // The days and hours are grouped first from the texts; the weekday is worked out per group.
+  s.week_hour = Statement(
+      "SELECT EXTRACT(WEEKDAY FROM CAST(DAY AS TIMESTAMP)) AS WD, HR, SUM(N) AS CALLS FROM "
+      "(SELECT SUBSTRING(STIME FROM 1 FOR 10) AS DAY, SUBSTRING(STIME FROM 12 FOR 2) AS HR, COUNT(*) AS N "
+      "FROM VESPERMALLOW " + where + " GROUP BY 1, 2) AS G GROUP BY 1, 2",
+      search->params);
+  s.top_callers = Statement(
+      "SELECT FIRST 10 WHO, MAX(OFFICE) AS OFFICE, COUNT(*) AS CALLS, SUM(SECS) AS TALK FROM "
+      "(SELECT CASE WHEN NAME > '' THEN NAME ELSE TELNO END AS WHO, OFFICE, " + secs +
+          " AS SECS FROM VESPERMALLOW " + where + " AND (NAME > '' OR TELNO > '')) AS C "
+          "GROUP BY WHO ORDER BY 3 DESC, 4 DESC, 1",
+      search->params);
+  return s;
+}
+
+std::vector<DayKindCount> ReadCallsPerDay(db::Database& database, const StatisticsStatement& statement) {
+  std::vector<DayKindCount> out;
+  ForEachRow(database, statement, [&](db::Query& q) {
+    DayKindCount c;
+    c.day = QDate::fromString(QString::fromLatin1(q.FieldAt(0).AsString()), QStringLiteral("yyyy-MM-dd"));
+    if (!c.day.isValid()) return;
+    const auto kind = q.FieldAt(1).AsInteger();
+    c.kind = kind >= 0 && kind < kCallKindCount ? static_cast<CallKind>(kind) : CallKind::Other;
+    c.calls = q.FieldAt(2).AsInteger();
+    c.talk_seconds = q.FieldAt(3).AsInteger();
+    c.timed_calls = q.FieldAt(4).AsInteger();
+    out.push_back(c);
+  });
+  return out;
+}
+
+WeekHourGrid ReadWeekHourGrid(db::Database& database, const StatisticsStatement& statement) {
+  WeekHourGrid grid{};
+  ForEachRow(database, statement, [&](db::Query& q) {
+    const auto sunday_based = q.FieldAt(0).AsInteger();
+    bool ok = false;
+    const int hour = QString::fromLatin1(q.FieldAt(1).AsString()).toInt(&ok);
+    if (!ok || hour < 0 || hour > 23 || sunday_based < 0 || sunday_based > 6) return;
+    grid[(sunday_based + 6) % 7][hour] += q.FieldAt(2).AsInteger();
+  });
+  return grid;
+}
+
+std::vector<TopCaller> ReadTopCallers(db::Database& database, const StatisticsStatement& statement) {
+  std::vector<TopCaller> out;
+  ForEachRow(database, statement, [&](db::Query& q) {
+    TopCaller c;
+    c.who = q.FieldAt(0).AsString();
+    c.office = q.FieldAt(1).AsString();
+    c.calls = q.FieldAt(2).AsInteger();
+    c.talk_seconds = q.FieldAt(3).AsInteger();
+    out.push_back(std::move(c));
+  });
+  return out;
+}
+
+Grouping GroupingFor(const QDate& from, const QDate& to) {
+  const qint64 days = from.daysTo(to) + 1;
+  if (days <= 62) return Grouping::Day;
+  if (days <= 366) return Grouping::Week;
+  return Grouping::Month;
+}
+
+std::int64_t PeriodTotals::TotalCalls() const {
+  std::int64_t total = 0;
+  for (const auto n : calls) total += n;
+  return total;
+}
+
+double PeriodTotals::AverageSeconds() const {
+  return timed_calls > 0 ? static_cast<double>(talk_seconds) / static_cast<double>(timed_calls) : 0.0;
+}
+
+std::vector<PeriodTotals> FoldPeriods(const std::vector<DayKindCount>& days, const QDate& from, const QDate& to,
+                                      Grouping grouping) {
+  std::vector<PeriodTotals> periods;
+  std::map<QDate, std::size_t> index;
+  if (!from.isValid() || !to.isValid() || to < from) return periods;
+  for (QDate start = PeriodStart(from, grouping); start <= to; start = NextPeriod(start, grouping)) {
+    PeriodTotals p;
+    p.start = start;
+    p.label = PeriodLabel(start, grouping);
+    index.emplace(start, periods.size());
+    periods.push_back(std::move(p));
+  }
+  for (const DayKindCount& d : days) {
+    const auto it = index.find(PeriodStart(d.day, grouping));
+    if (it == index.end()) continue;
+    PeriodTotals& p = periods[it->second];
+    p.calls[static_cast<int>(d.kind)] += d.calls;
+    p.talk_seconds += d.talk_seconds;
+    p.timed_calls += d.timed_calls;
+  }
+  return periods;
+}
+
+QString FormatSeconds(double seconds) {
+  const auto whole = static_cast<qint64>(seconds + 0.5);
+  const qint64 h = whole / 3600, m = (whole % 3600) / 60, s = whole % 60;
+  if (h > 0) return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QChar('0')).arg(s, 2, 10, QChar('0'));
+  return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QChar('0'));
+}
+
+HistorySearchFilter PeriodRange(StatisticsPeriod period, const QDateTime& now) {
+  QDate first = now.date(), last = now.date();
+  switch (period) {
+    case StatisticsPeriod::Today:
+    case StatisticsPeriod::Chosen:
+      break;
+    case StatisticsPeriod::ThisWeek:
+      first = PeriodStart(now.date(), Grouping::Week);
+      last = first.addDays(6);
+      break;
+    case StatisticsPeriod::ThisMonth:
+      first = PeriodStart(now.date(), Grouping::Month);
+      last = first.addMonths(1).addDays(-1);
+      break;
+  }
+  HistorySearchFilter f;
+  f.from = QDateTime(first, QTime(0, 0, 0));
+  f.to = QDateTime(last, QTime(23, 59, 59));
+  return f;
+}
