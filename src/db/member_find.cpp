@@ -3,6 +3,7 @@
 #include "db/dataset.h"
 #include "db/db_error.h"
 #include "db/table_statements.h"
+#include "db/telno_digits.h"
 
 #include <string>
 
@@ -14,7 +15,7 @@ std::optional<MemberPick> FindMemberIn(db::Database& database, std::string_view 
   std::string condition;
   if (!name.empty()) condition = "WHERE NAME = :MNAME";
   if (!digits.empty())
-    condition += std::string(condition.empty() ? "WHERE " : " AND ") + kMemberTelnoDigitsSql + " STARTING WITH :MTEL";
+    condition += std::string(condition.empty() ? "WHERE " : " AND ") + TelnoDigitsSql() + " STARTING WITH :MTEL";
   try {
     db::DataSet ds(database);
     ApplyTableStatements(ds, MemberTableStatements(), condition, "ORDER BY OID DESC");

@@ -15,11 +15,7 @@ class Database;
 
 // Phone prefix and name are CP949 bytes; an empty one is not used. With neither, no query runs.
 // The phone is matched by its digits alone, whatever way it was typed or stored ("  02)123-4567",
-// "02-123-4567", "021234567"), through an index on the stored numbers' digits.
-// nullopt when nothing matches or the query fails.
-// The digits of MEMBER.TELNO as SQL: what the lookup compares and the index MEMBER_TELNO_DIGITS
-// (added on connecting, schema_upgrade.cpp) is made of. Both must be this very text.
-inline constexpr const char* kMemberTelnoDigitsSql =
-    "REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(TELNO, ' ', ''), '-', ''), ')', ''), '(', ''), '.', '')";
+// "02-123-4567", "021234567"), through the index on the stored numbers' digits
+// (TelnoDigitsSql, telno_digits.h). nullopt when nothing matches or the query fails.
 
 std::optional<MemberPick> FindMemberIn(db::Database& database, std::string_view phone_prefix, std::string_view name);

@@ -74,6 +74,13 @@ CREATE TABLE BACKUP_DAY (
   FINISHED VARCHAR(20)
 );
 
+-- Missed calls a user marked as returned (db/missed_calls.h); the call rows themselves stay as
+-- they are. Databases made before it existed get it when a program first connects.
+CREATE TABLE MISSED_CALL_MARK (
+  CALL_OID VARCHAR(20) NOT NULL PRIMARY KEY,
+  MARKED_AT VARCHAR(20)
+);
+
 -- Identifiers are not unique by constraint: rows from older versions may share one.
 CREATE INDEX VESPERMALLOW_OID ON VESPERMALLOW (OID);
 -- The recent call list reads the newest rows first (ORDER BY OID DESC).
@@ -82,6 +89,10 @@ CREATE INDEX VESPERMALLOW_STIME ON VESPERMALLOW (STIME);
 CREATE DESCENDING INDEX VESPERMALLOW_STIME_DESC ON VESPERMALLOW (STIME);
 CREATE INDEX VESPERMALLOW_RECFILE ON VESPERMALLOW (RECFILE);
 CREATE INDEX VESPERMALLOW_NAME ON VESPERMALLOW (NAME);
+-- Missed calls are found by their state. The indexes on the digits of TELNO (MEMBER and
+-- VESPERMALLOW) are added at the first connection from the one expression a lookup must repeat
+-- (db/telno_digits.h).
+CREATE INDEX VESPERMALLOW_STATE ON VESPERMALLOW (STATE);
 CREATE INDEX MEMBER_OID ON MEMBER (OID);
 CREATE INDEX MEMBER_NAME ON MEMBER (NAME);
 CREATE INDEX ITEMS_OID ON ITEMS (OID, ITEMOID);

@@ -1,8 +1,8 @@
 #include "db/schema_upgrade.h"
 
-#include "db/member_find.h"
 #include "db/query.h"
 #include "db/record_id.h"
+#include "db/telno_digits.h"
 
 #include <functional>
 #include <string>
@@ -51,6 +51,12 @@ void UpgradeSchema(db::Database& database) {
       "CREATE TABLE BACKUP_DAY (BACKUP_DATE VARCHAR(10) NOT NULL PRIMARY KEY, MADE_BY VARCHAR(80), STARTED VARCHAR(20), "
       "FINISHED VARCHAR(20))",
       [&] { return TableExists(database, "BACKUP_DAY"); });
-  Add(database, std::string("CREATE INDEX MEMBER_TELNO_DIGITS ON MEMBER COMPUTED BY (") + kMemberTelnoDigitsSql + ")",
+  Add(database, "CREATE INDEX MEMBER_TELNO_DIGITS ON MEMBER COMPUTED BY (" + TelnoDigitsSql() + ")",
       [&] { return IndexExists(database, "MEMBER_TELNO_DIGITS"); });
+  Add(database, "CREATE INDEX VESPERMALLOW_TELNO_DIGITS ON VESPERMALLOW COMPUTED BY (" + TelnoDigitsSql() + ")",
+      [&] { return IndexExists(database, "VESPERMALLOW_TELNO_DIGITS"); });
+  Add(database, "CREATE INDEX VESPERMALLOW_STATE ON VESPERMALLOW (STATE)",
+      [&] { return IndexExists(database, "VESPERMALLOW_STATE"); });
+  Add(database, "CREATE TABLE MISSED_CALL_MARK (CALL_OID VARCHAR(20) NOT NULL PRIMARY KEY, MARKED_AT VARCHAR(20))",
+      [&] { return TableExists(database, "MISSED_CALL_MARK"); });
 }
