@@ -2,7 +2,9 @@
 
 #include "config/call_states.h"
 #include "config/cp949.h"
+#include "db/missed_calls.h"
 #include "db/query.h"
+#include "db/telno_digits.h"
 
 #include <map>
 
@@ -96,21 +98,34 @@ std::optional<StatisticsStatements> BuildStatisticsStatements(const HistorySearc
 
   StatisticsStatements s;
   s.per_day = Statement(
-      "SELECT DAY, KIND, COUNT(*) AS CALLS, SUM(SECS) AS TALK, COUNT(NULLIF(SECS, 0)) AS TIMED FROM "
-      "(SELECT SUBSTRING(STIME FROM 1 FOR 10) AS DAY, " + KindSql() + " AS KIND, " + secs +
-          " AS SECS FROM VESPERMALLOW " + where + ") AS C GROUP BY DAY, KIND",
+      "SELECT CALL_DAY, KIND, COUNT(*) AS CALLS, SUM(SECS) AS TALK, COUNT(NULLIF(SECS, 0)) AS TIMED FROM "
+      "(SELECT SUBSTRING(STIME FROM 1 FOR 10) AS CALL_DAY, " + KindSql() + " AS KIND, " + secs +
+          " AS SECS FROM VESPERMALLOW " + where + ") AS C GROUP BY CALL_DAY, KIND",
       kind_params);
   // The days and hours are grouped first from the texts; the weekday is worked out per group.
   s.week_hour = Statement(
-      "SELECT EXTRACT(WEEKDAY FROM CAST(DAY AS TIMESTAMP)) AS WD, HR, SUM(N) AS CALLS FROM "
-      "(SELECT SUBSTRING(STIME FROM 1 FOR 10) AS DAY, SUBSTRING(STIME FROM 12 FOR 2) AS HR, COUNT(*) AS N "
+      "SELECT EXTRACT(WEEKDAY FROM CAST(CALL_DAY AS TIMESTAMP)) AS WD, CALL_HOUR, SUM(N) AS CALLS FROM "
+      "(SELECT SUBSTRING(STIME FROM 1 FOR 10) AS CALL_DAY, SUBSTRING(STIME FROM 12 FOR 2) AS CALL_HOUR, COUNT(*) AS N "
       "FROM VESPERMALLOW " + where + " GROUP BY 1, 2) AS G GROUP BY 1, 2",
       search->params);
+  // A call without a name belongs to its number, whatever way the number was written.
   s.top_callers = Statement(
-      "SELECT FIRST 10 WHO, MAX(OFFICE) AS OFFICE, COUNT(*) AS CALLS, SUM(SECS) AS TALK FROM "
-      "(SELECT CASE WHEN NAME > '' THEN NAME ELSE TELNO END AS WHO, OFFICE, " + secs +
+      "SELECT FIRST 10 MAX(SHOWN) AS WHO, MAX(OFFICE) AS OFFICE, COUNT(*) AS CALLS, SUM(SECS) AS TALK FROM "
+      "(SELECT CASE WHEN NAME > '' THEN NAME ELSE " + TelnoDigitsSql("") + " END AS CALLER, "
+      "CASE WHEN NAME > '' THEN NAME ELSE TELNO END AS SHOWN, OFFICE, " + secs +
           " AS SECS FROM VESPERMALLOW " + where + " AND (NAME > '' OR TELNO > '')) AS C "
-          "GROUP BY WHO ORDER BY 3 DESC, 4 DESC, 1",
+          "GROUP BY CALLER ORDER BY 3 DESC, 4 DESC, 1",
+      search->params);
+  // The missed calls the filters select, each with its first returning call and the user's mark.
+  const std::string missed = "(" + MissedCallsSelectSql(search->condition.substr(6) + kWellFormedStart) + ") AS M";
+  s.missed = Statement(
+      "SELECT COUNT(*) AS MISSED, "
+      "COUNT(CASE WHEN CALLED_BACK_AT IS NOT NULL OR MARKED_AT IS NOT NULL THEN 1 END) AS RETURNED, "
+      "COUNT(CALLED_BACK_AT) AS CALLED_BACK FROM " + missed,
+      search->params);
+  s.callback_delays = Statement(
+      "SELECT DELAY FROM (SELECT DATEDIFF(SECOND FROM CAST(STIME AS TIMESTAMP) TO CAST(CALLED_BACK_AT AS TIMESTAMP)) "
+      "AS DELAY FROM " + missed + " WHERE CHAR_LENGTH(CALLED_BACK_AT) = 19) AS D ORDER BY DELAY ROWS :FIRST_ROW TO :LAST_ROW",
       search->params);
   return s;
 }
@@ -154,6 +169,28 @@ std::vector<TopCaller> ReadTopCallers(db::Database& database, const StatisticsSt
     out.push_back(std::move(c));
   });
   return out;
+}
+
+MissedSummary ReadMissedSummary(db::Database& database, const StatisticsStatements& statements) {
+  MissedSummary summary;
+  ForEachRow(database, statements.missed, [&](db::Query& q) {
+    summary.missed = q.FieldAt(0).AsInteger();
+    summary.returned = q.FieldAt(1).AsInteger();
+    summary.called_back = q.FieldAt(2).AsInteger();
+  });
+  if (summary.called_back == 0) return summary;
+  StatisticsStatement delays = statements.callback_delays;
+  const std::int64_t n = summary.called_back;
+  delays.params.emplace_back("FIRST_ROW", db::Value((n + 1) / 2));
+  delays.params.emplace_back("LAST_ROW", db::Value(n / 2 + 1));
+  double sum = 0;
+  int count = 0;
+  ForEachRow(database, delays, [&](db::Query& q) {
+    sum += q.FieldAt(0).AsFloat();
+    ++count;
+  });
+  if (count > 0) summary.median_callback_seconds = sum / count;
+  return summary;
 }
 
 Grouping GroupingFor(const QDate& from, const QDate& to) {

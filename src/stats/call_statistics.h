@@ -36,9 +36,15 @@ struct StatisticsStatement {
 };
 
 struct StatisticsStatements {
-  StatisticsStatement per_day;    // DAY, KIND, CALLS, TALK (seconds), TIMED (calls with a length)
-  StatisticsStatement week_hour;  // WD (0 Sunday .. 6 Saturday), HR (0..23), CALLS
+  StatisticsStatement per_day;    // CALL_DAY, KIND, CALLS, TALK (seconds), TIMED (calls with a length)
+  StatisticsStatement week_hour;  // WD (0 Sunday .. 6 Saturday), CALL_HOUR ("00".."23"), CALLS
   StatisticsStatement top_callers;  // WHO, OFFICE, CALLS, TALK; the ten busiest, most calls first
+  // Missed calls (db/missed_calls.h): MISSED, RETURNED (by a call or a user's mark), CALLED_BACK
+  // (by a call, so with a time to the call back).
+  StatisticsStatement missed;
+  // The seconds from each missed call to the call that returned it, in order; ":FIRST_ROW" to
+  // ":LAST_ROW" (1-based) pick the median's one or two rows.
+  StatisticsStatement callback_delays;
 };
 
 // nullopt, with a Korean message in *error, when a filter text cannot be written in CP949.
@@ -57,6 +63,13 @@ struct DayKindCount {
   std::int64_t timed_calls = 0;  // calls with a length, for the average
 };
 
+struct MissedSummary {
+  std::int64_t missed = 0;
+  std::int64_t returned = 0;
+  std::int64_t called_back = 0;
+  std::optional<double> median_callback_seconds;  // none without a call back
+};
+
 // Calls by weekday (0 Monday .. 6 Sunday) and hour of day (0..23).
 using WeekHourGrid = std::array<std::array<std::int64_t, 24>, 7>;
 
@@ -73,6 +86,8 @@ struct TopCaller {
 std::vector<DayKindCount> ReadCallsPerDay(db::Database& database, const StatisticsStatement& statement);
 WeekHourGrid ReadWeekHourGrid(db::Database& database, const StatisticsStatement& statement);
 std::vector<TopCaller> ReadTopCallers(db::Database& database, const StatisticsStatement& statement);
+// The counts, then (with any call back) the median's one or two delays: the server sorts them.
+MissedSummary ReadMissedSummary(db::Database& database, const StatisticsStatements& statements);
 
 // How the calls of a period are put in bars: by day up to two months, by week (from Monday) up to
 // a year, by month beyond.

@@ -13,6 +13,8 @@
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QPieSeries>
+#include <QPieSlice>
 #include <QScatterSeries>
 #include <QStackedBarSeries>
 #include <QValueAxis>
@@ -284,5 +286,35 @@ QChart* MakeTopCallersChart(const std::vector<TopCaller>& callers, const QFont& 
   chart->addAxis(x, Qt::AlignBottom);
   series->attachAxis(y);
   series->attachAxis(x);
+  return chart;
+}
+
+QChart* MakeMissedCallsChart(const MissedSummary& summary, const QFont& font, const HoverText& hover) {
+  QChart* chart = NewChart(QStringLiteral("부재중 %1 · 회신 %2 · 회신까지 중앙값 %3")
+                               .arg(Calls(summary.missed), Calls(summary.returned), MedianCallbackText(summary)),
+                           font);
+  auto* series = new QPieSeries;
+  series->setHoleSize(0.35);
+  auto add = [&](const QString& label, std::int64_t n, const QColor& color) {
+    if (n <= 0) return;
+    QPieSlice* slice = series->append(label, static_cast<qreal>(n));
+    slice->setColor(color);
+    slice->setBorderColor(skin::kFaceDark);
+    slice->setLabelVisible(true);
+    slice->setLabelColor(skin::kGlyph);
+    slice->setLabelFont(font);
+    slice->setLabel(QStringLiteral("%1 %2").arg(label, Calls(n)));
+  };
+  add(QStringLiteral("전화로 회신"), summary.called_back, KindColor(CallKind::Outgoing));
+  add(QStringLiteral("표시로 회신"), summary.returned - summary.called_back, KindColor(CallKind::Incoming));
+  add(QStringLiteral("회신 안 함"), summary.missed - summary.returned, KindColor(CallKind::Missed));
+  QObject::connect(series, &QPieSeries::hovered, chart, [summary, hover](QPieSlice* slice, bool on) {
+    if (!hover) return;
+    if (!on) return hover(QString());
+    hover(QStringLiteral("%1 (부재중 %2 중 %3%)")
+              .arg(slice->label(), Calls(summary.missed))
+              .arg(summary.missed > 0 ? 100.0 * slice->value() / static_cast<double>(summary.missed) : 0.0, 0, 'f', 0));
+  });
+  chart->addSeries(series);
   return chart;
 }

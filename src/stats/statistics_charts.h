@@ -19,6 +19,7 @@ QChart* MakeCallsPerPeriodChart(const std::vector<PeriodTotals>& periods, const 
 QChart* MakeWeekHourChart(const WeekHourGrid& grid, const QFont& font, const HoverText& hover);
 QChart* MakeTalkTimeChart(const std::vector<PeriodTotals>& periods, const QFont& font, const HoverText& hover);
 QChart* MakeTopCallersChart(const std::vector<TopCaller>& callers, const QFont& font, const HoverText& hover);
+QChart* MakeMissedCallsChart(const MissedSummary& summary, const QFont& font, const HoverText& hover);
 
 // The short label of a period on an axis ("03-31", "03-25 주", "2024-03").
 QString ShortPeriodLabel(const PeriodTotals& period);

@@ -83,3 +83,19 @@ ExportTable TopCallersTable(const std::vector<TopCaller>& callers) {
                       db::Value(Cp(FormatSeconds(static_cast<double>(c.talk_seconds)))), Count(c.talk_seconds)});
   return t;
 }
+
+QString MedianCallbackText(const MissedSummary& summary) {
+  return summary.median_callback_seconds ? FormatSeconds(*summary.median_callback_seconds) : QStringLiteral("-");
+}
+
+ExportTable MissedCallsTable(const MissedSummary& summary) {
+  ExportTable t;
+  t.columns = {Col("ITEM", QStringLiteral("항목")), Col("VALUE", QStringLiteral("값"))};
+  auto row = [&](const QString& item, db::Value value) { t.rows.push_back({db::Value(Cp(item)), std::move(value)}); };
+  row(QStringLiteral("부재중 전화"), Count(summary.missed));
+  row(QStringLiteral("회신함"), Count(summary.returned));
+  row(QStringLiteral("회신 안 함"), Count(summary.missed - summary.returned));
+  row(QStringLiteral("전화로 회신"), Count(summary.called_back));
+  row(QStringLiteral("회신까지 걸린 시간 (중앙값)"), db::Value(Cp(MedianCallbackText(summary))));
+  return t;
+}

@@ -16,3 +16,6 @@ ExportTable CallsPerPeriodTable(const std::vector<PeriodTotals>& periods);
 ExportTable WeekHourTable(const WeekHourGrid& grid);
 ExportTable TalkTimeTable(const std::vector<PeriodTotals>& periods);
 ExportTable TopCallersTable(const std::vector<TopCaller>& callers);
+ExportTable MissedCallsTable(const MissedSummary& summary);
+// "12:05", or "-" without a call back.
+QString MedianCallbackText(const MissedSummary& summary);

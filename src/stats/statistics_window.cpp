@@ -183,6 +183,7 @@ void TfrmStatistics::BuildWindow() {
   AddPage(QStringLiteral("WeekHour"), QStringLiteral("요일·시간대"));
   AddPage(QStringLiteral("TalkTime"), QStringLiteral("통화 시간"));
   AddPage(QStringLiteral("TopCallers"), QStringLiteral("많이 통화한 고객"));
+  AddPage(QStringLiteral("Missed"), QStringLiteral("부재중 전화"));
 
   labHover_ = new QLabel(this);
   labHover_->setObjectName(QStringLiteral("labHover"));
@@ -338,6 +339,13 @@ void TfrmStatistics::RunStatistics() {
     return [this, callers] {
       ShowChart(pages_[3], MakeTopCallersChart(callers, font(), [this](const QString& t) { ShowHover(t); }),
                 TopCallersTable(callers), QStringLiteral("고객 %1명").arg(callers.size()));
+    };
+  });
+  steps.push_back([this, s = *statements](db::Database& db) -> StatisticsRunner::Apply {
+    const MissedSummary summary = ReadMissedSummary(db, s);
+    return [this, summary] {
+      ShowChart(pages_[4], MakeMissedCallsChart(summary, font(), [this](const QString& t) { ShowHover(t); }),
+                MissedCallsTable(summary), QStringLiteral("회신 안 함 %1통").arg(summary.missed - summary.returned));
     };
   });
   ShowRunning(true);
