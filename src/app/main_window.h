@@ -5,6 +5,7 @@
 // widgets to it; it follows the data module's records.
 
 #include "app/recent_call_list.h"
+#include "calllog/history_search.h"
 #include "callrows/queued_call_rows.h"
 #include "recorder/recorder.h"
 #include "recorder/recorder_state_feed.h"
@@ -31,6 +32,7 @@ class SkinSlider;
 class BandDisplay;
 class StartupUpdate;
 class TfrmMember;
+class TfrmStatistics;
 class TfrmTelHistory;
 class TDm;
 class UpdateQuestion;
@@ -52,6 +54,8 @@ class TfrmVespermallow : public QWidget {
   // Hooks for the windows of other subsystems; unset hooks do nothing.
   std::function<void(QWidget* owner)> OpenHistoryBrowser;
   std::function<void(QWidget* owner)> OpenMemberList;
+  // The statistics window, starting from the history's search when one is given.
+  std::function<void(QWidget* owner, const HistorySearchFilter* start)> OpenStatistics;
   std::function<void(QWidget* owner, const QString& oid, db::DataSet* caller)> OpenCallEditor;
   // The settings dialog: edits `settings` (a copy) with the live devices; true when confirmed.
   std::function<bool(QWidget* owner, AppSettings& settings)> RunSettingsDialog;
@@ -71,6 +75,7 @@ class TfrmVespermallow : public QWidget {
   void rsbTelhistoryClick();
   void mmbTelsClick();
   void mmbMemberClick();
+  void mmbStatsClick();
   void mmbConfigClick();
   void mmbHomeClick();
   void sbStateClick();
@@ -152,6 +157,7 @@ class TfrmVespermallow : public QWidget {
   QPointer<TfrmTelHistory> history_;
   QString take_record_id_;  // the take being recorded, as its row is named (empty: none, or not written yet)
   QPointer<TfrmMember> member_;
+  QPointer<TfrmStatistics> stats_;
 
   QWidget* Panel1 = nullptr;
   QWidget* mmpMain = nullptr;
@@ -166,6 +172,7 @@ class TfrmVespermallow : public QWidget {
   QLabel* labFilename = nullptr;
   SkinButton* mmbTels = nullptr;
   SkinButton* mmbMember = nullptr;
+  SkinButton* mmbStats = nullptr;
   SkinButton* mmbConfig = nullptr;
   SkinButton* mmbHome = nullptr;
   SkinButton* mmbMinimize = nullptr;
