@@ -245,16 +245,14 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
     history_->activateWindow();
   };
   OpenStatistics = [this](QWidget*, const HistorySearchFilter* start) {
-    const bool fresh = !stats_;
-    if (fresh) {
+    if (!stats_) {
       stats_ = new TfrmStatistics(dm_);
       stats_->setFont(font());
     }
+    if (start) stats_->SetFilter(*start);
     stats_->show();
     stats_->raise();
     stats_->activateWindow();
-    if (start) stats_->SetFilter(*start);
-    else if (fresh) stats_->RunStatistics();
   };
   OpenMemberList = [this](QWidget*) {
     if (!member_) member_ = new TfrmMember(dm_);

@@ -12,6 +12,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFileDialog>
@@ -36,6 +37,7 @@ QLabel* Labelled(const char* name, const QString& text, QWidget* field, QWidget*
   auto* label = new QLabel(text, parent);
   label->setObjectName(QString::fromLatin1(name));
   label->setBuddy(field);
+  field->setAccessibleName(text);  // a list or field read by its value alone would say nothing
   return label;
 }
 
@@ -309,6 +311,7 @@ void TfrmStatistics::RunStatistics() {
     return;
   }
   shown_ = filter;
+  ran_ = true;
   ClearCharts(QStringLiteral("집계 중..."));
   const QDate from = filter.from.date(), to = filter.to.date();
   std::vector<StatisticsRunner::Step> steps;
@@ -417,6 +420,12 @@ void TfrmStatistics::ExportCurrentTable() {
   }
   const Page& page = pages_[index];
   ExportToExcel(page.data, QStringLiteral("CALL STATISTICS ") + page.key.toUpper());
+}
+
+void TfrmStatistics::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The period's dates are worked out now, not when the window was made.
+  if (!ran_) SetPeriod(static_cast<StatisticsPeriod>(cbPeriod_->currentIndex()));
 }
 
 void TfrmStatistics::closeEvent(QCloseEvent* event) {

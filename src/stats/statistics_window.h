@@ -7,7 +7,7 @@
 // chart saves as a PNG image. Nothing is stored by this window.
 //
 //   auto* w = new TfrmStatistics(dm);     // deletes itself when closed
-//   w->SetFilter(history->CurrentFilter());   // or the period's default: this month
+//   w->SetFilter(history->CurrentFilter());   // or, when shown first, the default: this month
 //   w->show();
 
 #include "calllog/history_search.h"
@@ -76,6 +76,7 @@ class TfrmStatistics : public QWidget {
   void statisticsFinished();
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -107,4 +108,5 @@ class TfrmStatistics : public QWidget {
   QPushButton* bcmdExcel_ = nullptr;
   QPushButton* bcmdClose_ = nullptr;
   HistorySearchFilter shown_;  // the filter the charts show
+  bool ran_ = false;  // the first show sums the period unless a run came before it
 };

@@ -70,4 +70,49 @@ inline QStringList UnnamedControls(QWidget* window) {
   return unnamed;
 }
 
+// Whether a screen reader would call the control `name`: its own name, or the label that points at
+// it (a combo box reads its value as its name, and is told apart by its label).
+inline bool IsNamed(QAccessibleInterface* iface, const QString& name) {
+  if (iface->text(QAccessible::Name) == name) return true;
+  for (const auto& [label, relation] : iface->relations(QAccessible::Labelled))
+    if (label && label->text(QAccessible::Name) == name) return true;
+  if (iface->object() && iface->object()->isWidgetType() && static_cast<QWidget*>(iface->object())->accessibleName() == name)
+    return true;
+  return false;
+}
+
+// The first visible control under `window` with the accessible name `name` (and the role, unless
+// NoRole), found the way a screen reader finds it; nullptr when there is none. Table cells are
+// not searched (read them through the table's tableInterface()).
+inline QAccessibleInterface* FindByName(QAccessibleInterface* iface, const QString& name,
+                                        QAccessible::Role role = QAccessible::NoRole, int depth = 0) {
+  if (!iface || depth > 40 || iface->state().invisible) return nullptr;
+  if ((role == QAccessible::NoRole || iface->role() == role) && IsNamed(iface, name)) return iface;
+  const QAccessible::Role own = iface->role();
+  if (own == QAccessible::Table || own == QAccessible::List || own == QAccessible::Tree) return nullptr;
+  for (int i = 0; i < iface->childCount(); ++i)
+    if (QAccessibleInterface* found = FindByName(iface->child(i), name, role, depth + 1)) return found;
+  return nullptr;
+}
+inline QAccessibleInterface* FindByName(QWidget* window, const QString& name,
+                                        QAccessible::Role role = QAccessible::NoRole) {
+  return FindByName(QAccessible::queryAccessibleInterface(window), name, role);
+}
+
+// Presses a button or a tab through its accessible action; false when it has none.
+inline bool Press(QAccessibleInterface* iface) {
+  if (!iface || !iface->actionInterface()) return false;
+  const QString press = QAccessibleActionInterface::pressAction();
+  if (!iface->actionInterface()->actionNames().contains(press)) return false;
+  iface->actionInterface()->doAction(press);
+  return true;
+}
+
+// The text of a cell of an accessible table, as a screen reader reads it.
+inline QString CellText(QAccessibleInterface* table, int row, int column) {
+  if (!table || !table->tableInterface()) return QString();
+  QAccessibleInterface* cell = table->tableInterface()->cellAt(row, column);
+  return cell ? cell->text(QAccessible::Name) : QString();
+}
+
 }  // namespace a11y
