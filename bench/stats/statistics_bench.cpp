@@ -1,4 +1,4 @@
-// statistics_bench [--rows=N] [--runs=R] [--folder=DIR]
+// statistics_bench [--rows=N] [--runs=R] [--folder=DIR] [--print-sql]
 // A call table of N calls (default 1,000,000) spread over one month (March 2024): directions, missed
 // calls, callers by name and by number, lengths up to ten minutes. With --folder the application
 // folder is made there once and reused by later runs. Measures:
@@ -9,6 +9,7 @@
 //     run, R times each in turns; medians. isql-fb's figure is its own "Elapsed time" of the
 //     statement (SET STATS), so neither side pays for starting or attaching.
 // The embedded engine gives a database file to one process at a time: each side attaches in turn.
+// --print-sql prints the statements as isql-fb is given them (CP949 texts) and ends.
 
 #include "appfolder/app_folder_setup.h"
 #include "config/app_path.h"
@@ -129,13 +130,16 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   int rows = 1000000, runs = 5;
   QString folder_arg;
+  bool print_sql = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--rows=", 7) == 0) rows = std::atoi(argv[i] + 7);
     if (std::strncmp(argv[i], "--runs=", 7) == 0) runs = std::max(1, std::atoi(argv[i] + 7));
     if (std::strncmp(argv[i], "--folder=", 9) == 0) folder_arg = QString::fromLocal8Bit(argv[i] + 9);
+    if (std::strcmp(argv[i], "--print-sql") == 0) print_sql = true;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
   QTemporaryDir temp;
   const QString folder = folder_arg.isEmpty() ? temp.path() : folder_arg;
@@ -160,6 +164,11 @@ int main(int argc, char** argv) {
   month.from = QDateTime(QDate(2024, 3, 1), QTime(0, 0, 0));
   month.to = QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59));
   const auto statements = BuildStatisticsStatements(month);
+  if (print_sql) {
+    for (const StatisticsStatement* st : {&statements->per_day_hour, &statements->top_callers, &statements->missed})
+      std::printf("%s;\n", Inline(*st).c_str());
+    return 0;
+  }
 
   {
     TDm dm;
@@ -214,8 +223,8 @@ int main(int argc, char** argv) {
   median_rows.params.emplace_back("LAST_ROW", db::Value(called_back / 2 + 1));
   const StatisticsStatements& s = *statements;
   std::vector<Aggregate> aggregates = {
-      {"calls and talk time per day", s.per_day, [&](db::Database& db) { ReadCallsPerDay(db, s.per_day); }},
-      {"weekday by hour", s.week_hour, [&](db::Database& db) { ReadWeekHourGrid(db, s.week_hour); }},
+      {"calls, talk time and weekday by hour", s.per_day_hour,
+       [&](db::Database& db) { ReadCallsPerDayAndHour(db, s.per_day_hour); }},
       {"top 10 callers", s.top_callers, [&](db::Database& db) { ReadTopCallers(db, s.top_callers); }},
       {"missed and returned", s.missed,
        [&](db::Database& db) {

@@ -97,17 +97,11 @@ std::optional<StatisticsStatements> BuildStatisticsStatements(const HistorySearc
   kind_params.emplace_back("KOUT", cp949::FromQStringLossy(CallKindTitle(CallKind::Outgoing)));
 
   StatisticsStatements s;
-  s.per_day = Statement(
-      "SELECT CALL_DAY, KIND, COUNT(*) AS CALLS, SUM(SECS) AS TALK, COUNT(NULLIF(SECS, 0)) AS TIMED FROM "
-      "(SELECT SUBSTRING(STIME FROM 1 FOR 10) AS CALL_DAY, " + KindSql() + " AS KIND, " + secs +
-          " AS SECS FROM VESPERMALLOW " + where + ") AS C GROUP BY CALL_DAY, KIND",
+  s.per_day_hour = Statement(
+      "SELECT CALL_DAY, CALL_HOUR, KIND, COUNT(*) AS CALLS, SUM(SECS) AS TALK, COUNT(NULLIF(SECS, 0)) AS TIMED FROM "
+      "(SELECT SUBSTRING(STIME FROM 1 FOR 10) AS CALL_DAY, SUBSTRING(STIME FROM 12 FOR 2) AS CALL_HOUR, " + KindSql() +
+          " AS KIND, " + secs + " AS SECS FROM VESPERMALLOW " + where + ") AS C GROUP BY CALL_DAY, CALL_HOUR, KIND",
       kind_params);
-  // The days and hours are grouped first from the texts; the weekday is worked out per group.
-  s.week_hour = Statement(
-      "SELECT EXTRACT(WEEKDAY FROM CAST(CALL_DAY AS TIMESTAMP)) AS WD, CALL_HOUR, SUM(N) AS CALLS FROM "
-      "(SELECT SUBSTRING(STIME FROM 1 FOR 10) AS CALL_DAY, SUBSTRING(STIME FROM 12 FOR 2) AS CALL_HOUR, COUNT(*) AS N "
-      "FROM VESPERMALLOW " + where + " GROUP BY 1, 2) AS G GROUP BY 1, 2",
-      search->params);
   // A call without a name belongs to its number, whatever way the number was written.
   s.top_callers = Statement(
       "SELECT FIRST 10 MAX(SHOWN) AS WHO, MAX(OFFICE) AS OFFICE, COUNT(*) AS CALLS, SUM(SECS) AS TALK FROM "
@@ -130,31 +124,43 @@ std::optional<StatisticsStatements> BuildStatisticsStatements(const HistorySearc
   return s;
 }
 
-std::vector<DayKindCount> ReadCallsPerDay(db::Database& database, const StatisticsStatement& statement) {
-  std::vector<DayKindCount> out;
+std::vector<DayHourCount> ReadCallsPerDayAndHour(db::Database& database, const StatisticsStatement& statement) {
+  std::vector<DayHourCount> out;
   ForEachRow(database, statement, [&](db::Query& q) {
-    DayKindCount c;
+    DayHourCount c;
     c.day = QDate::fromString(QString::fromLatin1(q.FieldAt(0).AsString()), QStringLiteral("yyyy-MM-dd"));
-    if (!c.day.isValid()) return;
-    const auto kind = q.FieldAt(1).AsInteger();
+    bool ok = false;
+    c.hour = QString::fromLatin1(q.FieldAt(1).AsString()).toInt(&ok);
+    if (!c.day.isValid() || !ok || c.hour < 0 || c.hour > 23) return;
+    const auto kind = q.FieldAt(2).AsInteger();
     c.kind = kind >= 0 && kind < kCallKindCount ? static_cast<CallKind>(kind) : CallKind::Other;
-    c.calls = q.FieldAt(2).AsInteger();
-    c.talk_seconds = q.FieldAt(3).AsInteger();
-    c.timed_calls = q.FieldAt(4).AsInteger();
+    c.calls = q.FieldAt(3).AsInteger();
+    c.talk_seconds = q.FieldAt(4).AsInteger();
+    c.timed_calls = q.FieldAt(5).AsInteger();
     out.push_back(c);
   });
   return out;
 }
 
-WeekHourGrid ReadWeekHourGrid(db::Database& database, const StatisticsStatement& statement) {
+std::vector<DayKindCount> PerDay(const std::vector<DayHourCount>& hours) {
+  std::map<std::pair<QDate, int>, DayKindCount> days;
+  for (const DayHourCount& h : hours) {
+    DayKindCount& d = days[{h.day, static_cast<int>(h.kind)}];
+    d.day = h.day;
+    d.kind = h.kind;
+    d.calls += h.calls;
+    d.talk_seconds += h.talk_seconds;
+    d.timed_calls += h.timed_calls;
+  }
+  std::vector<DayKindCount> out;
+  out.reserve(days.size());
+  for (const auto& [key, d] : days) out.push_back(d);
+  return out;
+}
+
+WeekHourGrid WeekHourGridOf(const std::vector<DayHourCount>& hours) {
   WeekHourGrid grid{};
-  ForEachRow(database, statement, [&](db::Query& q) {
-    const auto sunday_based = q.FieldAt(0).AsInteger();
-    bool ok = false;
-    const int hour = QString::fromLatin1(q.FieldAt(1).AsString()).toInt(&ok);
-    if (!ok || hour < 0 || hour > 23 || sunday_based < 0 || sunday_based > 6) return;
-    grid[(sunday_based + 6) % 7][hour] += q.FieldAt(2).AsInteger();
-  });
+  for (const DayHourCount& h : hours) grid[h.day.dayOfWeek() - 1][h.hour] += h.calls;
   return grid;
 }
 

@@ -5,8 +5,9 @@
 // length (a call from 23:50 to 00:10 is 20 minutes of the day it began), as the history lists it.
 //
 //   auto statements = BuildStatisticsStatements(filter, &error);   // nullopt: text not CP949
-//   std::vector<DayKindCount> days = ReadCallsPerDay(database, statements->per_day);
-//   std::vector<PeriodTotals> shown = FoldPeriods(days, from, to, GroupingFor(from, to));
+//   auto hours = ReadCallsPerDayAndHour(database, statements->per_day_hour);
+//   std::vector<PeriodTotals> shown = FoldPeriods(PerDay(hours), from, to, GroupingFor(from, to));
+//   WeekHourGrid grid = WeekHourGridOf(hours);
 
 #include "calllog/history_search.h"
 
@@ -36,8 +37,9 @@ struct StatisticsStatement {
 };
 
 struct StatisticsStatements {
-  StatisticsStatement per_day;    // CALL_DAY, KIND, CALLS, TALK (seconds), TIMED (calls with a length)
-  StatisticsStatement week_hour;  // WD (0 Sunday .. 6 Saturday), CALL_HOUR ("00".."23"), CALLS
+  // CALL_DAY, CALL_HOUR ("00".."23"), KIND, CALLS, TALK (seconds), TIMED (calls with a length):
+  // one pass gives the days, the talk time and the weekday-by-hour grid.
+  StatisticsStatement per_day_hour;
   StatisticsStatement top_callers;  // WHO, OFFICE, CALLS, TALK; the ten busiest, most calls first
   // Missed calls (db/missed_calls.h): MISSED, RETURNED (by a call or a user's mark), CALLED_BACK
   // (by a call, so with a time to the call back).
@@ -54,6 +56,15 @@ std::optional<StatisticsStatements> BuildStatisticsStatements(const HistorySearc
 // The SQL of a call's length in seconds: 0 without a proper end time (a take still running, an
 // end before its start).
 std::string CallSecondsSql();
+
+struct DayHourCount {
+  QDate day;
+  int hour = 0;
+  CallKind kind = CallKind::Other;
+  std::int64_t calls = 0;
+  std::int64_t talk_seconds = 0;
+  std::int64_t timed_calls = 0;
+};
 
 struct DayKindCount {
   QDate day;
@@ -83,11 +94,15 @@ struct TopCaller {
 
 // Each runs its statement on `database` in a read transaction of its own and raises db::DbError
 // (also when cancelled: db::Database::CancelFromAnotherThread).
-std::vector<DayKindCount> ReadCallsPerDay(db::Database& database, const StatisticsStatement& statement);
-WeekHourGrid ReadWeekHourGrid(db::Database& database, const StatisticsStatement& statement);
+std::vector<DayHourCount> ReadCallsPerDayAndHour(db::Database& database, const StatisticsStatement& statement);
 std::vector<TopCaller> ReadTopCallers(db::Database& database, const StatisticsStatement& statement);
 // The counts, then (with any call back) the median's one or two delays: the server sorts them.
 MissedSummary ReadMissedSummary(db::Database& database, const StatisticsStatements& statements);
+
+// The hours of each day added up.
+std::vector<DayKindCount> PerDay(const std::vector<DayHourCount>& hours);
+// The calls by the weekday of their day and their hour.
+WeekHourGrid WeekHourGridOf(const std::vector<DayHourCount>& hours);
 
 // How the calls of a period are put in bars: by day up to two months, by week (from Monday) up to
 // a year, by month beyond.

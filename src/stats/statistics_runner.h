@@ -5,8 +5,8 @@
 // (db::Database::CancelFromAnotherThread), and the results of a run given up are dropped.
 //
 //   StatisticsRunner runner(dm.fdbTel);
-//   runner.Start({[](db::Database& db) { auto days = ReadCallsPerDay(db, s.per_day);
-//                                        return [=] { Show(days); }; }});
+//   runner.Start({[](db::Database& db) { auto top = ReadTopCallers(db, s.top_callers);
+//                                        return [=] { Show(top); }; }});
 //   connect(&runner, &StatisticsRunner::progress, ...);  connect(&runner, &StatisticsRunner::finished, ...);
 
 #include "db/database.h"

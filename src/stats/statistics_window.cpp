@@ -315,9 +315,11 @@ void TfrmStatistics::RunStatistics() {
   ClearCharts(QStringLiteral("집계 중..."));
   const QDate from = filter.from.date(), to = filter.to.date();
   std::vector<StatisticsRunner::Step> steps;
-  steps.push_back([this, s = statements->per_day, from, to](db::Database& db) -> StatisticsRunner::Apply {
-    auto periods = FoldPeriods(ReadCallsPerDay(db, s), from, to, GroupingFor(from, to));
-    return [this, periods] {
+  steps.push_back([this, s = statements->per_day_hour, from, to](db::Database& db) -> StatisticsRunner::Apply {
+    const auto hours = ReadCallsPerDayAndHour(db, s);
+    auto periods = FoldPeriods(PerDay(hours), from, to, GroupingFor(from, to));
+    const WeekHourGrid grid = WeekHourGridOf(hours);
+    return [this, periods, grid] {
       std::int64_t calls = 0, talk = 0;
       for (const PeriodTotals& p : periods) {
         calls += p.TotalCalls();
@@ -326,15 +328,10 @@ void TfrmStatistics::RunStatistics() {
       const HoverText hover = [this](const QString& text) { ShowHover(text); };
       ShowChart(pages_[0], MakeCallsPerPeriodChart(periods, font(), hover), CallsPerPeriodTable(periods),
                 QStringLiteral("%1개 기간, 모두 %2통").arg(periods.size()).arg(calls));
+      ShowChart(pages_[1], MakeWeekHourChart(grid, font(), hover), WeekHourTable(grid),
+                QStringLiteral("요일 7행, 시간 24열, 모두 %1통").arg(calls));
       ShowChart(pages_[2], MakeTalkTimeChart(periods, font(), hover), TalkTimeTable(periods),
                 QStringLiteral("모두 %1").arg(FormatSeconds(static_cast<double>(talk))));
-    };
-  });
-  steps.push_back([this, s = statements->week_hour](db::Database& db) -> StatisticsRunner::Apply {
-    const WeekHourGrid grid = ReadWeekHourGrid(db, s);
-    return [this, grid] {
-      ShowChart(pages_[1], MakeWeekHourChart(grid, font(), [this](const QString& t) { ShowHover(t); }),
-                WeekHourTable(grid), QStringLiteral("요일 7행, 시간 24열"));
     };
   });
   steps.push_back([this, s = statements->top_callers](db::Database& db) -> StatisticsRunner::Apply {

@@ -10,7 +10,8 @@ using Kinds = std::array<std::int64_t, kCallKindCount>;  // 수신, 발신, 부�
 std::vector<PeriodTotals> Days(db::Database& db, const HistorySearchFilter& f) {
   const auto s = BuildStatisticsStatements(f);
   EXPECT_TRUE(s.has_value());
-  return FoldPeriods(ReadCallsPerDay(db, s->per_day), f.from.date(), f.to.date(), GroupingFor(f.from.date(), f.to.date()));
+  return FoldPeriods(PerDay(ReadCallsPerDayAndHour(db, s->per_day_hour)), f.from.date(), f.to.date(),
+                     GroupingFor(f.from.date(), f.to.date()));
 }
 
 class CallStatisticsTest : public StatsFixture {};
@@ -79,7 +80,7 @@ TEST_F(CallStatisticsTest, TheHistorysFiltersSelectTheCallsSummed) {
 TEST_F(CallStatisticsTest, TheWeekByHourGridPutsEachCallOnItsWeekdayAndStartingHour) {
   AddWeek();
   const auto s = BuildStatisticsStatements(Week());
-  const WeekHourGrid grid = ReadWeekHourGrid(dm_.fdbTel, s->week_hour);
+  const WeekHourGrid grid = WeekHourGridOf(ReadCallsPerDayAndHour(dm_.fdbTel, s->per_day_hour));
   WeekHourGrid expected{};
   expected[6][23] = 1;  // Sunday, across midnight
   expected[6][10] = 1;

@@ -1,4 +1,5 @@
 #include "stats/statistics_runner.h"
+#include "support/db/firebird_test_server.h"
 #include "support/db/test_database.h"
 #include "support/wait_until.h"
 
@@ -134,6 +135,48 @@ TEST_F(StatisticsRunnerTest, AFailingStatementEndsTheRunWithAKoreanMessage) {
   }});
   ASSERT_TRUE(WaitUntil([&] { return seen_.finished == 1; }));
   EXPECT_TRUE(seen_.error.startsWith(QStringLiteral("통계를 읽을 수 없습니다."))) << seen_.error.toStdString();
+}
+
+// On a shared database: a server that went away ends the run with a message, and once it is back
+// the next run connects again by itself.
+TEST(StatisticsRunnerOnAServer, AServerThatWentAwayIsReportedAndTheNextRunConnectsAgain) {
+  TestDatabase tdb;
+  ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
+  FirebirdTestServer server;
+  ASSERT_TRUE(server.Start()) << server.error().toStdString();
+  db::Database desk;
+  server.OpenAsAnotherDesk(desk, tdb.DatabasePath());
+  StatisticsRunner runner(desk);
+  desk.Close();
+  Outcome seen;
+  QObject::connect(&runner, &StatisticsRunner::finished, [&](bool stopped, const QString& error) {
+    ++seen.finished;
+    seen.stopped = stopped;
+    seen.error = error;
+  });
+  std::int64_t count = -1;
+  auto run = [&] {
+    count = -1;
+    runner.Start({[&](db::Database& db) -> StatisticsRunner::Apply {
+      const auto n = QuickCount(db);
+      return [&, n] { count = n; };
+    }});
+  };
+  run();
+  ASSERT_TRUE(WaitUntil([&] { return seen.finished == 1; }, 20000));
+  EXPECT_EQ(count, 1);
+
+  server.Halt();
+  run();
+  ASSERT_TRUE(WaitUntil([&] { return seen.finished == 2; }, 30000));
+  EXPECT_FALSE(seen.error.isEmpty());
+  EXPECT_EQ(count, -1);
+
+  ASSERT_TRUE(server.Resume()) << server.error().toStdString();
+  run();
+  ASSERT_TRUE(WaitUntil([&] { return seen.finished == 3; }, 30000));
+  EXPECT_TRUE(seen.error.isEmpty()) << seen.error.toStdString();
+  EXPECT_EQ(count, 1);
 }
 
 }  // namespace

@@ -180,12 +180,22 @@ TEST_F(StatisticsWindowTest, TheFiltersSelectTheCallsOfEveryChart) {
   EXPECT_EQ(grid[3][1 + 15], "1");
   EXPECT_EQ(grid[6].last(), "0");
 
+  // A period without calls: every chart drawn empty, every table with its zeros.
+  Widget<QDateTimeEdit>("집계 시작 일시")->setDateTime(QDateTime(QDate(2024, 4, 5), QTime(0, 0)));
+  state->setCurrentIndex(0);
+  PressAndWait("집계");
+  EXPECT_EQ(DailyTotals(), (std::vector<int>{0, 0}));
+  EXPECT_TRUE(Table("많이 통화한 고객").empty());
+  EXPECT_EQ(Table("부재중 전화")[4].last(), "-");
+  EXPECT_EQ(Table("요일·시간대")[4].last(), "0");
+  EXPECT_EQ(window_->findChild<QLabel*>("labProgress")->text(), U("집계를 마쳤습니다."));
+
   // The table of the tab shown goes to the export.
   EXPECT_TRUE(a11y::Press(Find("부재중 전화", QAccessible::PageTab)));
   Press("엑셀 저장");
   ASSERT_TRUE(WaitUntil([&] { return !exported_.rows.empty(); }));
   ASSERT_EQ(exported_.rows.size(), 5u);
-  EXPECT_EQ(exported_.rows[0][1], db::Value(4));
+  EXPECT_EQ(exported_.rows[0][1], db::Value(0));
   EXPECT_EQ(export_title_, "CALL STATISTICS MISSED");
 }
 
