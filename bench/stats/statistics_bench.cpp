@@ -211,40 +211,13 @@ int main(int argc, char** argv) {
     StatisticsStatement statement;
     std::function<void(db::Database&)> ours;
   };
-  StatisticsStatement median_rows = statements->callback_delays;
-  std::int64_t called_back = 0;
-  {
-    db::Database db;
-    db.SetDatabaseName(database.toStdString());
-    db.Open();
-    called_back = ReadMissedSummary(db, *statements).called_back;
-  }
-  median_rows.params.emplace_back("FIRST_ROW", db::Value((called_back + 1) / 2));
-  median_rows.params.emplace_back("LAST_ROW", db::Value(called_back / 2 + 1));
   const StatisticsStatements& s = *statements;
   std::vector<Aggregate> aggregates = {
       {"calls, talk time and weekday by hour", s.per_day_hour,
        [&](db::Database& db) { ReadCallsPerDayAndHour(db, s.per_day_hour); }},
       {"top 10 callers", s.top_callers, [&](db::Database& db) { ReadTopCallers(db, s.top_callers); }},
-      {"missed and returned", s.missed,
-       [&](db::Database& db) {
-         db::Transaction tr(db, db::Transaction::Kind::Read);
-         db::Query q(db, tr);
-         q.SetSQL(s.missed.sql);
-         for (const auto& [n, v] : s.missed.params) q.SetParam(n, v);
-         q.Exec();
-         q.Close();
-       }},
-      {"median time to the call back", median_rows,
-       [&](db::Database& db) {
-         db::Transaction tr(db, db::Transaction::Kind::Read);
-         db::Query q(db, tr);
-         q.SetSQL(median_rows.sql);
-         for (const auto& [n, v] : median_rows.params) q.SetParam(n, v);
-         q.Exec();
-         while (!q.Eof()) q.Next();
-         q.Close();
-       }},
+      {"missed, returned and the median time to the call back", s.missed,
+       [&](db::Database& db) { ReadMissedSummary(db, s.missed); }},
   };
   std::printf("\n| aggregate | ours (median of %d) | isql-fb (median of %d) | ratio |\n|---|---|---|---|\n", runs, runs);
   bool within = true;

@@ -112,14 +112,17 @@ std::optional<StatisticsStatements> BuildStatisticsStatements(const HistorySearc
       search->params);
   // The missed calls the filters select, each with its first returning call and the user's mark.
   const std::string missed = "(" + MissedCallsSelectSql(search->condition.substr(6) + kWellFormedStart) + ") AS M";
+  // Each missed call's first returning call is looked up once: the delays are numbered in order
+  // by the server, and the median is the middle one (or the mean of the two middle ones).
+  const std::string delay = "CASE WHEN CHAR_LENGTH(CALLED_BACK_AT) = 19 THEN DATEDIFF(SECOND FROM CAST(STIME AS TIMESTAMP) "
+                            "TO CAST(CALLED_BACK_AT AS TIMESTAMP)) END";
   s.missed = Statement(
-      "SELECT COUNT(*) AS MISSED, "
-      "COUNT(CASE WHEN CALLED_BACK_AT IS NOT NULL OR MARKED_AT IS NOT NULL THEN 1 END) AS RETURNED, "
-      "COUNT(CALLED_BACK_AT) AS CALLED_BACK FROM " + missed,
-      search->params);
-  s.callback_delays = Statement(
-      "SELECT DELAY FROM (SELECT DATEDIFF(SECOND FROM CAST(STIME AS TIMESTAMP) TO CAST(CALLED_BACK_AT AS TIMESTAMP)) "
-      "AS DELAY FROM " + missed + " WHERE CHAR_LENGTH(CALLED_BACK_AT) = 19) AS D ORDER BY DELAY ROWS :FIRST_ROW TO :LAST_ROW",
+      "SELECT COUNT(*) AS MISSED, COUNT(CASE WHEN CALLED_BACK_AT IS NOT NULL OR MARKED_AT IS NOT NULL THEN 1 END) "
+      "AS RETURNED, COUNT(DELAY) AS CALLED_BACK, "
+      "AVG(CASE WHEN DELAY IS NOT NULL AND RN IN (FLOOR((N + 1) / 2.0), FLOOR(N / 2.0) + 1) THEN DELAY END) "
+      "AS MEDIAN_DELAY FROM (SELECT CALLED_BACK_AT, MARKED_AT, DELAY, "
+      "ROW_NUMBER() OVER (ORDER BY DELAY NULLS LAST) AS RN, COUNT(DELAY) OVER () AS N FROM "
+      "(SELECT CALLED_BACK_AT, MARKED_AT, " + delay + " AS DELAY FROM " + missed + ") AS D) AS R",
       search->params);
   return s;
 }
@@ -177,25 +180,14 @@ std::vector<TopCaller> ReadTopCallers(db::Database& database, const StatisticsSt
   return out;
 }
 
-MissedSummary ReadMissedSummary(db::Database& database, const StatisticsStatements& statements) {
+MissedSummary ReadMissedSummary(db::Database& database, const StatisticsStatement& statement) {
   MissedSummary summary;
-  ForEachRow(database, statements.missed, [&](db::Query& q) {
+  ForEachRow(database, statement, [&](db::Query& q) {
     summary.missed = q.FieldAt(0).AsInteger();
     summary.returned = q.FieldAt(1).AsInteger();
     summary.called_back = q.FieldAt(2).AsInteger();
+    if (!q.FieldAt(3).IsNull()) summary.median_callback_seconds = q.FieldAt(3).AsFloat();
   });
-  if (summary.called_back == 0) return summary;
-  StatisticsStatement delays = statements.callback_delays;
-  const std::int64_t n = summary.called_back;
-  delays.params.emplace_back("FIRST_ROW", db::Value((n + 1) / 2));
-  delays.params.emplace_back("LAST_ROW", db::Value(n / 2 + 1));
-  double sum = 0;
-  int count = 0;
-  ForEachRow(database, delays, [&](db::Query& q) {
-    sum += q.FieldAt(0).AsFloat();
-    ++count;
-  });
-  if (count > 0) summary.median_callback_seconds = sum / count;
   return summary;
 }
 

@@ -42,11 +42,9 @@ struct StatisticsStatements {
   StatisticsStatement per_day_hour;
   StatisticsStatement top_callers;  // WHO, OFFICE, CALLS, TALK; the ten busiest, most calls first
   // Missed calls (db/missed_calls.h): MISSED, RETURNED (by a call or a user's mark), CALLED_BACK
-  // (by a call, so with a time to the call back).
+  // (by a call, so with a time to the call back), MEDIAN_DELAY (seconds to the call back; NULL
+  // without one). The server orders the delays; one row leaves it.
   StatisticsStatement missed;
-  // The seconds from each missed call to the call that returned it, in order; ":FIRST_ROW" to
-  // ":LAST_ROW" (1-based) pick the median's one or two rows.
-  StatisticsStatement callback_delays;
 };
 
 // nullopt, with a Korean message in *error, when a filter text cannot be written in CP949.
@@ -96,8 +94,7 @@ struct TopCaller {
 // (also when cancelled: db::Database::CancelFromAnotherThread).
 std::vector<DayHourCount> ReadCallsPerDayAndHour(db::Database& database, const StatisticsStatement& statement);
 std::vector<TopCaller> ReadTopCallers(db::Database& database, const StatisticsStatement& statement);
-// The counts, then (with any call back) the median's one or two delays: the server sorts them.
-MissedSummary ReadMissedSummary(db::Database& database, const StatisticsStatements& statements);
+MissedSummary ReadMissedSummary(db::Database& database, const StatisticsStatement& statement);
 
 // The hours of each day added up.
 std::vector<DayKindCount> PerDay(const std::vector<DayHourCount>& hours);

@@ -148,9 +148,13 @@ void TfrmStatistics::BuildWindow() {
   bar->addWidget(Labelled("labPeriod", QStringLiteral("기간"), cbPeriod_, this));
   bar->addWidget(cbPeriod_);
   bar->addWidget(dtpStart_);
-  bar->addWidget(new QLabel(QStringLiteral("부터"), this));
+  auto* from = new QLabel(QStringLiteral("부터"), this);
+  from->setObjectName(QStringLiteral("labFrom"));
+  bar->addWidget(from);
   bar->addWidget(dtpEnd_);
-  bar->addWidget(new QLabel(QStringLiteral("까지"), this));
+  auto* to = new QLabel(QStringLiteral("까지"), this);
+  to->setObjectName(QStringLiteral("labTo"));
+  bar->addWidget(to);
   bar->addSpacing(8);
   bar->addWidget(Labelled("labName", QStringLiteral("이름/소속"), edName_, this));
   bar->addWidget(edName_, 1);
@@ -341,7 +345,7 @@ void TfrmStatistics::RunStatistics() {
                 TopCallersTable(callers), QStringLiteral("고객 %1명").arg(callers.size()));
     };
   });
-  steps.push_back([this, s = *statements](db::Database& db) -> StatisticsRunner::Apply {
+  steps.push_back([this, s = statements->missed](db::Database& db) -> StatisticsRunner::Apply {
     const MissedSummary summary = ReadMissedSummary(db, s);
     return [this, summary] {
       ShowChart(pages_[4], MakeMissedCallsChart(summary, font(), [this](const QString& t) { ShowHover(t); }),

@@ -135,7 +135,7 @@ TEST_F(CallStatisticsTest, MissedCallsCountTheReturnedOnesAndTheMedianTimeToTheC
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const auto s = BuildStatisticsStatements(c.filter);
-    const MissedSummary got = ReadMissedSummary(dm_.fdbTel, *s);
+    const MissedSummary got = ReadMissedSummary(dm_.fdbTel, s->missed);
     EXPECT_EQ(got.missed, c.expected.missed);
     EXPECT_EQ(got.returned, c.expected.returned);
     EXPECT_EQ(got.called_back, c.expected.called_back);
