@@ -10,6 +10,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QStandardItemModel>
+#include <QAbstractBarSeries>
+#include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -136,6 +138,17 @@ TEST_F(StatisticsWindowTest, ThePeriodChosenByTheUserSetsTheDaysSummed) {
   ASSERT_TRUE(WaitForCharts());
   EXPECT_EQ(DailyTotals(), std::vector<int>{1});  // today
   EXPECT_EQ(Widget<QDateTimeEdit>("집계 시작 일시")->dateTime(), QDateTime(QDate(2024, 4, 3), QTime(0, 0)));
+
+  // The mouse over a bar tells its figures.
+  auto* calls_view = window_->findChild<QChartView*>("chCalls");
+  ASSERT_NE(calls_view, nullptr);
+  QChart* chart_shown = calls_view->chart();
+  auto* series = qobject_cast<QAbstractBarSeries*>(chart_shown->series().value(0));
+  ASSERT_NE(series, nullptr);
+  const QPointF bar = chart_shown->mapToPosition(QPointF(0, 0.5), series);  // today's incoming call
+  QTest::mouseMove(calls_view->viewport(), calls_view->mapFromScene(bar));
+  ASSERT_TRUE(WaitUntil([&] { return !window_->findChild<QLabel*>("labHover")->text().isEmpty(); }, 2000));
+  EXPECT_EQ(window_->findChild<QLabel*>("labHover")->text(), U("2024-04-03 수신: 1통 (모두 1통)"));
 
   // Each chart is named, and tells what it shows.
   auto* chart = Find("기간별 통화 차트");
