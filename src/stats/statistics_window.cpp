@@ -71,7 +71,7 @@ TfrmStatistics::TfrmStatistics(TDm& dm, QWidget* parent)
   setObjectName(QStringLiteral("TfrmStatistics"));
   setWindowTitle(QStringLiteral("통계"));
   setAttribute(Qt::WA_DeleteOnClose);
-  resize(960, 640);
+  resize(1080, 680);
   Now = [] { return QDateTime::currentDateTime(); };
   ExportToExcel = [this](const ExportTable& table, const QString& title) { ExportTableToExcel(table, title, this); };
 
@@ -135,6 +135,8 @@ void TfrmStatistics::BuildWindow() {
   edTel_ = new QLineEdit(this);
   edTel_->setObjectName(QStringLiteral("edTel"));
   edTel_->setMaxLength(20);
+  edName_->setMinimumWidth(110);
+  edTel_->setMinimumWidth(110);
   cbInout_ = new QComboBox(this);
   cbInout_->setObjectName(QStringLiteral("cbInout"));
   cbInout_->addItems({QString(""), QStringLiteral("수신"), QStringLiteral("발신"), QStringLiteral("기타")});
