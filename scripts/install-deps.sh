@@ -4,10 +4,12 @@ set -eu
 export DEBIAN_FRONTEND=noninteractive
 SUDO=""
 [ "$(id -u)" = 0 ] || SUDO="sudo"
+# Debian's qt6-charts-dev does not pull in the OpenGL module's CMake files its own ask for: libqt6opengl6-dev.
 PACKAGES="
   build-essential cmake pkg-config ninja-build
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libqt6network6 libqt6test6 qt6-qpa-plugins libgl-dev
+  qt6-charts-dev libqt6opengl6-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
   portaudio19-dev libasound2-dev libasound2-plugins pulseaudio pulseaudio-utils
   libsndfile1-dev libsamplerate0-dev libfftw3-dev libspandsp-dev libcurl4-openssl-dev

@@ -5,6 +5,8 @@
 #   docs/main-window.png      the main window
 #   docs/history-browser.png  the history browser, opened with the main window's list button
 #   docs/export-dialog.png    the export dialog, opened from the browser (Alt+P)
+#   docs/statistics-window.png  the statistics window, opened with the main window's chart button,
+#                             over this month's calls (a few hundred spread over its days)
 set -eu
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -27,6 +29,7 @@ sox "$WORK/silence1.wav" "$WORK/speech11k.wav" "$WORK/silence10.wav" -b 8 -e uns
 
 printf '[SECTION_BASE]\r\nsound_auto_recording=1\r\nsound_level_endtimes=2\r\n' > "$APP/System/vespermallow.ini"
 "$BUILD_DIR/tools/demo-calls/vespermallow-demo-calls" "$APP" 40
+"$BUILD_DIR/tools/demo-calls/vespermallow-demo-calls" "$APP" 600 --days="$(date +%-d)" >/dev/null
 
 DISPLAY_NUM=:97
 export DISPLAY=$DISPLAY_NUM
@@ -75,3 +78,15 @@ xdotool windowfocus --sync "$HISTORY" key alt+p
 EXPORT=$(window_named "확인")
 sleep 1
 shoot "$EXPORT" docs/export-dialog.png
+
+# The statistics: the export dialog closed, the two windows that stay on top moved out of the way
+# (there is no window manager to stack them), then the main window's chart button.
+xdotool windowfocus --sync "$EXPORT" key Escape
+sleep 1
+xdotool windowunmap "$HISTORY"
+xdotool mousemove $((X + 1 + 192 + 13)) $((Y + 1 + 9 + 12)) click 1
+xdotool windowmove "$MAIN" 1270 0
+STATS=$(window_named "통계")
+xdotool windowmove "$STATS" 0 0
+sleep ${STATS_DELAY:-5}
+shoot "$STATS" docs/statistics-window.png

@@ -12,6 +12,7 @@
 #include "callrows/attach_to_keeper.h"
 #include "callrows/db_call_rows.h"
 #include "customers/member_list_window.h"
+#include "stats/statistics_window.h"
 #include "export/data_to_excel_dialog.h"
 #include "settingsui/tel_device_window.h"
 #include "config/app_path.h"
@@ -283,10 +284,23 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
       history_->playback = Playback();
       history_->ExportGridToExcel = &::ExportGridToExcel;
       history_->TakeInProgressId = [this] { return take_record_id_; };
+      history_->OpenStatistics = [this](const HistorySearchFilter& filter) {
+        if (OpenStatistics) OpenStatistics(history_, &filter);
+      };
     }
     history_->show();
     history_->raise();
     history_->activateWindow();
+  };
+  OpenStatistics = [this](QWidget*, const HistorySearchFilter* start) {
+    if (!stats_) {
+      stats_ = new TfrmStatistics(dm_);
+      stats_->setFont(font());
+    }
+    if (start) stats_->SetFilter(*start);
+    stats_->show();
+    stats_->raise();
+    stats_->activateWindow();
   };
   OpenMemberList = [this](QWidget*) {
     if (!member_) member_ = new TfrmMember(dm_);
@@ -323,6 +337,7 @@ TfrmVespermallow::~TfrmVespermallow() {
   // The other windows work on the data module's connection: they go first.
   for (auto* editor : findChildren<TfrmTelHistoryEdit*>(Qt::FindDirectChildrenOnly)) delete editor;
   delete history_.data();
+  delete stats_.data();
   delete member_.data();
   // Ended without the close steps (message 1234, an accepted update): a take in progress still
   // gets its row completed while the database is there.
@@ -345,12 +360,13 @@ PlaybackHooks TfrmVespermallow::Playback() {
 void TfrmVespermallow::BuildRecorderArea() {
   QWidget* c = mmpCenter;
   mmbLogo = MakeButton(c, "mmbLogo", skin::Glyph::Info, QStringLiteral("프로그램 기본 정보"), {5, 5, 32, 28});
-  labAppname = MakeLabel(c, "labAppname", QStringLiteral("VESPERMALLOW"), {44, 12, 170, 18});
+  labAppname = MakeLabel(c, "labAppname", QStringLiteral("VESPERMALLOW"), {44, 12, 144, 18});
   QFont app_font(QStringLiteral("Tahoma"));
   app_font.setPixelSize(11);
   app_font.setBold(true);
   labAppname->setFont(app_font);
   labFilename = MakeLabel(c, "labFilename", QString(), {16, 36, 200, 16}, QColor(0xC0, 0xC0, 0xC0));
+  mmbStats = MakeButton(c, "mmbStats", skin::Glyph::Chart, QStringLiteral("통계"), {192, 9, 26, 24});
   mmbTels = MakeButton(c, "mmbTels", skin::Glyph::List, QStringLiteral("통화 리스트"), {220, 9, 26, 24});
   mmbMember = MakeButton(c, "mmbMember", skin::Glyph::People, QStringLiteral("고객리스트"), {248, 9, 26, 24});
   mmbConfig = MakeButton(c, "mmbConfig", skin::Glyph::Settings, QStringLiteral("환경설정"), {276, 9, 26, 24});
@@ -436,6 +452,7 @@ void TfrmVespermallow::BuildRecorderArea() {
   connect(mmbLogo, &QAbstractButton::clicked, this, &TfrmVespermallow::mmbLogoClick);
   connect(mmbTels, &QAbstractButton::clicked, this, &TfrmVespermallow::mmbTelsClick);
   connect(mmbMember, &QAbstractButton::clicked, this, &TfrmVespermallow::mmbMemberClick);
+  connect(mmbStats, &QAbstractButton::clicked, this, &TfrmVespermallow::mmbStatsClick);
   connect(mmbConfig, &QAbstractButton::clicked, this, &TfrmVespermallow::mmbConfigClick);
   connect(mmbHome, &QAbstractButton::clicked, this, &TfrmVespermallow::mmbHomeClick);
   connect(mmbMinimize, &QAbstractButton::clicked, this, &TfrmVespermallow::mmbMinimizeClick);
@@ -984,6 +1001,10 @@ void TfrmVespermallow::ActivateInstance() { RestoreFromTray(); }
 
 void TfrmVespermallow::mmbTelsClick() {
   if (OpenHistoryBrowser) OpenHistoryBrowser(this);
+}
+
+void TfrmVespermallow::mmbStatsClick() {
+  if (OpenStatistics) OpenStatistics(this, nullptr);
 }
 
 void TfrmVespermallow::mmbMemberClick() {

@@ -5,6 +5,7 @@
 // widgets to it; it follows the data module's records.
 
 #include "app/recent_call_list.h"
+#include "calllog/history_search.h"
 #include "callrows/queued_call_rows.h"
 #include "db/call_table_events.h"
 #include "recorder/recorder.h"
@@ -37,6 +38,7 @@ class SkinSlider;
 class BandDisplay;
 class StartupUpdate;
 class TfrmMember;
+class TfrmStatistics;
 class TfrmTelHistory;
 class TDm;
 class UpdateQuestion;
@@ -60,6 +62,8 @@ class TfrmVespermallow : public QWidget {
   std::function<void(QWidget* owner)> OpenMemberList;
   // The customer list with a new row holding `number` ("새 고객으로 등록" on the caller's card).
   std::function<void(QWidget* owner, const QString& number)> OpenNewCustomer;
+  // The statistics window, starting from the history's search when one is given.
+  std::function<void(QWidget* owner, const HistorySearchFilter* start)> OpenStatistics;
   std::function<void(QWidget* owner, const QString& oid, db::DataSet* caller)> OpenCallEditor;
   // The settings dialog: edits `settings` (a copy) with the live devices; true when confirmed.
   std::function<bool(QWidget* owner, AppSettings& settings)> RunSettingsDialog;
@@ -79,6 +83,7 @@ class TfrmVespermallow : public QWidget {
   void rsbTelhistoryClick();
   void mmbTelsClick();
   void mmbMemberClick();
+  void mmbStatsClick();
   void mmbConfigClick();
   void mmbHomeClick();
   void sbStateClick();
@@ -190,6 +195,7 @@ class TfrmVespermallow : public QWidget {
   bool missed_reading_ = false;
   bool missed_again_ = false;
   DesktopNotification* notification_ = nullptr;
+  QPointer<TfrmStatistics> stats_;
 
   QWidget* Panel1 = nullptr;
   QWidget* mmpMain = nullptr;
@@ -204,6 +210,7 @@ class TfrmVespermallow : public QWidget {
   QLabel* labFilename = nullptr;
   SkinButton* mmbTels = nullptr;
   SkinButton* mmbMember = nullptr;
+  SkinButton* mmbStats = nullptr;
   SkinButton* mmbConfig = nullptr;
   SkinButton* mmbHome = nullptr;
   SkinButton* mmbMinimize = nullptr;

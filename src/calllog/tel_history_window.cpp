@@ -235,17 +235,20 @@ void TfrmTelHistory::BuildWindow() {
   bcmdSave_ = makeButton("bcmdSave", QStringLiteral("저장"));
   bcmdDelete_ = makeButton("bcmdDelete", QStringLiteral("삭제"));
   bcmdExcel_ = makeButton("bcmdExcel", QStringLiteral("엑셀 저장"));
+  bcmdStats_ = makeButton("bcmdStats", QStringLiteral("통계"));
   bcmdSave_->setEnabled(false);
   connect(bcmdEdit_, &QPushButton::clicked, this, [this] { OpenEditor(); });
   connect(bcmdSave_, &QPushButton::clicked, this, [this] { bcmdSaveClick(); });
   connect(bcmdDelete_, &QPushButton::clicked, this, [this] { bcmdDeleteClick(); });
   connect(bcmdExcel_, &QPushButton::clicked, this, [this] { bcmdExcelClick(); });
+  connect(bcmdStats_, &QPushButton::clicked, this, [this] { bcmdStatsClick(); });
   buttonLayout->addWidget(sbPlay_);
   buttonLayout->addStretch(1);
   buttonLayout->addWidget(bcmdEdit_);
   buttonLayout->addWidget(bcmdSave_);
   buttonLayout->addWidget(bcmdDelete_);
   buttonLayout->addWidget(bcmdExcel_);
+  buttonLayout->addWidget(bcmdStats_);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
@@ -411,6 +414,10 @@ void TfrmTelHistory::bcmdExcelClick() {
 }
 
 void TfrmTelHistory::nnPositionsaveClick() { fsData_.Save(); }
+
+void TfrmTelHistory::bcmdStatsClick() {
+  if (OpenStatistics) OpenStatistics(CurrentFilter());
+}
 
 void TfrmTelHistory::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

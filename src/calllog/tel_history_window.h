@@ -55,6 +55,9 @@ class TfrmTelHistory : public QWidget {
       ExportGridToExcel;
   // Asks where to save a copy of a recording; empty when the user cancels. Default: a file dialog.
   std::function<QString(QWidget* parent, const QString& proposed)> ChooseSaveFileName;
+  // Set by the opener: the statistics window over the search bar's search. Without it "통계" does
+  // nothing.
+  std::function<void(const HistorySearchFilter& filter)> OpenStatistics;
   // The record id of the take being recorded on this desk (empty when none): its row is not deleted.
   std::function<QString()> TakeInProgressId;
 
@@ -72,6 +75,7 @@ class TfrmTelHistory : public QWidget {
   void sbPlayClick();
   void nnRenameClick();
   void bcmdExcelClick();
+  void bcmdStatsClick();
   void nnPositionsaveClick();
 
  protected:
@@ -104,6 +108,7 @@ class TfrmTelHistory : public QWidget {
   QPushButton* bcmdSave_ = nullptr;
   QPushButton* bcmdDelete_ = nullptr;
   QPushButton* bcmdExcel_ = nullptr;
+  QPushButton* bcmdStats_ = nullptr;
   QMenu* pmGrid_ = nullptr;
   FormPlacementStore fsData_;
   bool placed_ = false;

@@ -200,6 +200,14 @@ bool Database::AbortFromAnotherThread() {
   return !st.Failed();
 }
 
+bool Database::CancelFromAnotherThread() {
+  const std::lock_guard lock(attachment_mutex_);
+  if (!attachment_) return false;
+  fb::Status st;
+  attachment_->cancelOperation(&st, fb_cancel_raise);
+  return !st.Failed();
+}
+
 void Database::ApplySettings(const ConnectionSettings& settings) {
   const bool limit_changed = settings.connect_timeout != settings_.connect_timeout;
   settings_ = settings;

@@ -144,6 +144,10 @@ class Database {
   // waiting for as long as the link is down): the call fails as a lost connection. Safe to call
   // from any thread; false when the connection is not open.
   bool AbortFromAnotherThread();
+  // Stops the statement the owning thread is running: it fails with a "cancelled" error, and the
+  // connection stays open for the next one. Safe to call from any thread; false when the
+  // connection is not open.
+  bool CancelFromAnotherThread();
 
   // Copies where and how to connect (name, account, role, character set, dialect, time-out), for
   // a second connection of the same program.

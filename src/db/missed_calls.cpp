@@ -54,9 +54,11 @@ std::string UnreturnedMissedCallSql(std::string_view alias) {
 }
 
 std::string MissedCallsSelectSql(std::string_view where) {
+  // MIN over an expression: on the bare column the engine walks the time index from its start
+  // for every missed call, looking for the number's first call (minutes on a million calls).
   std::string sql = "SELECT m.OID, m.TELNO, " + TelnoDigitsSql("m") +
                     " AS TELNO_DIGITS, m.STIME, m.NAME, m.OFFICE, m.GROUP1, "
-                    "(SELECT MIN(mcr.STIME) FROM VESPERMALLOW mcr WHERE " + ReturningCallSql("mcr", "m") +
+                    "(SELECT MIN(mcr.STIME || '') FROM VESPERMALLOW mcr WHERE " + ReturningCallSql("mcr", "m") +
                     ") AS CALLED_BACK_AT, "
                     "(SELECT MIN(mck.MARKED_AT) FROM MISSED_CALL_MARK mck WHERE mck.CALL_OID = m.OID) AS MARKED_AT "
                     "FROM VESPERMALLOW m WHERE " + MissedCallSql("m");

@@ -3,6 +3,7 @@
 #include "config/cp949.h"
 #include "db/dataset_table_model.h"
 #include "export/dataset_worksheet_source.h"
+#include "export/export_table.h"
 #include "export/html_table_writer.h"
 #include "export/spreadsheet_launcher.h"
 #include "export/worksheet_writer.h"
@@ -29,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <climits>
+#include <memory>
 
 namespace {
 
@@ -198,6 +200,13 @@ TfrmDataToExcel::TfrmDataToExcel(QWidget* parent) : QDialog(parent) {
 void TfrmDataToExcel::SetSource(std::vector<ExportColumn> columns, db::DataSet* dataset) {
   columns_ = std::move(columns);
   data_ = dataset;
+  table_ = nullptr;
+}
+
+void TfrmDataToExcel::SetSource(const ExportTable* table) {
+  columns_.clear();
+  data_ = nullptr;
+  table_ = table;
 }
 
 void TfrmDataToExcel::SetTitle(const QString& title) {
@@ -276,7 +285,9 @@ void TfrmDataToExcel::bcmdOkClick() {
   const QList<QWidget*> controls{bcmdOk_, bcmdCancel_, sbPhoto_path_option_, rbHtml_, rbExcel_, cbTitle_, cbTomemo_};
   for (QWidget* control : controls) control->setEnabled(false);
   ExportResult result;
-  if (!data_) {
+  if (table_) {
+    result = worksheet ? WriteWorksheet(output_path_) : WriteHtmlTable(output_path_);
+  } else if (!data_) {
     result.error = QStringLiteral("저장할 자료가 없습니다.");
   } else {
     // The grid over the dataset neither follows nor repaints (nor announces to a screen reader)
@@ -330,12 +341,19 @@ ExportResult TfrmDataToExcel::WriteHtmlTable(const QString& path) {
   options.include_memo = cbTomemo_->isChecked();
   options.include_title_row = cbTitle_->isChecked();
   options.on_record = [&pacer](qint64 written, qint64 total) { pacer.Record(written, total); };
+  if (table_) return ::WriteHtmlTable(path, *table_, options);
   return ::WriteHtmlTable(path, *data_, columns_, options);
 }
 
 ExportResult TfrmDataToExcel::WriteWorksheet(const QString& path) {
   BusyCursor busy;
-  DataSetWorksheetSource source(*data_, columns_, cbTomemo_->isChecked(), QLocale().decimalPoint().at(0).toLatin1());
+  const char decimal_point = QLocale().decimalPoint().at(0).toLatin1();
+  std::unique_ptr<WorksheetSource> owned;
+  if (table_)
+    owned = std::make_unique<ExportTableWorksheetSource>(*table_, decimal_point);
+  else
+    owned = std::make_unique<DataSetWorksheetSource>(*data_, columns_, cbTomemo_->isChecked(), decimal_point);
+  WorksheetSource& source = *owned;
   StartProgress(source.RecordCount());
   ProgressPacer pacer([this](qint64 written, qint64 total) { ShowProgress(written, total); });
   WorksheetOptions options;

@@ -22,6 +22,7 @@ class QPushButton;
 class QRadioButton;
 class QTableView;
 class QToolButton;
+struct ExportTable;
 
 // Creates the dialog for the grid and its dataset, shows it modally and destroys it.
 void ExportGridToExcel(QTableView* grid, db::DataSet& data, const QString& title, bool include_memo,
@@ -45,6 +46,8 @@ class TfrmDataToExcel : public QDialog {
 
   // The list to export: its columns and the dataset they read.
   void SetSource(std::vector<ExportColumn> columns, db::DataSet* dataset);
+  // Or a table held in memory (export_table.h), which must outlive the dialog.
+  void SetSource(const ExportTable* table);
   void SetTitle(const QString& title);  // kept to 79 bytes in CP949
   void SetIncludeMemo(bool on);         // preset of cbTomemo
   void SetIncludeTitleRow(bool on);     // preset of cbTitle
@@ -77,6 +80,7 @@ class TfrmDataToExcel : public QDialog {
 
   std::vector<ExportColumn> columns_;
   db::DataSet* data_ = nullptr;
+  const ExportTable* table_ = nullptr;
   std::string title_;  // CP949
   QString output_path_;
   bool exporting_ = false;

@@ -100,6 +100,12 @@ void DrawGlyph(QPainter& painter, const QRectF& rect, Glyph glyph, const QColor&
       for (int i = 0; i < 3; ++i)
         painter.drawRect(QRectF(box.left(), box.top() + side * (0.1 + 0.33 * i), side, stroke));
       break;
+    case Glyph::Chart:
+      for (int i = 0; i < 3; ++i) {
+        const double height = side * (0.35 + 0.3 * i);
+        painter.drawRect(QRectF(box.left() + side * (0.05 + 0.33 * i), box.top() + side - height, side * 0.24, height));
+      }
+      break;
     case Glyph::People:
       painter.drawEllipse(QPointF(c.x(), box.top() + side * 0.28), side * 0.22, side * 0.22);
       painter.drawChord(QRectF(box.left() + side * 0.08, box.top() + side * 0.56, side * 0.84, side * 0.84), 0,

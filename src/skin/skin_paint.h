@@ -45,6 +45,7 @@ enum class Glyph {
   Settings,  // cog
   Home,      // house
   Info,      // "i" in a circle
+  Chart,     // three bars rising
 };
 
 // Draws `glyph` centred in `rect`, as large as fits with a small margin. Record keeps its red

@@ -13,6 +13,7 @@
 #include "settingsui/folder_chooser.h"
 #include "settingsui/format_chooser.h"
 #include "settingsui/tel_device_window.h"
+#include "stats/statistics_window.h"
 #include "support/accessibility_walk.h"
 #include "uikit/korean_translation.h"
 
@@ -70,6 +71,14 @@ TEST_F(AccessibilityTest, EveryWindowNamesEveryControl) {
   editor->CallOid = QString::fromStdString(MakeRecordId(1));
   ExpectReadable(*editor);
   delete editor.data();
+
+  QPointer<TfrmStatistics> stats = new TfrmStatistics(*dm_);
+  auto* chart_tabs = stats->findChild<QTabWidget*>("pcCharts");
+  for (int i = 0; i < chart_tabs->count(); ++i) {
+    chart_tabs->setCurrentIndex(i);
+    ExpectReadable(*stats);
+  }
+  delete stats.data();
 
   QPointer<TfrmMember> members = new TfrmMember(*dm_);
   ExpectReadable(*members);

@@ -10,6 +10,7 @@
 #include "db/table_statements.h"
 #include "recorder/fake_devices.h"
 #include "skin/skin_slider.h"
+#include "stats/statistics_window.h"
 #include "support/db/test_database.h"
 #include "support/line_signals.h"
 #include "support/wait_until.h"
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QFile>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -340,6 +342,43 @@ TEST_F(MainWindowTest, WithoutADatabaseTheWindowStartsEmptyAndStillRecordsToFile
   const QStringList files = QDir(tdb_.folder().File("DataVoice")).entryList(QDir::Files);
   ASSERT_EQ(files.size(), 1);
   EXPECT_TRUE(files[0].endsWith("_000001.wav"));
+}
+
+// The statistics window opens from the chart button, once at a time, and from the history with the
+// history's search as its starting filter.
+TEST_F(MainWindowTest, StatisticsOpenFromTheMainWindowAndFromTheHistorysSearch) {
+  auto window = MakeWindow();
+  ShowAndWait(*window);
+  auto shown = [] {
+    std::vector<TfrmStatistics*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* s = qobject_cast<TfrmStatistics*>(w); s && s->isVisible()) found.push_back(s);
+    return found;
+  };
+  window->findChild<QAbstractButton*>("mmbStats")->click();
+  window->findChild<QAbstractButton*>("mmbStats")->click();
+  ASSERT_EQ(shown().size(), 1u);
+  QPointer<TfrmStatistics> stats = shown().front();
+  EXPECT_EQ(stats->findChild<QComboBox*>("cbPeriod")->currentText(), QString::fromUtf8("이번 달"));
+
+  window->findChild<QAbstractButton*>("mmbTels")->click();
+  TfrmTelHistory* history = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* h = qobject_cast<TfrmTelHistory*>(w); h && h->isVisible()) history = h;
+  ASSERT_NE(history, nullptr);
+  const QDateTime from(QDate(2024, 3, 31), QTime(9, 30)), to(QDate(2024, 4, 6), QTime(23, 59, 59));
+  history->findChild<QDateTimeEdit*>("dtpStart")->setDateTime(from);
+  history->findChild<QDateTimeEdit*>("dtpEnd")->setDateTime(to);
+  history->findChild<QLineEdit*>("edTel")->setText("1234");
+  history->findChild<QAbstractButton*>("bcmdStats")->click();
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_EQ(shown().front(), stats.data());
+  const HistorySearchFilter filter = stats->CurrentFilter();
+  EXPECT_EQ(filter.from, from);
+  EXPECT_EQ(filter.to, to);
+  EXPECT_EQ(filter.tel, "1234");
+  EXPECT_EQ(stats->findChild<QComboBox*>("cbPeriod")->currentText(), QString::fromUtf8("기간 지정"));
+  ASSERT_TRUE(WaitUntil([&] { return !stats->Running(); }, 20000));
 }
 
 TEST_F(MainWindowTest, OneHistoryBrowserAtATimeAndAnEditorPerDoubleClick) {

@@ -1,6 +1,7 @@
 // The export dialog offscreen, over a real dataset shown in a grid.
 
 #include "export/data_to_excel_dialog.h"
+#include "export/export_table.h"
 #include "export/spreadsheet_launcher.h"
 
 #include "call_dataset_fixture.h"
@@ -200,6 +201,39 @@ TEST_F(DataToExcelDialog, ExportReplacesAnExistingFileShowsProgressAndOpensIt) {
   EXPECT_EQ(dialog_.findChild<QProgressBar*>("cgIng")->value(), 3);
   EXPECT_EQ(dialog_.result(), QDialog::Accepted);
   EXPECT_FALSE(dialog_.isVisible());
+}
+
+// Figures a window worked out, held in memory, go through the same dialog in both forms: numbers
+// as number cells in the HTML table, every cell a label in the worksheet.
+TEST_F(DataToExcelDialog, ATableHeldInMemoryIsExportedInBothForms) {
+  ExportTable table;
+  table.columns = {{"DAY", cp949::FromQStringLossy(QString::fromUtf8("날짜"))}, {"CALLS", cp949::FromQStringLossy(QString::fromUtf8("통화 수"))}};
+  table.rows.push_back({db::Value("2024-03-31"), db::Value(12)});
+  table.rows.push_back({db::Value(cp949::FromQStringLossy(QString::fromUtf8("<합계>"))), db::Value(1234567)});
+  dialog_.SetSource(&table);
+  dialog_.SetIncludeTitleRow(true);
+  dialog_.show();
+  Click("bcmdOk");
+  QFile html(desktop_ + "/excel_temp.htm");
+  ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+  const QByteArray page = html.readAll();
+  EXPECT_TRUE(page.contains("<td align='Center'>DAY</td>")) << page.constData();
+  EXPECT_TRUE(page.contains(QByteArray::fromStdString("<td align='Center'>" + cp949::FromQStringLossy(QString::fromUtf8("통화 수")) + "</td>")));
+  EXPECT_TRUE(page.contains("<td>2024-03-31</td>\n<td align='Right'>12</td>"));
+  EXPECT_TRUE(page.contains(QByteArray::fromStdString("<td>&lt;" + cp949::FromQStringLossy(QString::fromUtf8("합계")) + "&gt;</td>\n<td align='Right'>1234567</td>")));
+
+  TfrmDataToExcel again;
+  again.open_file = [](const QString&) {};
+  again.SetSource(&table);
+  again.show();
+  again.findChild<QAbstractButton*>("rgModeExcel")->click();
+  again.findChild<QAbstractButton*>("bcmdOk")->click();
+  QFile xls(desktop_ + "/excel_temp.xls");
+  ASSERT_TRUE(xls.open(QIODevice::ReadOnly));
+  const QByteArray sheet = xls.readAll();
+  // Row 2 (no title row), column 1: the number's digits.
+  EXPECT_TRUE(sheet.contains(QByteArray::fromHex("04020f000200010000000700") + "1234567"));
+  EXPECT_EQ(again.findChild<QLabel*>("labIng")->text(), "2 / 2");
 }
 
 TEST_F(DataToExcelDialog, AMissingFolderSendsTheFileHome) {

@@ -98,7 +98,7 @@ TEST_F(PackageTest, HoldsTheProgramsMenuEntryIconsMetadataAndUnits) {
 TEST_F(PackageTest, DependsOnTheLinkedLibrariesAndWhatIsLoadedAtRunTime) {
   const QString depends = Field("Depends");
   // From the programs' shared libraries (dpkg-shlibdeps) ...
-  for (const char* package : {"libqt6widgets6", "libfbclient2", "libasound2", "libsndfile1", "libfftw3-double3",
+  for (const char* package : {"libqt6widgets6", "libqt6charts6", "libfbclient2", "libasound2", "libsndfile1", "libfftw3-double3",
                               "libcurl4", "libsamplerate0", "libstdc++6"})
     EXPECT_TRUE(QRegularExpression(QStringLiteral("(^|, )%1( |,|$)").arg(QRegularExpression::escape(package)))
                     .match(depends)

@@ -70,29 +70,53 @@ inline QStringList UnnamedControls(QWidget* window) {
   return unnamed;
 }
 
-}  // namespace a11y
+// Whether a screen reader would call the control `name`: its own name, or the label that points at
+// it (a combo box reads its value as its name, and is told apart by its label).
+inline bool IsNamed(QAccessibleInterface* iface, const QString& name) {
+  if (iface->text(QAccessible::Name) == name) return true;
+  for (const auto& [label, relation] : iface->relations(QAccessible::Labelled))
+    if (label && label->text(QAccessible::Name) == name) return true;
+  if (iface->object() && iface->object()->isWidgetType() && static_cast<QWidget*>(iface->object())->accessibleName() == name)
+    return true;
+  return false;
+}
 
-namespace a11y {
-
-// The first shown control in `window`'s tree whose accessible name is `name` (and whose role is
-// `role`, unless NoRole), as a screen reader finds it; null when there is none.
+// The first visible control under `window` with the accessible name `name` (and the role, unless
+// NoRole), found the way a screen reader finds it; nullptr when there is none. Table cells are
+// not searched (read them through the table's tableInterface()).
 inline QAccessibleInterface* FindByName(QAccessibleInterface* iface, const QString& name,
                                         QAccessible::Role role = QAccessible::NoRole, int depth = 0) {
   if (!iface || depth > 40 || iface->state().invisible) return nullptr;
-  if (iface->text(QAccessible::Name) == name && (role == QAccessible::NoRole || iface->role() == role)) return iface;
+  if ((role == QAccessible::NoRole || iface->role() == role) && IsNamed(iface, name)) return iface;
+  const QAccessible::Role own = iface->role();
+  if (own == QAccessible::Table || own == QAccessible::List || own == QAccessible::Tree) return nullptr;
   for (int i = 0; i < iface->childCount(); ++i)
     if (QAccessibleInterface* found = FindByName(iface->child(i), name, role, depth + 1)) return found;
   return nullptr;
 }
-inline QAccessibleInterface* FindByName(QWidget* window, const QString& name, QAccessible::Role role = QAccessible::NoRole) {
+inline QAccessibleInterface* FindByName(QWidget* window, const QString& name,
+                                        QAccessible::Role role = QAccessible::NoRole) {
   return FindByName(QAccessible::queryAccessibleInterface(window), name, role);
 }
 
-// Presses a button the way assistive technology does (its press action).
+// Presses a button or a tab through its accessible action (a checkable button's is its toggle);
+// false when it has none.
 inline bool Press(QAccessibleInterface* iface) {
   if (!iface || !iface->actionInterface()) return false;
-  iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-  return true;
+  const QStringList actions = iface->actionInterface()->actionNames();
+  for (const QString& action : {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::toggleAction()}) {
+    if (!actions.contains(action)) continue;
+    iface->actionInterface()->doAction(action);
+    return true;
+  }
+  return false;
+}
+
+// The text of a cell of an accessible table, as a screen reader reads it.
+inline QString CellText(QAccessibleInterface* table, int row, int column) {
+  if (!table || !table->tableInterface()) return QString();
+  QAccessibleInterface* cell = table->tableInterface()->cellAt(row, column);
+  return cell ? cell->text(QAccessible::Name) : QString();
 }
 
 }  // namespace a11y
