@@ -255,20 +255,23 @@ void TfrmMember::closeEvent(QCloseEvent* event) {
   event->accept();
 }
 
-void TfrmMember::RunSearch() {
-  // A pending change is saved first, as moving to another row would; a new row nobody typed into
-  // is dropped.
-  if (fqrMember_->Editing()) {
-    try {
-      if (fqrMember_->Modified())
-        fqrMember_->Post();
-      else
-        fqrMember_->Cancel();
-    } catch (const std::exception& e) {
-      ReportError(e);
-      return;
-    }
+bool TfrmMember::SettlePendingChange() {
+  // Saved, as moving to another row would; a new row nobody typed into is dropped.
+  if (!fqrMember_->Editing()) return true;
+  try {
+    if (fqrMember_->Modified())
+      fqrMember_->Post();
+    else
+      fqrMember_->Cancel();
+  } catch (const std::exception& e) {
+    ReportError(e);
+    return false;
   }
+  return true;
+}
+
+void TfrmMember::RunSearch() {
+  if (!SettlePendingChange()) return;
   const MemberSearch search = BuildMemberSearch(edName_->text(), cbGroup_->currentText());
   fqrMember_->Close();
   ApplyTableStatements(*fqrMember_, MemberTableStatements(), search.condition, "ORDER BY NAME");
@@ -302,17 +305,7 @@ void TfrmMember::bcmdAppendClick() {
 
 void TfrmMember::AppendCustomerWithNumber(const QString& number) {
   if (!fqrMember_->Active()) RunSearch();
-  if (fqrMember_->Editing()) {
-    try {
-      if (fqrMember_->Modified())
-        fqrMember_->Post();
-      else
-        fqrMember_->Cancel();
-    } catch (const std::exception& e) {
-      ReportError(e);
-      return;
-    }
-  }
+  if (!SettlePendingChange()) return;
   bcmdAppendClick();
   if (fqrMember_->State() != db::DataSetState::Insert) return;
   fqrMember_->FieldByName("TELNO").SetAsString(cp949::FromQStringLossy(FormatPhoneNumber(number)));

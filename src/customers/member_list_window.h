@@ -61,6 +61,8 @@ class TfrmMember : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // A change being typed is saved first (false when that failed, and was said).
+  bool SettlePendingChange();
   void UpdateButtons();
   void ReportError(const std::exception& error);
   void RefillGroupLists();
