@@ -5,7 +5,6 @@
 #include "calllog/take_in_progress.h"
 #include "calllog/row_gone.h"
 #include "calllog/tel_history_edit_window.h"
-#include "config/call_states.h"
 #include "config/cp949.h"
 #include "db/data_module.h"
 #include "db/db_error.h"
@@ -96,18 +95,9 @@ TfrmTelHistory::TfrmTelHistory(TDm& dm, QWidget* owner)
   BuildWindow();
 
   const HistorySearchFilter range = DefaultHistorySearchRange(QDateTime::currentDateTime());
-  dtpStart_->setDateTime(range.from);
-  dtpEnd_->setDateTime(range.to);
-  QStringList states;
-  try {
-    if (dm_.ConnectDatabase()) FillItemList(dm_.fdbTel, states, 2, QString(""));
-  } catch (const db::DbError&) {
-  }
-  if (states.isEmpty()) states << QString("");
-  // Missed calls are marked by the recorder, whatever the pick list holds: they can always be found.
-  if (!states.contains(kMissedCallState)) states << kMissedCallState;
-  states.insert(states.indexOf(kMissedCallState) + 1, kUnreturnedMissedChoice);
-  cbState_->addItems(states);
+  filter_.start->setDateTime(range.from);
+  filter_.end->setDateTime(range.to);
+  filter_.FillStates(dm_, true);
 }
 
 TfrmTelHistory::~TfrmTelHistory() {
@@ -123,53 +113,32 @@ void TfrmTelHistory::BuildWindow() {
   auto* barLayout = new QHBoxLayout(bar);
   barLayout->setContentsMargins(4, 4, 4, 4);
 
-  auto makeDate = [this](const char* name) {
-    auto* edit = new QDateTimeEdit(this);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
-    return edit;
-  };
-  dtpStart_ = makeDate("dtpStart");
-  dtpEnd_ = makeDate("dtpEnd");
-  edName_ = new QLineEdit(this);
-  edName_->setObjectName(QStringLiteral("edName"));
-  edName_->setMaxLength(20);
-  edName_->setAttribute(Qt::WA_InputMethodEnabled, true);
-  edTel_ = new QLineEdit(this);
-  edTel_->setObjectName(QStringLiteral("edTel"));
-  edTel_->setMaxLength(20);
-  cbInout_ = new QComboBox(this);
-  cbInout_->setObjectName(QStringLiteral("cbInout"));
-  cbInout_->addItems({QString(""), QStringLiteral("수신"), QStringLiteral("발신"), QStringLiteral("기타")});
-  cbState_ = new QComboBox(this);
-  cbState_->setObjectName(QStringLiteral("cbState"));
-  cbState_->setMinimumContentsLength(8);
+  filter_ = HistoryFilterFields::Make(this);
   bcmdSeek_ = new QPushButton(QStringLiteral("검색"), this);
   bcmdSeek_->setObjectName(QStringLiteral("bcmdSeek"));
   connect(bcmdSeek_, &QPushButton::clicked, this, [this] { bcmdSeekClick(); });
-  InstallEnterMovesFocus({edName_, edTel_});
+  InstallEnterMovesFocus({filter_.name, filter_.tel});
 
   // Each field is read by its label (the two dates by what they bound).
-  dtpStart_->setAccessibleName(QStringLiteral("검색 시작 일시"));
-  dtpEnd_->setAccessibleName(QStringLiteral("검색 끝 일시"));
-  barLayout->addWidget(dtpStart_);
+  filter_.start->setAccessibleName(QStringLiteral("검색 시작 일시"));
+  filter_.end->setAccessibleName(QStringLiteral("검색 끝 일시"));
+  barLayout->addWidget(filter_.start);
   barLayout->addWidget(MakeLabel("Label23", QStringLiteral("부터"), this));
-  barLayout->addWidget(dtpEnd_);
+  barLayout->addWidget(filter_.end);
   barLayout->addWidget(MakeLabel("Label25", QStringLiteral("까지"), this));
   barLayout->addSpacing(8);
   const auto labelled = [](QLabel* label, QWidget* field) {
     label->setBuddy(field);
     return label;
   };
-  barLayout->addWidget(labelled(MakeLabel("Label2", QStringLiteral("이름/소속"), this), edName_));
-  barLayout->addWidget(edName_, 1);
-  barLayout->addWidget(labelled(MakeLabel("Label5", QStringLiteral("전화번호"), this), edTel_));
-  barLayout->addWidget(edTel_, 1);
-  barLayout->addWidget(labelled(MakeLabel("Label1", QStringLiteral("수신/발신"), this), cbInout_));
-  barLayout->addWidget(cbInout_);
-  barLayout->addWidget(labelled(MakeLabel("Label3", QStringLiteral("상태"), this), cbState_));
-  barLayout->addWidget(cbState_);
+  barLayout->addWidget(labelled(MakeLabel("Label2", QStringLiteral("이름/소속"), this), filter_.name));
+  barLayout->addWidget(filter_.name, 1);
+  barLayout->addWidget(labelled(MakeLabel("Label5", QStringLiteral("전화번호"), this), filter_.tel));
+  barLayout->addWidget(filter_.tel, 1);
+  barLayout->addWidget(labelled(MakeLabel("Label1", QStringLiteral("수신/발신"), this), filter_.inout));
+  barLayout->addWidget(filter_.inout);
+  barLayout->addWidget(labelled(MakeLabel("Label3", QStringLiteral("상태"), this), filter_.state));
+  barLayout->addWidget(filter_.state);
   barLayout->addWidget(bcmdSeek_);
 
   model_ = new CallGridModel(*fqrTel_, this);
@@ -258,16 +227,7 @@ void TfrmTelHistory::BuildWindow() {
   layout->addWidget(buttons);
 }
 
-HistorySearchFilter TfrmTelHistory::CurrentFilter() const {
-  HistorySearchFilter f;
-  f.from = dtpStart_->dateTime();
-  f.to = dtpEnd_->dateTime();
-  f.name = edName_->text();
-  f.tel = edTel_->text();
-  f.inout = cbInout_->currentText();
-  f.state = cbState_->currentText();
-  return f;
-}
+HistorySearchFilter TfrmTelHistory::CurrentFilter() const { return filter_.Read(); }
 
 void TfrmTelHistory::RunSearch() {
   QString error;

@@ -13,7 +13,7 @@
 //   w->show();   // searches with the default range: 30 days back to the end of today
 
 #include "calllog/form_placement.h"
-#include "calllog/history_search.h"
+#include "calllog/history_filter_fields.h"
 #include "calllog/recording_playback.h"
 #include "db/dataset.h"
 #include "db/dataset_table_model.h"
@@ -95,12 +95,7 @@ class TfrmTelHistory : public QWidget {
   TDm& dm_;
   std::unique_ptr<db::DataSet> fqrTel_;
   CallGridModel* model_ = nullptr;
-  QDateTimeEdit* dtpStart_ = nullptr;
-  QDateTimeEdit* dtpEnd_ = nullptr;
-  QLineEdit* edName_ = nullptr;
-  QLineEdit* edTel_ = nullptr;
-  QComboBox* cbInout_ = nullptr;
-  QComboBox* cbState_ = nullptr;
+  HistoryFilterFields filter_;
   QPushButton* bcmdSeek_ = nullptr;
   QTableView* rdgTel_ = nullptr;
   QToolButton* sbPlay_ = nullptr;

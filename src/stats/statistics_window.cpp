@@ -1,9 +1,7 @@
 #include "stats/statistics_window.h"
 
-#include "config/call_states.h"
 #include "config/cp949.h"
 #include "db/data_module.h"
-#include "db/list_operations.h"
 #include "stats/statistics_charts.h"
 #include "stats/statistics_runner.h"
 #include "stats/statistics_tables.h"
@@ -91,20 +89,13 @@ TfrmStatistics::TfrmStatistics(TDm& dm, QWidget* parent)
 
   BuildWindow();
 
-  QStringList states;
-  try {
-    if (dm_.ConnectDatabase()) FillItemList(dm_.fdbTel, states, 2, QString(""));
-  } catch (const db::DbError&) {
-  }
-  if (states.isEmpty()) states << QString("");
-  if (!states.contains(kMissedCallState)) states << kMissedCallState;
-  cbState_->addItems(states);
+  filter_.FillStates(dm_, false);
 
   applying_period_ = true;
   cbPeriod_->setCurrentIndex(static_cast<int>(StatisticsPeriod::ThisMonth));
   const HistorySearchFilter range = PeriodRange(StatisticsPeriod::ThisMonth, Now());
-  dtpStart_->setDateTime(range.from);
-  dtpEnd_->setDateTime(range.to);
+  filter_.start->setDateTime(range.from);
+  filter_.end->setDateTime(range.to);
   applying_period_ = false;
 }
 
@@ -118,54 +109,34 @@ void TfrmStatistics::BuildWindow() {
   cbPeriod_ = new QComboBox(this);
   cbPeriod_->setObjectName(QStringLiteral("cbPeriod"));
   cbPeriod_->addItems({QStringLiteral("오늘"), QStringLiteral("이번 주"), QStringLiteral("이번 달"), QStringLiteral("기간 지정")});
-  auto makeDate = [this](const char* name, const QString& accessible) {
-    auto* edit = new QDateTimeEdit(this);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm"));
-    edit->setAccessibleName(accessible);
-    return edit;
-  };
-  dtpStart_ = makeDate("dtpStart", QStringLiteral("집계 시작 일시"));
-  dtpEnd_ = makeDate("dtpEnd", QStringLiteral("집계 끝 일시"));
-  edName_ = new QLineEdit(this);
-  edName_->setObjectName(QStringLiteral("edName"));
-  edName_->setMaxLength(20);
-  edName_->setAttribute(Qt::WA_InputMethodEnabled, true);
-  edTel_ = new QLineEdit(this);
-  edTel_->setObjectName(QStringLiteral("edTel"));
-  edTel_->setMaxLength(20);
-  edName_->setMinimumWidth(110);
-  edTel_->setMinimumWidth(110);
-  cbInout_ = new QComboBox(this);
-  cbInout_->setObjectName(QStringLiteral("cbInout"));
-  cbInout_->addItems({QString(""), QStringLiteral("수신"), QStringLiteral("발신"), QStringLiteral("기타")});
-  cbState_ = new QComboBox(this);
-  cbState_->setObjectName(QStringLiteral("cbState"));
-  cbState_->setMinimumContentsLength(8);
+  filter_ = HistoryFilterFields::Make(this);
+  filter_.start->setAccessibleName(QStringLiteral("집계 시작 일시"));
+  filter_.end->setAccessibleName(QStringLiteral("집계 끝 일시"));
+  filter_.name->setMinimumWidth(110);
+  filter_.tel->setMinimumWidth(110);
   bcmdSeek_ = new QPushButton(QStringLiteral("집계"), this);
   bcmdSeek_->setObjectName(QStringLiteral("bcmdSeek"));
   bcmdSeek_->setDefault(true);
 
   bar->addWidget(Labelled("labPeriod", QStringLiteral("기간"), cbPeriod_, this));
   bar->addWidget(cbPeriod_);
-  bar->addWidget(dtpStart_);
+  bar->addWidget(filter_.start);
   auto* from = new QLabel(QStringLiteral("부터"), this);
   from->setObjectName(QStringLiteral("labFrom"));
   bar->addWidget(from);
-  bar->addWidget(dtpEnd_);
+  bar->addWidget(filter_.end);
   auto* to = new QLabel(QStringLiteral("까지"), this);
   to->setObjectName(QStringLiteral("labTo"));
   bar->addWidget(to);
   bar->addSpacing(8);
-  bar->addWidget(Labelled("labName", QStringLiteral("이름/소속"), edName_, this));
-  bar->addWidget(edName_, 1);
-  bar->addWidget(Labelled("labTel", QStringLiteral("전화번호"), edTel_, this));
-  bar->addWidget(edTel_, 1);
-  bar->addWidget(Labelled("labInout", QStringLiteral("수신/발신"), cbInout_, this));
-  bar->addWidget(cbInout_);
-  bar->addWidget(Labelled("labState", QStringLiteral("상태"), cbState_, this));
-  bar->addWidget(cbState_);
+  bar->addWidget(Labelled("labName", QStringLiteral("이름/소속"), filter_.name, this));
+  bar->addWidget(filter_.name, 1);
+  bar->addWidget(Labelled("labTel", QStringLiteral("전화번호"), filter_.tel, this));
+  bar->addWidget(filter_.tel, 1);
+  bar->addWidget(Labelled("labInout", QStringLiteral("수신/발신"), filter_.inout, this));
+  bar->addWidget(filter_.inout);
+  bar->addWidget(Labelled("labState", QStringLiteral("상태"), filter_.state, this));
+  bar->addWidget(filter_.state);
   bar->addWidget(bcmdSeek_);
 
   auto* progress = new QHBoxLayout;
@@ -214,12 +185,12 @@ void TfrmStatistics::BuildWindow() {
   connect(bcmdSaveImage_, &QPushButton::clicked, this, [this] { SaveChartImage(); });
   connect(bcmdExcel_, &QPushButton::clicked, this, [this] { ExportCurrentTable(); });
   connect(bcmdClose_, &QPushButton::clicked, this, &QWidget::close);
-  connect(edName_, &QLineEdit::returnPressed, this, [this] { RunStatistics(); });
-  connect(edTel_, &QLineEdit::returnPressed, this, [this] { RunStatistics(); });
+  connect(filter_.name, &QLineEdit::returnPressed, this, [this] { RunStatistics(); });
+  connect(filter_.tel, &QLineEdit::returnPressed, this, [this] { RunStatistics(); });
   connect(cbPeriod_, &QComboBox::activated, this,
           [this](int index) { SetPeriod(static_cast<StatisticsPeriod>(index)); });
   // Dates changed by hand make the period a chosen one.
-  for (QDateTimeEdit* edit : {dtpStart_, dtpEnd_})
+  for (QDateTimeEdit* edit : {filter_.start, filter_.end})
     connect(edit, &QDateTimeEdit::dateTimeChanged, this, [this] {
       if (!applying_period_) cbPeriod_->setCurrentIndex(static_cast<int>(StatisticsPeriod::Chosen));
     });
@@ -253,28 +224,19 @@ TfrmStatistics::Page& TfrmStatistics::AddPage(const QString& key, const QString&
   return pages_.back();
 }
 
-HistorySearchFilter TfrmStatistics::CurrentFilter() const {
-  HistorySearchFilter f;
-  f.from = dtpStart_->dateTime();
-  f.to = dtpEnd_->dateTime();
-  f.name = edName_->text();
-  f.tel = edTel_->text();
-  f.inout = cbInout_->currentText();
-  f.state = cbState_->currentText();
-  return f;
-}
+HistorySearchFilter TfrmStatistics::CurrentFilter() const { return filter_.Read(); }
 
 void TfrmStatistics::SetFilter(const HistorySearchFilter& filter) {
   applying_period_ = true;
   cbPeriod_->setCurrentIndex(static_cast<int>(StatisticsPeriod::Chosen));
-  dtpStart_->setDateTime(filter.from);
-  dtpEnd_->setDateTime(filter.to);
+  filter_.start->setDateTime(filter.from);
+  filter_.end->setDateTime(filter.to);
   applying_period_ = false;
-  edName_->setText(filter.name);
-  edTel_->setText(filter.tel);
-  cbInout_->setCurrentIndex(std::max(0, cbInout_->findText(filter.inout)));
-  if (cbState_->findText(filter.state) < 0) cbState_->addItem(filter.state);
-  cbState_->setCurrentIndex(std::max(0, cbState_->findText(filter.state)));
+  filter_.name->setText(filter.name);
+  filter_.tel->setText(filter.tel);
+  filter_.inout->setCurrentIndex(std::max(0, filter_.inout->findText(filter.inout)));
+  if (filter_.state->findText(filter.state) < 0) filter_.state->addItem(filter.state);
+  filter_.state->setCurrentIndex(std::max(0, filter_.state->findText(filter.state)));
   RunStatistics();
 }
 
@@ -283,8 +245,8 @@ void TfrmStatistics::SetPeriod(StatisticsPeriod period) {
   cbPeriod_->setCurrentIndex(static_cast<int>(period));
   if (period != StatisticsPeriod::Chosen) {
     const HistorySearchFilter range = PeriodRange(period, Now());
-    dtpStart_->setDateTime(range.from);
-    dtpEnd_->setDateTime(range.to);
+    filter_.start->setDateTime(range.from);
+    filter_.end->setDateTime(range.to);
   }
   applying_period_ = false;
   RunStatistics();

@@ -10,7 +10,7 @@
 //   w->SetFilter(history->CurrentFilter());   // or, when shown first, the default: this month
 //   w->show();
 
-#include "calllog/history_search.h"
+#include "calllog/history_filter_fields.h"
 #include "export/export_table.h"
 #include "stats/call_statistics.h"
 
@@ -92,12 +92,7 @@ class TfrmStatistics : public QWidget {
   std::vector<Page> pages_;
   bool applying_period_ = false;
   QComboBox* cbPeriod_ = nullptr;
-  QDateTimeEdit* dtpStart_ = nullptr;
-  QDateTimeEdit* dtpEnd_ = nullptr;
-  QLineEdit* edName_ = nullptr;
-  QLineEdit* edTel_ = nullptr;
-  QComboBox* cbInout_ = nullptr;
-  QComboBox* cbState_ = nullptr;
+  HistoryFilterFields filter_;
   QPushButton* bcmdSeek_ = nullptr;
   QProgressBar* pbProgress_ = nullptr;
   QLabel* labProgress_ = nullptr;
