@@ -119,14 +119,11 @@ void TakeRows::ApplyLineCalls(long long line_now) {
         FillRow(caller);
         break;
       case LineCallTracker::Action::Kind::kEndedTakeMissed:
+        // Only a take whose row was written is kept waiting (CallEnded), so its row has a name.
         caller.missed = true;
-        if (!ended_record_id_.isEmpty()) {
-          if (rows_ && rows_->SetLineCaller(ended_record_id_, caller)) emit takeRowFilled(ended_record_id_);
-          break;
-        }
-        // Its row was kept to be written later and cannot be named now: the missed call gets a
-        // row of its own rather than be forgotten.
-        [[fallthrough]];
+        if (rows_ && !ended_record_id_.isEmpty() && rows_->SetLineCaller(ended_record_id_, caller))
+          emit takeRowFilled(ended_record_id_);
+        break;
       case LineCallTracker::Action::Kind::kMissedCall: {
         caller.missed = true;
         if (!rows_ || !rows_->IsOpen()) break;
