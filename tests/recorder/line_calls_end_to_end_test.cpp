@@ -5,6 +5,7 @@
 #include "callrows/db_call_rows.h"
 #include "config/cp949.h"
 #include "db/data_module.h"
+#include "db/missed_calls.h"
 #include "db/query.h"
 #include "fake_devices.h"
 #include "recorder/file_input.h"
@@ -22,6 +23,10 @@
 namespace {
 
 constexpr int kRate = 11025;
+// Rings heard on the line (louder than the end level) and a caller ID, both too quiet to start a
+// take at the default start level.
+constexpr float kQuietRing = 0.15f;
+constexpr double kQuietCallerId = 0.03;
 using line_signals::Append;
 using line_signals::Tone;
 
@@ -43,18 +48,36 @@ std::vector<Row> Rows(db::Database& database) {
 
 std::string Cp(const char* utf8) { return cp949::FromQStringLossy(QString::fromUtf8(utf8)); }
 
-std::vector<float> Ring() {
-  std::vector<float> r = Tone(1.0, 25, 0.9, kRate);
-  for (float& v : r) v = std::clamp(v, -0.7f, 0.7f);
+// A ring of one second, its top clipped as a line adapter does; `scale` makes it quieter.
+std::vector<float> Ring(int rate = kRate, float scale = 1.0f) {
+  std::vector<float> r = Tone(1.0, 25, 0.9, rate);
+  for (float& v : r) v = std::clamp(v, -0.7f, 0.7f) * scale;
   return r;
 }
 
-std::vector<float> Speech(const QString& text) {
+// The off-hook dial tone (350 + 440 Hz).
+std::vector<float> DialTone(double seconds, int rate = kRate) {
+  std::vector<float> tone = Tone(seconds, 350, 0.15, rate);
+  line_signals::MixIn(tone, Tone(seconds, 440, 0.15, rate), 0);
+  return tone;
+}
+
+// Spoken `text` at `rate` (made at the line's usual rate, then linearly interpolated).
+std::vector<float> Speech(const QString& text, int rate = kRate) {
   QTemporaryDir tmp;
   const QString path = tmp.filePath(QStringLiteral("speech.wav"));
   if (!test_sounds::SilenceSpeechSilence(path, 0.1, text, 0.1, nullptr, nullptr)) return {};
-  int rate = 0;
-  return line_signals::ReadWav(path.toStdString(), &rate);
+  int made_at = 0;
+  const std::vector<float> speech = line_signals::ReadWav(path.toStdString(), &made_at);
+  if (made_at <= 0 || made_at == rate || speech.empty()) return speech;
+  std::vector<float> out(speech.size() * static_cast<std::size_t>(rate) / static_cast<std::size_t>(made_at));
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const double at = static_cast<double>(i) * made_at / rate;
+    const auto k = static_cast<std::size_t>(at);
+    const float next = k + 1 < speech.size() ? speech[k + 1] : speech[k];
+    out[i] = speech[k] + static_cast<float>(at - static_cast<double>(k)) * (next - speech[k]);
+  }
+  return out;
 }
 
 class LineCallsEndToEnd : public ::testing::Test {
@@ -76,16 +99,19 @@ class LineCallsEndToEnd : public ::testing::Test {
   }
 
   // Plays `line` through the recorder (Auto on, a three-second end delay) until the file has
-  // been played and no take is open.
-  void Play(const std::vector<float>& line, const std::function<void(AppSettings&)>& adjust = {}) {
+  // been played and no take is open. The line is captured in `format`, at whose rate it is made.
+  void Play(const std::vector<float>& line, const std::function<void(AppSettings&)>& adjust = {},
+            const AudioFormat& format = AudioFormat{kRate, 8, 1}) {
     const std::string path = tdb.folder().File(QStringLiteral("line.wav")).toStdString();
-    ASSERT_TRUE(line_signals::WriteWav8(path, line_signals::ToUnsigned8(line), kRate));
+    ASSERT_TRUE(format.bits == 8 ? line_signals::WriteWav8(path, line_signals::ToUnsigned8(line), format.sample_rate)
+                                 : line_signals::WriteWav16(path, line, format.sample_rate, format.channels));
     AppSettings settings = DefaultAppSettings();
     settings.sound_auto_recording = 1;
     settings.RECORD_WAVEOUT_RECORD_FORMAT = 0;
     settings.sound_level_endtimes = 3.0f;
     if (adjust) adjust(settings);
     auto input = std::make_unique<FileInput>(QString::fromStdString(path));
+    input->SetWaveFormat(format);
     FileInput* file_input = input.get();
     Recorder recorder(&settings, std::move(input), std::make_unique<ManualOutput>());
     recorder.SetCallRows(rows.get());
@@ -191,9 +217,7 @@ TEST_F(LineCallsEndToEnd, ALandlineCallerIsMatchedToTheCustomer) {
 TEST_F(LineCallsEndToEnd, DialledDigitsThenACallIsOneOutgoingTake) {
   // Off the hook: the dial tone (350 + 440 Hz) starts the take, and stops at the first digit.
   std::vector<float> line = Tone(1.0, 0, 0, kRate);
-  std::vector<float> dial_tone = Tone(1.5, 350, 0.15, kRate);
-  line_signals::MixIn(dial_tone, Tone(1.5, 440, 0.15, kRate), 0);
-  Append(line, dial_tone);
+  Append(line, DialTone(1.5));
   Append(line, line_signals::SoxDtmf("0212345678", 100, 100, 0.15, kRate));
   Append(line, Tone(1.5, 0, 0, kRate));
   const std::vector<float> speech = Speech(QStringLiteral("Good morning, accounts department, speaking."));
@@ -256,6 +280,68 @@ TEST_F(LineCallsEndToEnd, CallerIdWithRingsTooQuietForATakeIsOneMissedCallWithou
   EXPECT_EQ(all[0].telno, "");
   EXPECT_EQ(all[0].recfile, "");
   EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("발신번호: 표시 제한")});
+}
+
+// Nobody answers a caller whose rings are too quiet for a take; the user calls the number back
+// at once: the missed call keeps its own row, the call back is outgoing with the dialled number,
+// and the missed call counts as returned.
+TEST_F(LineCallsEndToEnd, AMissedCallThenCalledBackIsAMissedRowAndAnOutgoingTake) {
+  std::vector<float> line = Tone(1.0, 0, 0, kRate);
+  Append(line, Ring(kRate, kQuietRing));
+  Append(line, Tone(0.6, 0, 0, kRate));
+  Append(line, line_signals::FskBurst(line_signals::SingleDataMessage("12161030", "01012345678"),
+                                      line_signals::Modem::kBell202, kRate, kQuietCallerId));
+  Append(line, Tone(0.8, 0, 0, kRate));
+  for (int i = 0; i < 3; ++i) {
+    Append(line, Ring(kRate, kQuietRing));
+    Append(line, Tone(3.0, 0, 0, kRate));
+  }
+  Append(line, Tone(4.0, 0, 0, kRate));  // the caller gives up; the user picks up to call back
+  Append(line, DialTone(1.5));
+  Append(line, line_signals::SoxDtmf("01012345678", 100, 100, 0.15, kRate));
+  Append(line, Tone(1.5, 0, 0, kRate));
+  const std::vector<float> speech = Speech(QStringLiteral("Hello, you called a minute ago. This is the sales office."));
+  ASSERT_FALSE(speech.empty());
+  Append(line, speech);
+  Append(line, Tone(5.0, 0, 0, kRate));
+  Play(line);
+
+  EXPECT_EQ(Takes(), 1) << "the rings start no take";
+  const std::vector<Row> all = Rows(dm->fdbTel);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].inout, Cp("수신"));
+  EXPECT_EQ(all[0].state, Cp("부재중"));
+  EXPECT_EQ(all[0].telno, "010)1234-5678");
+  EXPECT_EQ(all[0].recfile, "");
+  EXPECT_EQ(all[1].inout, Cp("발신"));
+  EXPECT_EQ(all[1].state, "");
+  EXPECT_EQ(all[1].telno, "010)1234-5678");
+  EXPECT_EQ(all[1].name, Cp("홍길동"));
+  EXPECT_FALSE(all[1].recfile.empty());
+  EXPECT_EQ(UnreturnedMissedCallCount(dm->fdbTel), 0);
+  EXPECT_EQ(shown, (std::vector<QString>{QStringLiteral("발신번호: 010)1234-5678"), QStringLiteral("착신번호: 010)1234-5678")}));
+}
+
+// Quick dialling of a number with runs of equal digits, captured at 44.1 kHz, 16-bit stereo: a
+// block is about 12 ms there, and every gap between two equal digits must still be heard.
+TEST_F(LineCallsEndToEnd, RepeatedDigitsDialledAtTheHighestCaptureFormatAreAllRead) {
+  constexpr int kHigh = 44100;
+  std::vector<float> line = Tone(1.0, 0, 0, kHigh);
+  Append(line, DialTone(1.5, kHigh));
+  Append(line, line_signals::SoxDtmf("0221114455", 70, 60, 0.15, kHigh));
+  Append(line, Tone(1.5, 0, 0, kHigh));
+  const std::vector<float> speech = Speech(QStringLiteral("Good morning, accounts department, speaking."), kHigh);
+  ASSERT_FALSE(speech.empty());
+  Append(line, speech);
+  Append(line, Tone(5.0, 0, 0, kHigh));
+  Play(line, {}, AudioFormat{kHigh, 16, 2});
+
+  EXPECT_EQ(Takes(), 1);
+  const std::vector<Row> all = Rows(dm->fdbTel);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].inout, Cp("발신"));
+  EXPECT_EQ(all[0].telno, "  02)2111-4455");
+  EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("착신번호: 02)2111-4455")});
 }
 
 }  // namespace

@@ -137,6 +137,21 @@ bool WriteWav8(const std::string& path, const std::vector<std::uint8_t>& pcm, in
   return sf_close(f) == 0 && ok;
 }
 
+bool WriteWav16(const std::string& path, const std::vector<float>& samples, int rate, int channels) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!f) return false;
+  std::vector<float> frames;
+  frames.reserve(samples.size() * static_cast<std::size_t>(channels));
+  for (const float v : samples) frames.insert(frames.end(), static_cast<std::size_t>(channels), std::clamp(v, -1.0f, 1.0f));
+  const auto count = static_cast<sf_count_t>(samples.size());
+  const bool ok = sf_writef_float(f, frames.data(), count) == count;
+  return sf_close(f) == 0 && ok;
+}
+
 std::vector<float> ReadWav(const std::string& path, int* rate) {
   SF_INFO info{};
   SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);

@@ -40,6 +40,8 @@ void MixIn(std::vector<float>& to, const std::vector<float>& more, std::size_t a
 std::vector<std::uint8_t> ToUnsigned8(const std::vector<float>& samples);
 // Writes 8-bit unsigned mono PCM as a WAV file; false when it cannot be written.
 bool WriteWav8(const std::string& path, const std::vector<std::uint8_t>& pcm, int rate);
+// Writes 16-bit signed PCM as a WAV file with `channels` channels, each the same `samples`.
+bool WriteWav16(const std::string& path, const std::vector<float>& samples, int rate, int channels);
 // Reads a WAV file (any PCM that libsndfile reads) as mono floats at its own rate.
 std::vector<float> ReadWav(const std::string& path, int* rate);
 
