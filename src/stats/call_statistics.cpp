@@ -110,10 +110,12 @@ std::optional<StatisticsStatements> BuildStatisticsStatements(const HistorySearc
           " AS SECS FROM VESPERMALLOW " + where + " AND (NAME > '' OR TELNO > '')) AS C "
           "GROUP BY CALLER ORDER BY 3 DESC, 4 DESC, 1",
       search->params);
-  // The missed calls the filters select, each with its first returning call and the user's mark.
-  const std::string missed = "(" + MissedCallsSelectSql(search->condition.substr(6) + kWellFormedStart) + ") AS M";
-  // Each missed call's first returning call is looked up once: the delays are numbered in order
-  // by the server, and the median is the middle one (or the mean of the two middle ones).
+  // The missed calls the filters select, each with its first returning call (also one after the
+  // period) and the user's mark. The search names the row VESPERMALLOW (its choice of the
+  // unreturned ones looks up other rows).
+  const std::string missed = "(" + MissedCallsSelectSql(search->filter + kWellFormedStart, "VESPERMALLOW") + ") AS M";
+  // The delays are numbered in order by the server, and the median is the middle one (or the mean
+  // of the two middle ones).
   const std::string delay = "CASE WHEN CHAR_LENGTH(CALLED_BACK_AT) = 19 THEN DATEDIFF(SECOND FROM CAST(STIME AS TIMESTAMP) "
                             "TO CAST(CALLED_BACK_AT AS TIMESTAMP)) END";
   s.missed = Statement(
