@@ -97,8 +97,9 @@ std::optional<StatisticsStatements> BuildStatisticsStatements(const HistorySearc
   kind_params.emplace_back("KOUT", cp949::FromQStringLossy(CallKindTitle(CallKind::Outgoing)));
 
   StatisticsStatements s;
-  // One short key for the day and hour, and each call's length worked out once (the server works
-  // out a derived column again for every use): a quarter faster than a key apiece and NULLIF.
+  // One short key for the day and hour (a shorter sort), and the timed calls counted by SECS being
+  // NULL rather than by NULLIF(SECS, 0), which would work it out twice more: the server works out
+  // a derived column again at every use.
   s.per_day_hour = Statement(
       "SELECT CALL_HOUR, KIND, COUNT(*) AS CALLS, SUM(SECS) AS TALK, COUNT(SECS) AS TIMED FROM "
       "(SELECT SUBSTRING(STIME FROM 1 FOR 13) AS CALL_HOUR, " + KindSql() + " AS KIND, " + secs +
