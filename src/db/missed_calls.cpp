@@ -95,9 +95,10 @@ std::vector<MissedCaller> UnreturnedMissedCallers(db::Database& database) {
   db::Transaction transaction(database, db::Transaction::Kind::Read);
   {
     db::Query groups(database, transaction);
-    const std::string digits = TelnoDigitsSql("m");
-    groups.SetSQL("SELECT " + digits + ", COUNT(*), MIN(m.STIME), MAX(m.STIME) FROM VESPERMALLOW m WHERE " +
-                  UnreturnedMissedCallSql("m") + " GROUP BY " + digits + " ORDER BY 4 DESC");
+    // Every missed call with how it was returned in one sort, rather than a look-up for each.
+    groups.SetSQL("SELECT w.TELNO_DIGITS, COUNT(*), MIN(w.STIME), MAX(w.STIME) FROM (" + MissedCallsSelectSql() +
+                  ") AS w WHERE w.TELNO_DIGITS <> '' AND w.CALLED_BACK_AT IS NULL AND NOT " + MissedCallMarkedSql("w") +
+                  " GROUP BY w.TELNO_DIGITS ORDER BY 4 DESC");
     groups.Exec();
     for (; !groups.Eof(); groups.Next()) {
       MissedCaller caller;
