@@ -1,9 +1,10 @@
-// statistics_bench [--rows=N] [--runs=R] [--folder=DIR] [--print-sql]
+// statistics_bench [--rows=N] [--runs=R] [--folder=DIR] [--day=YYYY-MM-DD] [--print-sql]
 // A call table of N calls (default 1,000,000) spread over one month (March 2024): directions, missed
 // calls, callers by name and by number, lengths up to ten minutes. With --folder the application
-// folder is made there once and reused by later runs. Measures:
-//   - the statistics window over that month: until it is on screen and answering, until every
-//     chart is in, and the longest the window thread did not answer meanwhile;
+// folder is made there once and reused by later runs. Measures, over that month or with --day over
+// that one day of it:
+//   - the statistics window: until it is on screen and answering, until every chart is in, and
+//     the longest the window thread did not answer meanwhile;
 //   - each statement of the window, run the way the window runs it (our data layer, on its own
 //     connection), against the same statement with the same values run by isql-fb in the same
 //     run, R times each in turns; medians. isql-fb's figure is its own "Elapsed time" of the
@@ -28,6 +29,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -95,28 +97,52 @@ std::string Inline(const StatisticsStatement& s) {
   return out;
 }
 
-// isql-fb's own elapsed time for the statement, in ms (-1 when it failed).
-double IsqlMs(const std::string& path, const std::string& sql) {
+struct IsqlRun {
+  double ms = -1;      // isql-fb's own elapsed time for the statement; -1 when it failed
+  int rows = 0;        // how many rows the result has
+  QString first_row;   // as printed
+};
+
+IsqlRun RunIsql(const std::string& path, const std::string& sql) {
+  IsqlRun run;
+  // From a file: read from its standard input, isql-fb's line editor changes the CP949 bytes of
+  // the literals, and the statement is another one.
+  QTemporaryFile script;
+  const std::string text = "SET STATS ON;\nSET COUNT ON;\n" + sql + ";\nQUIT;\n";
+  if (!script.open() || script.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+      !script.flush()) {
+    std::fprintf(stderr, "cannot write the script for isql-fb\n");
+    return run;
+  }
   QProcess isql;
   isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-s"), QStringLiteral("1"),
-                                        QString::fromStdString(path)});
+                                        QStringLiteral("-i"), script.fileName(), QString::fromStdString(path)});
   if (!isql.waitForStarted()) {
     std::fprintf(stderr, "isql-fb does not start (firebird3.0-utils)\n");
-    return -1;
+    return run;
   }
-  const std::string script = "SET STATS ON;\n" + sql + ";\nQUIT;\n";
-  isql.write(script.c_str());
   isql.closeWriteChannel();
   isql.waitForFinished(-1);
-  // The rows (a few groups) and then the statement's figures: "Elapsed time= 0.123 sec".
+  // The column titles, a line of "=", the rows (the titles again every so many), then the
+  // statement's figures: "Records affected: 2976", "Elapsed time= 0.123 sec".
   const QString out = QString::fromLocal8Bit(isql.readAllStandardOutput());
   const QString err = QString::fromLocal8Bit(isql.readAllStandardError());
   const auto m = QRegularExpression(QStringLiteral("Elapsed time\\s*=\\s*([0-9.]+)")).match(out);
-  if (isql.exitCode() != 0 || !m.hasMatch()) {
+  const auto count = QRegularExpression(QStringLiteral("Records affected:\\s*([0-9]+)")).match(out);
+  if (isql.exitCode() != 0 || !m.hasMatch() || !count.hasMatch()) {
     std::fprintf(stderr, "isql-fb: %s\n", qPrintable(err));
-    return -1;
+    return run;
   }
-  return m.captured(1).toDouble() * 1000.0;
+  const QStringList lines = out.split(QLatin1Char('\n'));
+  for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i].startsWith(QLatin1Char('='))) {
+      run.first_row = lines[i + 1].simplified();
+      break;
+    }
+  }
+  run.rows = count.captured(1).toInt();
+  run.ms = m.captured(1).toDouble() * 1000.0;
+  return run;
 }
 
 double Median(std::vector<double> v) {
@@ -130,11 +156,13 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   int rows = 1000000, runs = 5;
   QString folder_arg;
+  QDate day;
   bool print_sql = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--rows=", 7) == 0) rows = std::atoi(argv[i] + 7);
     if (std::strncmp(argv[i], "--runs=", 7) == 0) runs = std::max(1, std::atoi(argv[i] + 7));
     if (std::strncmp(argv[i], "--folder=", 9) == 0) folder_arg = QString::fromLocal8Bit(argv[i] + 9);
+    if (std::strncmp(argv[i], "--day=", 6) == 0) day = QDate::fromString(QString::fromLatin1(argv[i] + 6), Qt::ISODate);
     if (std::strcmp(argv[i], "--print-sql") == 0) print_sql = true;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -160,10 +188,12 @@ int main(int argc, char** argv) {
   }
   SetApplicationFolderForProcess(folder);
 
-  HistorySearchFilter month;
-  month.from = QDateTime(QDate(2024, 3, 1), QTime(0, 0, 0));
-  month.to = QDateTime(QDate(2024, 3, 31), QTime(23, 59, 59));
-  const auto statements = BuildStatisticsStatements(month);
+  HistorySearchFilter period;
+  period.from = QDateTime(day.isValid() ? day : QDate(2024, 3, 1), QTime(0, 0, 0));
+  period.to = QDateTime(day.isValid() ? day : QDate(2024, 3, 31), QTime(23, 59, 59));
+  std::printf("period: %s to %s\n", qPrintable(period.from.toString(Qt::ISODate)),
+              qPrintable(period.to.toString(Qt::ISODate)));
+  const auto statements = BuildStatisticsStatements(period);
   if (print_sql) {
     for (const StatisticsStatement* st : {&statements->per_day_hour, &statements->top_callers, &statements->missed})
       std::printf("%s;\n", Inline(*st).c_str());
@@ -189,7 +219,7 @@ int main(int argc, char** argv) {
       t.restart();
       auto* window = new TfrmStatistics(dm);
       QObject::connect(window, &TfrmStatistics::statisticsFinished, [&] { done = true; });
-      window->SetFilter(month);
+      window->SetFilter(period);
       window->show();
       QCoreApplication::processEvents();
       const double open_ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
@@ -206,18 +236,28 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Each side's answer in a few words, so a statement isql-fb runs otherwise shows.
   struct Aggregate {
     const char* name;
     StatisticsStatement statement;
-    std::function<void(db::Database&)> ours;
+    std::function<std::string(db::Database&)> ours;
+    std::function<std::string(const IsqlRun&)> peer;
   };
+  const auto row_count = [](std::size_t n) { return std::to_string(n) + " rows"; };
   const StatisticsStatements& s = *statements;
   std::vector<Aggregate> aggregates = {
       {"calls, talk time and weekday by hour", s.per_day_hour,
-       [&](db::Database& db) { ReadCallsPerDayAndHour(db, s.per_day_hour); }},
-      {"top 10 callers", s.top_callers, [&](db::Database& db) { ReadTopCallers(db, s.top_callers); }},
+       [&](db::Database& db) { return row_count(ReadCallsPerDayAndHour(db, s.per_day_hour).size()); },
+       [&](const IsqlRun& isql) { return row_count(static_cast<std::size_t>(isql.rows)); }},
+      {"top 10 callers", s.top_callers,
+       [&](db::Database& db) { return row_count(ReadTopCallers(db, s.top_callers).size()); },
+       [&](const IsqlRun& isql) { return row_count(static_cast<std::size_t>(isql.rows)); }},
       {"missed, returned and the median time to the call back", s.missed,
-       [&](db::Database& db) { ReadMissedSummary(db, s.missed); }},
+       [&](db::Database& db) {
+         const MissedSummary m = ReadMissedSummary(db, s.missed);
+         return std::to_string(m.missed) + " " + std::to_string(m.returned) + " " + std::to_string(m.called_back);
+       },
+       [&](const IsqlRun& isql) { return isql.first_row.section(QLatin1Char(' '), 0, 2).toStdString(); }},
   };
   std::printf("\n| aggregate | ours (median of %d) | isql-fb (median of %d) | ratio |\n|---|---|---|---|\n", runs, runs);
   bool within = true;
@@ -225,18 +265,24 @@ int main(int argc, char** argv) {
     std::vector<double> ours, peer;
     const std::string inlined = Inline(a.statement);
     for (int run = 0; run <= runs; ++run) {  // run 0 warms the page cache for both
+      std::string answer;
       {
         db::Database db;
         db.SetDatabaseName(database.toStdString());
         db.Open();
         QElapsedTimer w;
         w.start();
-        a.ours(db);
+        answer = a.ours(db);
         if (run > 0) ours.push_back(static_cast<double>(w.nsecsElapsed()) / 1e6);
       }
-      const double isql = IsqlMs(database.toStdString(), inlined);
-      if (isql < 0) return 1;
-      if (run > 0) peer.push_back(isql);
+      const IsqlRun isql = RunIsql(database.toStdString(), inlined);
+      if (isql.ms < 0) return 1;
+      if (a.peer(isql) != answer) {
+        std::fprintf(stderr, "%s: ours answers \"%s\", isql-fb \"%s\"\n", a.name, answer.c_str(),
+                     a.peer(isql).c_str());
+        return 1;
+      }
+      if (run > 0) peer.push_back(isql.ms);
     }
     const double o = Median(ours), p = Median(peer);
     const double ratio = o / std::max(p, 1.0);

@@ -17,14 +17,20 @@ std::string Missed() { return Literal(kMissedCallState); }
 
 std::string Column(std::string_view alias, const char* column) { return std::string(alias) + "." + column; }
 
+// Condition: the call `r` is one that returns an earlier missed call of its number: made, or
+// answered.
+std::string ReturningKindSql(std::string_view r) {
+  return "(" + Column(r, "INOUT") + " = " + Literal(QStringLiteral("발신")) + " OR (" + Column(r, "INOUT") + " = " +
+         Literal(QStringLiteral("수신")) + " AND (" + Column(r, "STATE") + " IS NULL OR " + Column(r, "STATE") +
+         " <> " + Missed() + ")))";
+}
+
 // The calls `r` that return the missed call `m`.
 std::string ReturningCallSql(std::string_view r, std::string_view m) {
   // The number's few calls are found by its digits; compared by time only then ("|| ''" keeps the
   // engine from also reading the time index's whole range since the missed call).
   return TelnoDigitsSql(r) + " = " + TelnoDigitsSql(m) + " AND " + Column(r, "STIME") + " || '' > " + Column(m, "STIME") +
-         " AND (" + Column(r, "INOUT") + " = " + Literal(QStringLiteral("발신")) + " OR (" + Column(r, "INOUT") + " = " +
-         Literal(QStringLiteral("수신")) + " AND (" + Column(r, "STATE") + " IS NULL OR " + Column(r, "STATE") +
-         " <> " + Missed() + ")))";
+         " AND " + ReturningKindSql(r);
 }
 
 // An alias for the inner rows that cannot be the outer one's.
@@ -53,17 +59,35 @@ std::string UnreturnedMissedCallSql(std::string_view alias) {
          " AND NOT " + MissedCallMarkedSql(alias);
 }
 
-std::string MissedCallsSelectSql(std::string_view where) {
-  // MIN over an expression: on the bare column the engine walks the time index from its start
-  // for every missed call, looking for the number's first call (minutes on a million calls).
-  std::string sql = "SELECT m.OID, m.TELNO, " + TelnoDigitsSql("m") +
-                    " AS TELNO_DIGITS, m.STIME, m.NAME, m.OFFICE, m.GROUP1, "
-                    "(SELECT MIN(mcr.STIME || '') FROM VESPERMALLOW mcr WHERE " + ReturningCallSql("mcr", "m") +
-                    ") AS CALLED_BACK_AT, "
-                    "(SELECT MIN(mck.MARKED_AT) FROM MISSED_CALL_MARK mck WHERE mck.CALL_OID = m.OID) AS MARKED_AT "
-                    "FROM VESPERMALLOW m WHERE " + MissedCallSql("m");
-  if (!where.empty()) sql += " AND (" + std::string(where) + ")";
-  return sql;
+std::string MissedCallsSelectSql(std::string_view where, std::string_view alias) {
+  // One sort instead of a look-up per missed call: the missed calls and the calls of their numbers
+  // since each number's first of them, each number's sorted from the newest, where a running MIN
+  // gives each missed call the first returning call after it. That MIN takes in the rows of equal
+  // sort keys too, so at an equal time the missed calls sort first (RETURNING 0): a returning call
+  // of the very same second is not after them. A missed call without STIME sorts before every call
+  // of its number and gets none, as it would by comparison.
+  std::string missed_rows = " FROM VESPERMALLOW";
+  if (alias != "VESPERMALLOW") missed_rows += " " + std::string(alias);
+  missed_rows += " WHERE " + MissedCallSql(alias);
+  if (!where.empty()) missed_rows += " AND (" + std::string(where) + ")";
+  // "|| ''": the numbers are sorted, not found by walking the whole index of the digits in order.
+  const std::string numbers = "SELECT " + TelnoDigitsSql(alias) + " || '' AS DIGITS, MIN(" + Column(alias, "STIME") +
+                              ") AS SINCE" + missed_rows + " GROUP BY " + TelnoDigitsSql(alias) + " || ''";
+  // The row keys' branch comes first: after a NULL cast to their type the engine fails on them
+  // ("Malformed string"). Each number's calls are found by its digits, then compared by time.
+  const std::string rows =
+      "SELECT " + std::string(alias) + ".RDB$DB_KEY AS ROW_KEY, " + TelnoDigitsSql(alias) + " AS DIGITS, " +
+      Column(alias, "STIME") + " AS STIME, 0 AS RETURNING" + missed_rows + " UNION ALL SELECT NULL, n.DIGITS, mcr.STIME, 1 FROM (" +
+      numbers + ") AS n JOIN VESPERMALLOW mcr ON " + TelnoDigitsSql("mcr") + " = n.DIGITS WHERE mcr.STIME || '' > n.SINCE AND " +
+      ReturningKindSql("mcr");
+  const std::string first_returning =
+      "SELECT ROW_KEY, MIN(CASE WHEN RETURNING = 1 THEN STIME END) OVER (PARTITION BY DIGITS "
+      "ORDER BY STIME DESC NULLS FIRST, RETURNING) AS CALLED_BACK_AT FROM (" + rows + ") AS C";
+  // Only the missed calls carry a row key.
+  return "SELECT m.OID, m.TELNO, " + TelnoDigitsSql("m") +
+         " AS TELNO_DIGITS, m.STIME, m.NAME, m.OFFICE, m.GROUP1, f.CALLED_BACK_AT, "
+         "(SELECT MIN(mck.MARKED_AT) FROM MISSED_CALL_MARK mck WHERE mck.CALL_OID = m.OID) AS MARKED_AT "
+         "FROM (" + first_returning + ") AS f JOIN VESPERMALLOW m ON m.RDB$DB_KEY = f.ROW_KEY";
 }
 
 std::vector<MissedCaller> UnreturnedMissedCallers(db::Database& database) {
@@ -71,9 +95,10 @@ std::vector<MissedCaller> UnreturnedMissedCallers(db::Database& database) {
   db::Transaction transaction(database, db::Transaction::Kind::Read);
   {
     db::Query groups(database, transaction);
-    const std::string digits = TelnoDigitsSql("m");
-    groups.SetSQL("SELECT " + digits + ", COUNT(*), MIN(m.STIME), MAX(m.STIME) FROM VESPERMALLOW m WHERE " +
-                  UnreturnedMissedCallSql("m") + " GROUP BY " + digits + " ORDER BY 4 DESC");
+    // Every missed call with how it was returned in one sort, rather than a look-up for each.
+    groups.SetSQL("SELECT w.TELNO_DIGITS, COUNT(*), MIN(w.STIME), MAX(w.STIME) FROM (" + MissedCallsSelectSql() +
+                  ") AS w WHERE w.TELNO_DIGITS <> '' AND w.CALLED_BACK_AT IS NULL AND NOT " + MissedCallMarkedSql("w") +
+                  " GROUP BY w.TELNO_DIGITS ORDER BY 4 DESC");
     groups.Exec();
     for (; !groups.Eof(); groups.Next()) {
       MissedCaller caller;

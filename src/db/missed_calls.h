@@ -32,9 +32,10 @@ std::string UnreturnedMissedCallSql(std::string_view alias);
 
 // Every missed call with how it was returned: OID, TELNO, TELNO_DIGITS, STIME, NAME, OFFICE,
 // GROUP1, CALLED_BACK_AT (STIME of the first returning call, or NULL), MARKED_AT (when it was
-// marked, or NULL). `where` (optional) is added with AND, e.g. "m.STIME >= :FROM"; the rows are
-// aliased "m".
-std::string MissedCallsSelectSql(std::string_view where = {});
+// marked, or NULL). `where` (optional) is added with AND, e.g. "m.STIME >= :FROM"; it names the
+// row `alias`. Its cost follows the calls of the missed calls' numbers since their first missed
+// call: they are sorted together once rather than looked up for each missed call.
+std::string MissedCallsSelectSql(std::string_view where = {}, std::string_view alias = "m");
 
 // One number's unreturned missed calls.
 struct MissedCaller {

@@ -82,7 +82,7 @@ QString CallKindTitle(CallKind kind) {
 std::string CallSecondsSql() {
   // DATEDIFF gives a double in dialect 1: whole seconds, and sums past 32 bits stay exact.
   return "CASE WHEN CHAR_LENGTH(ETIME) = 19 AND ETIME > STIME "
-         "THEN DATEDIFF(SECOND FROM CAST(STIME AS TIMESTAMP) TO CAST(ETIME AS TIMESTAMP)) ELSE 0 END";
+         "THEN DATEDIFF(SECOND FROM CAST(STIME AS TIMESTAMP) TO CAST(ETIME AS TIMESTAMP)) END";
 }
 
 std::optional<StatisticsStatements> BuildStatisticsStatements(const HistorySearchFilter& filter, QString* error) {
@@ -97,10 +97,13 @@ std::optional<StatisticsStatements> BuildStatisticsStatements(const HistorySearc
   kind_params.emplace_back("KOUT", cp949::FromQStringLossy(CallKindTitle(CallKind::Outgoing)));
 
   StatisticsStatements s;
+  // One short key for the day and hour (a shorter sort), and the timed calls counted by SECS being
+  // NULL rather than by NULLIF(SECS, 0), which would work it out twice more: the server works out
+  // a derived column again at every use.
   s.per_day_hour = Statement(
-      "SELECT CALL_DAY, CALL_HOUR, KIND, COUNT(*) AS CALLS, SUM(SECS) AS TALK, COUNT(NULLIF(SECS, 0)) AS TIMED FROM "
-      "(SELECT SUBSTRING(STIME FROM 1 FOR 10) AS CALL_DAY, SUBSTRING(STIME FROM 12 FOR 2) AS CALL_HOUR, " + KindSql() +
-          " AS KIND, " + secs + " AS SECS FROM VESPERMALLOW " + where + ") AS C GROUP BY CALL_DAY, CALL_HOUR, KIND",
+      "SELECT CALL_HOUR, KIND, COUNT(*) AS CALLS, SUM(SECS) AS TALK, COUNT(SECS) AS TIMED FROM "
+      "(SELECT SUBSTRING(STIME FROM 1 FOR 13) AS CALL_HOUR, " + KindSql() + " AS KIND, " + secs +
+          " AS SECS FROM VESPERMALLOW " + where + ") AS C GROUP BY CALL_HOUR, KIND",
       kind_params);
   // A call without a name belongs to its number, whatever way the number was written.
   s.top_callers = Statement(
@@ -110,10 +113,12 @@ std::optional<StatisticsStatements> BuildStatisticsStatements(const HistorySearc
           " AS SECS FROM VESPERMALLOW " + where + " AND (NAME > '' OR TELNO > '')) AS C "
           "GROUP BY CALLER ORDER BY 3 DESC, 4 DESC, 1",
       search->params);
-  // The missed calls the filters select, each with its first returning call and the user's mark.
-  const std::string missed = "(" + MissedCallsSelectSql(search->condition.substr(6) + kWellFormedStart) + ") AS M";
-  // Each missed call's first returning call is looked up once: the delays are numbered in order
-  // by the server, and the median is the middle one (or the mean of the two middle ones).
+  // The missed calls the filters select, each with its first returning call (also one after the
+  // period) and the user's mark. The search names the row VESPERMALLOW (its choice of the
+  // unreturned ones looks up other rows).
+  const std::string missed = "(" + MissedCallsSelectSql(search->filter + kWellFormedStart, "VESPERMALLOW") + ") AS M";
+  // The delays are numbered in order by the server, and the median is the middle one (or the mean
+  // of the two middle ones).
   const std::string delay = "CASE WHEN CHAR_LENGTH(CALLED_BACK_AT) = 19 THEN DATEDIFF(SECOND FROM CAST(STIME AS TIMESTAMP) "
                             "TO CAST(CALLED_BACK_AT AS TIMESTAMP)) END";
   s.missed = Statement(
@@ -131,15 +136,16 @@ std::vector<DayHourCount> ReadCallsPerDayAndHour(db::Database& database, const S
   std::vector<DayHourCount> out;
   ForEachRow(database, statement, [&](db::Query& q) {
     DayHourCount c;
-    c.day = QDate::fromString(QString::fromLatin1(q.FieldAt(0).AsString()), QStringLiteral("yyyy-MM-dd"));
+    const QString hour = QString::fromLatin1(q.FieldAt(0).AsString());
+    c.day = QDate::fromString(hour.left(10), QStringLiteral("yyyy-MM-dd"));
     bool ok = false;
-    c.hour = QString::fromLatin1(q.FieldAt(1).AsString()).toInt(&ok);
+    c.hour = hour.mid(11).toInt(&ok);
     if (!c.day.isValid() || !ok || c.hour < 0 || c.hour > 23) return;
-    const auto kind = q.FieldAt(2).AsInteger();
+    const auto kind = q.FieldAt(1).AsInteger();
     c.kind = kind >= 0 && kind < kCallKindCount ? static_cast<CallKind>(kind) : CallKind::Other;
-    c.calls = q.FieldAt(3).AsInteger();
-    c.talk_seconds = q.FieldAt(4).AsInteger();
-    c.timed_calls = q.FieldAt(5).AsInteger();
+    c.calls = q.FieldAt(2).AsInteger();
+    c.talk_seconds = q.FieldAt(3).AsInteger();  // NULL, so 0, without a call with a length
+    c.timed_calls = q.FieldAt(4).AsInteger();
     out.push_back(c);
   });
   return out;

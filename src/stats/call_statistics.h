@@ -37,8 +37,8 @@ struct StatisticsStatement {
 };
 
 struct StatisticsStatements {
-  // CALL_DAY, CALL_HOUR ("00".."23"), KIND, CALLS, TALK (seconds), TIMED (calls with a length):
-  // one pass gives the days, the talk time and the weekday-by-hour grid.
+  // CALL_HOUR ("yyyy-mm-dd hh"), KIND, CALLS, TALK (seconds), TIMED (calls with a length): one
+  // pass gives the days, the talk time and the weekday-by-hour grid.
   StatisticsStatement per_day_hour;
   StatisticsStatement top_callers;  // WHO, OFFICE, CALLS, TALK; the ten busiest, most calls first
   // Missed calls (db/missed_calls.h): MISSED, RETURNED (by a call or a user's mark), CALLED_BACK
@@ -51,8 +51,8 @@ struct StatisticsStatements {
 std::optional<StatisticsStatements> BuildStatisticsStatements(const HistorySearchFilter& filter,
                                                               QString* error = nullptr);
 
-// The SQL of a call's length in seconds: 0 without a proper end time (a take still running, an
-// end before its start).
+// The SQL of a call's length in seconds: NULL without a proper end time (a take still running, an
+// end before its start), so COUNT counts the calls with a length.
 std::string CallSecondsSql();
 
 struct DayHourCount {

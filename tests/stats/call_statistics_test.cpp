@@ -143,6 +143,60 @@ TEST_F(CallStatisticsTest, MissedCallsCountTheReturnedOnesAndTheMedianTimeToTheC
   }
 }
 
+TEST_F(CallStatisticsTest, EachMissedCallIsReturnedByTheFirstCallStrictlyAfterIt) {
+  AddWeek();
+  // Each case on a number of its own, picked out by its last digits.
+  AddCall(Call("2024-04-01 10:00:00", "", "수신", "부재중", "010)2000-0001"));
+  AddCall(Call("2024-04-01 10:00:00", "", "발신", "", "010-2000-0001"));  // the same second
+  AddCall(Call("2024-04-01 10:10:00", "", "발신", "", "01020000001"));
+  AddCall(Call("2024-04-01 11:00:00", "", "수신", "부재중", "010)2000-0002"));
+  AddCall(Call("2024-04-01 11:00:00", "", "수신", "", "010)2000-0002"));
+  AddCall(Call("2024-04-02 09:00:00", "", "수신", "부재중", "010)2000-0003"));
+  AddCall(Call("2024-04-02 09:05:00", "", "발신", "", "010)2000-0003"));
+  AddCall(Call("2024-04-02 09:20:00", "", "수신", "", "010)2000-0003"));
+  AddCall(Call("2024-04-06 22:00:00", "", "수신", "부재중", "010)2000-0004"));
+  AddCall(Call("2024-04-08 22:00:00", "", "발신", "", "010)2000-0004"));  // after the week
+  // A call out in the missed state returns the call before it and is returned by the next.
+  AddCall(Call("2024-04-03 08:00:00", "", "수신", "부재중", "010)2000-0005"));
+  AddCall(Call("2024-04-03 08:30:00", "", "발신", "부재중", "010)2000-0005"));
+  AddCall(Call("2024-04-03 09:30:00", "", "수신", "", "010)2000-0005"));
+  struct Case {
+    const char* what;
+    const char* tel;
+    MissedSummary expected;
+  };
+  const Case cases[] = {
+      {"a call back in the same second does not return it, the next one does", "0001", {1, 1, 1, 600.0}},
+      {"answered in the same second only", "0002", {1, 0, 0, std::nullopt}},
+      {"two calls after it: the first counts", "0003", {1, 1, 1, 300.0}},
+      {"called back after the period", "0004", {1, 1, 1, 172800.0}},
+      {"returned by a missed call out, which a later call returns", "0005", {2, 2, 2, (1800.0 + 3600.0) / 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HistorySearchFilter f = Week();
+    f.tel = QString::fromLatin1(c.tel);
+    const auto s = BuildStatisticsStatements(f);
+    const MissedSummary got = ReadMissedSummary(dm_.fdbTel, s->missed);
+    EXPECT_EQ(got.missed, c.expected.missed);
+    EXPECT_EQ(got.returned, c.expected.returned);
+    EXPECT_EQ(got.called_back, c.expected.called_back);
+    EXPECT_EQ(got.median_callback_seconds, c.expected.median_callback_seconds);
+  }
+}
+
+TEST_F(CallStatisticsTest, TheMissedCallsWaitingForACallBackCanBeTheFilter) {
+  AddWeek();
+  HistorySearchFilter f = Week();
+  f.state = kUnreturnedMissedChoice;
+  const auto s = BuildStatisticsStatements(f);
+  const MissedSummary got = ReadMissedSummary(dm_.fdbTel, s->missed);
+  EXPECT_EQ(got.missed, 1);  // 02)333-4444
+  EXPECT_EQ(got.returned, 0);
+  EXPECT_EQ(got.called_back, 0);
+  EXPECT_FALSE(got.median_callback_seconds.has_value());
+}
+
 TEST(CallStatisticsPeriods, LongRangesGoByWeekOrMonthAndKeepEmptyPeriods) {
   EXPECT_EQ(GroupingFor(QDate(2024, 1, 1), QDate(2024, 3, 2)), Grouping::Day);  // 62 days
   EXPECT_EQ(GroupingFor(QDate(2024, 1, 1), QDate(2024, 3, 3)), Grouping::Week);
