@@ -29,7 +29,7 @@ std::string ReturningKindSql(std::string_view r) {
 std::string ReturningCallSql(std::string_view r, std::string_view m) {
   // The number's few calls are found by its digits; compared by time only then ("|| ''" keeps the
   // engine from also reading the time index's whole range since the missed call).
-  return TelnoDigitsSql(r) + " = " + TelnoDigitsSql(m) + " AND " + Column(r, "STIME") + " || '' > " + Column(m, "STIME") +
+  return TelnoDigitsSql(m) + " <> '' AND " + TelnoDigitsSql(r) + " = " + TelnoDigitsSql(m) + " AND " + Column(r, "STIME") + " || '' > " + Column(m, "STIME") +
          " AND " + ReturningKindSql(r);
 }
 
@@ -71,8 +71,10 @@ std::string MissedCallsSelectSql(std::string_view where, std::string_view alias)
   missed_rows += " WHERE " + MissedCallSql(alias);
   if (!where.empty()) missed_rows += " AND (" + std::string(where) + ")";
   // "|| ''": the numbers are sorted, not found by walking the whole index of the digits in order.
+  // A call without a number (withheld, or not read) is returned by nothing.
   const std::string numbers = "SELECT " + TelnoDigitsSql(alias) + " || '' AS DIGITS, MIN(" + Column(alias, "STIME") +
-                              ") AS SINCE" + missed_rows + " GROUP BY " + TelnoDigitsSql(alias) + " || ''";
+                              ") AS SINCE" + missed_rows + " GROUP BY " + TelnoDigitsSql(alias) + " || '' HAVING " +
+                              TelnoDigitsSql(alias) + " || '' <> ''";
   // The row keys' branch comes first: after a NULL cast to their type the engine fails on them
   // ("Malformed string"). Each number's calls are found by its digits, then compared by time.
   const std::string rows =

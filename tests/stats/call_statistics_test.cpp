@@ -160,10 +160,14 @@ TEST_F(CallStatisticsTest, EachMissedCallIsReturnedByTheFirstCallStrictlyAfterIt
   AddCall(Call("2024-04-03 08:00:00", "", "수신", "부재중", "010)2000-0005"));
   AddCall(Call("2024-04-03 08:30:00", "", "발신", "부재중", "010)2000-0005"));
   AddCall(Call("2024-04-03 09:30:00", "", "수신", "", "010)2000-0005"));
+  // A withheld number is no number: a later call whose number was not read does not return it.
+  AddCall(Call("2024-04-04 10:00:00", "", "수신", "부재중", "", "비공개"));
+  AddCall(Call("2024-04-04 10:05:00", "", "발신", "", ""));
   struct Case {
     const char* what;
     const char* tel;
     MissedSummary expected;
+    const char* name = "";
   };
   const Case cases[] = {
       {"a call back in the same second does not return it, the next one does", "0001", {1, 1, 1, 600.0}},
@@ -171,11 +175,13 @@ TEST_F(CallStatisticsTest, EachMissedCallIsReturnedByTheFirstCallStrictlyAfterIt
       {"two calls after it: the first counts", "0003", {1, 1, 1, 300.0}},
       {"called back after the period", "0004", {1, 1, 1, 172800.0}},
       {"returned by a missed call out, which a later call returns", "0005", {2, 2, 2, (1800.0 + 3600.0) / 2}},
+      {"a withheld number, then a call out without a number", "", {1, 0, 0, std::nullopt}, "비공개"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     HistorySearchFilter f = Week();
     f.tel = QString::fromLatin1(c.tel);
+    f.name = QString::fromUtf8(c.name);
     const auto s = BuildStatisticsStatements(f);
     const MissedSummary got = ReadMissedSummary(dm_.fdbTel, s->missed);
     EXPECT_EQ(got.missed, c.expected.missed);
