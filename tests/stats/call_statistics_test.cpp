@@ -16,6 +16,13 @@ std::vector<PeriodTotals> Days(db::Database& db, const HistorySearchFilter& f) {
 
 class CallStatisticsTest : public StatsFixture {};
 
+void ExpectSummary(const MissedSummary& got, const MissedSummary& expected) {
+  EXPECT_EQ(got.missed, expected.missed);
+  EXPECT_EQ(got.returned, expected.returned);
+  EXPECT_EQ(got.called_back, expected.called_back);
+  EXPECT_EQ(got.median_callback_seconds, expected.median_callback_seconds);
+}
+
 TEST_F(CallStatisticsTest, CallsAndTalkTimePerDayCountWhereTheCallBeganAndFillEmptyDays) {
   AddWeek();
   const auto days = Days(dm_.fdbTel, Week());
@@ -136,10 +143,7 @@ TEST_F(CallStatisticsTest, MissedCallsCountTheReturnedOnesAndTheMedianTimeToTheC
     SCOPED_TRACE(c.what);
     const auto s = BuildStatisticsStatements(c.filter);
     const MissedSummary got = ReadMissedSummary(dm_.fdbTel, s->missed);
-    EXPECT_EQ(got.missed, c.expected.missed);
-    EXPECT_EQ(got.returned, c.expected.returned);
-    EXPECT_EQ(got.called_back, c.expected.called_back);
-    EXPECT_EQ(got.median_callback_seconds, c.expected.median_callback_seconds);
+    ExpectSummary(got, c.expected);
   }
 }
 
@@ -184,10 +188,7 @@ TEST_F(CallStatisticsTest, EachMissedCallIsReturnedByTheFirstCallStrictlyAfterIt
     f.name = QString::fromUtf8(c.name);
     const auto s = BuildStatisticsStatements(f);
     const MissedSummary got = ReadMissedSummary(dm_.fdbTel, s->missed);
-    EXPECT_EQ(got.missed, c.expected.missed);
-    EXPECT_EQ(got.returned, c.expected.returned);
-    EXPECT_EQ(got.called_back, c.expected.called_back);
-    EXPECT_EQ(got.median_callback_seconds, c.expected.median_callback_seconds);
+    ExpectSummary(got, c.expected);
   }
 }
 
@@ -196,11 +197,7 @@ TEST_F(CallStatisticsTest, TheMissedCallsWaitingForACallBackCanBeTheFilter) {
   HistorySearchFilter f = Week();
   f.state = kUnreturnedMissedChoice;
   const auto s = BuildStatisticsStatements(f);
-  const MissedSummary got = ReadMissedSummary(dm_.fdbTel, s->missed);
-  EXPECT_EQ(got.missed, 1);  // 02)333-4444
-  EXPECT_EQ(got.returned, 0);
-  EXPECT_EQ(got.called_back, 0);
-  EXPECT_FALSE(got.median_callback_seconds.has_value());
+  ExpectSummary(ReadMissedSummary(dm_.fdbTel, s->missed), {1, 0, 0, std::nullopt});  // 02)333-4444
 }
 
 TEST(CallStatisticsPeriods, LongRangesGoByWeekOrMonthAndKeepEmptyPeriods) {
