@@ -25,9 +25,12 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QThread>
 #include <QToolTip>
 #include <QCursor>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -62,10 +65,13 @@ void FillModel(QStandardItemModel& model, const ExportTable& table) {
   }
 }
 
+// The three statements run side by side on as many cores as there are, up to three.
+int StatisticsLanes() { return std::clamp(QThread::idealThreadCount(), 1, 3); }
+
 }  // namespace
 
 TfrmStatistics::TfrmStatistics(TDm& dm, QWidget* parent)
-    : QWidget(parent, Qt::Window), dm_(dm), runner_(std::make_unique<StatisticsRunner>(dm.fdbTel)) {
+    : QWidget(parent, Qt::Window), dm_(dm), runner_(std::make_unique<StatisticsRunner>(dm.fdbTel, nullptr, StatisticsLanes())) {
   setObjectName(QStringLiteral("TfrmStatistics"));
   setWindowTitle(QStringLiteral("통계"));
   setAttribute(Qt::WA_DeleteOnClose);

@@ -137,6 +137,65 @@ TEST_F(StatisticsRunnerTest, AFailingStatementEndsTheRunWithAKoreanMessage) {
   EXPECT_TRUE(seen_.error.startsWith(QStringLiteral("통계를 읽을 수 없습니다."))) << seen_.error.toStdString();
 }
 
+// Three lanes: the statements run side by side, a quick one's result is in while the slow ones
+// still run, Stop cancels every lane's statement, and a failing step cancels the others'.
+TEST_F(StatisticsRunnerTest, LanesRunStepsSideBySideAndStopOrAFailureCancelsThemAll) {
+  StatisticsRunner lanes(connection_, nullptr, 3);
+  Outcome seen;
+  QObject::connect(&lanes, &StatisticsRunner::finished, [&](bool stopped, const QString& error) {
+    ++seen.finished;
+    seen.stopped = stopped;
+    seen.error = error;
+  });
+  QObject::connect(&lanes, &StatisticsRunner::progress, [&](int done, int total) { seen.progress.emplace_back(done, total); });
+  std::atomic<int> slow_started{0};
+  std::vector<std::string> applied;
+  auto slow = [&](db::Database& db) -> StatisticsRunner::Apply {
+    ++slow_started;
+    SlowCount(db);
+    return [&] { applied.push_back("slow"); };
+  };
+  auto quick = [&](db::Database& db) -> StatisticsRunner::Apply {
+    QuickCount(db);
+    return [&] { applied.push_back("quick"); };
+  };
+  lanes.Start({slow, slow, quick});
+  ASSERT_TRUE(WaitUntil([&] { return slow_started == 2 && !applied.empty(); }, 10000));
+  EXPECT_EQ(applied, std::vector<std::string>{"quick"});
+  EXPECT_EQ(seen.progress, (std::vector<std::pair<int, int>>{{1, 3}}));
+  QElapsedTimer stopping;
+  stopping.start();
+  lanes.Stop();
+  EXPECT_EQ(seen.finished, 1);
+  EXPECT_TRUE(seen.stopped);
+
+  // Every lane serves the next run once its cancelled statement has given up.
+  lanes.Start({quick, quick, quick});
+  ASSERT_TRUE(WaitUntil([&] { return seen.finished == 2; }, 10000));
+  EXPECT_LT(stopping.elapsed(), 5000);
+  EXPECT_FALSE(seen.stopped);
+  EXPECT_TRUE(seen.error.isEmpty()) << seen.error.toStdString();
+  EXPECT_EQ(applied, (std::vector<std::string>{"quick", "quick", "quick", "quick"}));
+
+  // A failure in one lane ends the run at once; the slow statement in another is cancelled.
+  slow_started = 0;
+  lanes.Start({slow, [&](db::Database& db) -> StatisticsRunner::Apply {
+                 while (slow_started == 0) QThread::msleep(5);
+                 db::Transaction t(db, db::Transaction::Kind::Read);
+                 db::Query q(db, t);
+                 q.SetSQL("SELECT NO_SUCH_COLUMN FROM VESPERMALLOW");
+                 q.Exec();
+                 return {};
+               }});
+  ASSERT_TRUE(WaitUntil([&] { return seen.finished == 3; }, 10000));
+  EXPECT_TRUE(seen.error.startsWith(QStringLiteral("통계를 읽을 수 없습니다."))) << seen.error.toStdString();
+  EXPECT_FALSE(lanes.Running());
+  lanes.Start({quick});
+  ASSERT_TRUE(WaitUntil([&] { return seen.finished == 4; }, 10000));
+  EXPECT_TRUE(seen.error.isEmpty()) << seen.error.toStdString();
+  EXPECT_EQ(std::count(applied.begin(), applied.end(), "slow"), 0);
+}
+
 // On a shared database: a server that went away ends the run with a message, and once it is back
 // the next run connects again by itself.
 TEST(StatisticsRunnerOnAServer, AServerThatWentAwayIsReportedAndTheNextRunConnectsAgain) {
