@@ -247,9 +247,18 @@ TfrmVespermallow::TfrmVespermallow(TDm& dm, std::unique_ptr<Recorder> recorder, 
   connect(missed_, &MissedCallPanel::markRequested, this, &TfrmVespermallow::MarkMissedCallsReturned);
   connect(rows_.get(), &QueuedCallRows::rowsWritten, this, &TfrmVespermallow::ReloadMissedCalls);
   connect(&dm_.keeper(), &ConnectionKeeper::restored, this, &TfrmVespermallow::ReloadMissedCalls);
+  // Other lines' and desks' calls come as the call table's events; a burst of them (a take's row
+  // written, its number, its end) is read once.
+  missed_follow_ = new QTimer(this);
+  missed_follow_->setSingleShot(true);
+  missed_follow_->setInterval(2000);
+  connect(missed_follow_, &QTimer::timeout, this, &TfrmVespermallow::ReloadMissedCalls);
+  connect(call_events_.get(), &CallTableEvents::changed, missed_follow_, [this] {
+    if (first_show_done_ && !missed_follow_->isActive()) missed_follow_->start();
+  });
   missed_poll_ = new QTimer(this);
   missed_poll_->setInterval(30000);
-  connect(missed_poll_, &QTimer::timeout, this, &TfrmVespermallow::ReloadMissedCalls);
+  connect(missed_poll_, &QTimer::timeout, this, &TfrmVespermallow::PollMissedCalls);
   connect(rows_.get(), &QueuedCallRows::notice, this, &TfrmVespermallow::ShowNotice);
   connect(&dm_.keeper(), &ConnectionKeeper::restored, this,
           [this] { list_->RefreshRecentList(dm_.app_settings.main_history_select_limit); });
@@ -779,6 +788,7 @@ void TfrmVespermallow::FormClose() {
   if (closed_) return;
   closed_ = true;
   missed_poll_->stop();
+  missed_follow_->stop();
   card_linger_->stop();
   emit closeStepsBegun();
   recorder_->StoreDeviceSettings();
@@ -855,6 +865,24 @@ void TfrmVespermallow::ReloadMissedCalls() {
           missed_again_ = false;
           ReloadMissedCalls();
         }
+      });
+}
+
+void TfrmVespermallow::PollMissedCalls() {
+  if (closed_) return;
+  // Without the events (a server whose event port is closed) the list is read again each time.
+  if (!call_events_->Listening()) {
+    ReloadMissedCalls();
+    return;
+  }
+  // Other desks' marks raise no event: the list is read again only when there are new ones, not a
+  // million calls every half minute.
+  reader_->Read<std::int64_t>(
+      dm_.fdbTel, [](db::Database& db) { return MissedCallMarkCount(db); },
+      [this](std::optional<std::int64_t> marks) {
+        if (!marks || *marks == missed_marks_seen_) return;
+        missed_marks_seen_ = *marks;
+        ReloadMissedCalls();
       });
 }
 

@@ -120,6 +120,8 @@ class TfrmVespermallow : public QWidget {
   MissedCallPanel& missedCalls() { return *missed_; }
   // Reads the missed calls again (off this thread); missedCallsShown follows.
   void ReloadMissedCalls();
+  // The half-minute look for other desks' marks (the whole list without the call table's events).
+  void PollMissedCalls();
   // Where the desktop notice goes when the window is minimised or in the tray (tests replace it).
   DesktopNotification& Notification() { return *notification_; }
 
@@ -191,7 +193,9 @@ class TfrmVespermallow : public QWidget {
   QTimer* card_linger_ = nullptr;  // hides the card once the call is over
   int card_reads_ = 0;             // the card shows the answer to the newest read only
   MissedCallPanel* missed_ = nullptr;
-  QTimer* missed_poll_ = nullptr;  // other desks' calls and marks
+  QTimer* missed_poll_ = nullptr;    // other desks' marks (and calls, without the events)
+  QTimer* missed_follow_ = nullptr;  // other lines' and desks' calls, after their events
+  std::int64_t missed_marks_seen_ = -1;
   bool missed_reading_ = false;
   bool missed_again_ = false;
   DesktopNotification* notification_ = nullptr;

@@ -133,6 +133,16 @@ std::vector<MissedCaller> UnreturnedMissedCallers(db::Database& database) {
   return callers;
 }
 
+std::int64_t MissedCallMarkCount(db::Database& database) {
+  db::Transaction transaction(database, db::Transaction::Kind::Read);
+  db::Query count(database, transaction);
+  count.SetSQL("SELECT COUNT(*) FROM MISSED_CALL_MARK");
+  count.Exec();
+  const std::int64_t n = count.FieldAt(0).AsInteger();
+  count.Close();
+  return n;
+}
+
 int UnreturnedMissedCallCount(db::Database& database, std::string_view phone) {
   std::string sql = "SELECT COUNT(*) FROM VESPERMALLOW m WHERE " + UnreturnedMissedCallSql("m");
   std::string digits;

@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,9 @@ std::string UnreturnedMissedCallSql(std::string_view alias);
 // row `alias`. Its cost follows the calls of the missed calls' numbers since their first missed
 // call: they are sorted together once rather than looked up for each missed call.
 std::string MissedCallsSelectSql(std::string_view where = {}, std::string_view alias = "m");
+
+// How many marks users have made (they are only ever added): a cheap sign that another desk marked.
+std::int64_t MissedCallMarkCount(db::Database& database);
 
 // One number's unreturned missed calls.
 struct MissedCaller {

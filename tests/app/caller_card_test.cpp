@@ -253,6 +253,41 @@ TEST_F(CallerCardTest, TheMissedListCountsListsAndMarksTheSameOnEveryDesk) {
   EXPECT_EQ(a11y::FindByName(window.get(), QStringLiteral("회신하지 않은 부재중 전화")), nullptr);
 }
 
+// Another line's missed call reaches the list by the call table's event, without waiting for the
+// half-minute look; that look reads the list again only when another desk has marked.
+TEST_F(CallerCardTest, AnotherDesksMissedCallAndMarkReachTheListWithoutReadingItEveryHalfMinute) {
+  AddCall("2026-12-15 09:00:00", "수신", "부재중", "010)2222-3333");
+  auto window = MakeWindow();
+  int reads = 0;
+  QObject::connect(window.get(), &TfrmVespermallow::missedCallsShown, [&] { ++reads; });
+  ShowAndWait(*window);
+  ASSERT_TRUE(WaitUntil([&] { return reads >= 1 && window->missedCalls().Callers().size() == 1; }));
+
+  db::Database other_desk;
+  tdb_.Attach(other_desk);
+  db::Query missed(other_desk);
+  missed.SetSQL("INSERT INTO VESPERMALLOW (OID, INOUT, STATE, TELNO, STIME) VALUES ('y1', :I, :S, '02-777-8888', "
+                "'2026-12-15 10:00:00')");
+  missed.SetParam("I", Cp("수신"));
+  missed.SetParam("S", Cp("부재중"));
+  missed.Exec();
+  ASSERT_TRUE(WaitUntil([&] { return window->missedCalls().Callers().size() == 2; }, 10000));
+
+  // Nothing marked since: the look reads the list again only once, to learn the marks' count.
+  QTest::qWait(2500);  // any read the insert's events asked for is done
+  const int before_looking = reads;
+  window->PollMissedCalls();
+  ASSERT_TRUE(WaitUntil([&] { return reads == before_looking + 1; }, 5000));
+  const int after_first_look = reads;
+  window->PollMissedCalls();
+  QTest::qWait(1000);
+  EXPECT_EQ(reads, after_first_look);
+
+  ASSERT_EQ(MarkMissedCallsReturned(other_desk, "027778888", "2026-12-15 10:00:00"), 1);
+  window->PollMissedCalls();
+  ASSERT_TRUE(WaitUntil([&] { return window->missedCalls().Callers().size() == 1; }, 5000));
+}
+
 }  // namespace
 
 #include "caller_card_test.moc"
