@@ -6,16 +6,19 @@
 
 #include <string>
 
+// The timestamp variable X of an EXECUTE BLOCK as the call table's "yyyy-mm-dd hh:nn:ss" (a
+// dialect-1 date casts to text in another form, so the stamp is assembled from its parts).
+inline constexpr const char* kStampOfX =
+    "EXTRACT(YEAR FROM X) || '-' || LPAD(EXTRACT(MONTH FROM X), 2, '0') || '-' || LPAD(EXTRACT(DAY FROM X), 2, '0') "
+    "|| ' ' || LPAD(EXTRACT(HOUR FROM X), 2, '0') || ':' || LPAD(EXTRACT(MINUTE FROM X), 2, '0') || ':' || "
+    "LPAD(CAST(EXTRACT(SECOND FROM X) AS INTEGER), 2, '0')";
+
 inline void FillCalls(const std::string& path, int rows) {
   db::Database fdb;
   fdb.SetDatabaseName(path);
   fdb.Open();
-  // One row per second from 2020-01-01, made by the server itself (a dialect-1 date casts to text
-  // in another form, so the stamps are assembled from their parts).
-  const std::string stamp =
-      "EXTRACT(YEAR FROM X) || '-' || LPAD(EXTRACT(MONTH FROM X), 2, '0') || '-' || LPAD(EXTRACT(DAY FROM X), 2, '0') "
-      "|| ' ' || LPAD(EXTRACT(HOUR FROM X), 2, '0') || ':' || LPAD(EXTRACT(MINUTE FROM X), 2, '0') || ':' || "
-      "LPAD(CAST(EXTRACT(SECOND FROM X) AS INTEGER), 2, '0')";
+  // One row per second from 2020-01-01, made by the server itself.
+  const std::string stamp = kStampOfX;
   fdb.ExecuteImmediate(
       "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE X TIMESTAMP; DECLARE S VARCHAR(30); DECLARE E VARCHAR(30); "
       "BEGIN WHILE (I < " + std::to_string(rows) + ") DO BEGIN "

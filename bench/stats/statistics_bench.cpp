@@ -12,6 +12,7 @@
 // The embedded engine gives a database file to one process at a time: each side attaches in turn.
 // --print-sql prints the statements as isql-fb is given them (CP949 texts) and ends.
 
+#include "../calllog/call_fill.h"
 #include "appfolder/app_folder_setup.h"
 #include "config/app_path.h"
 #include "config/cp949.h"
@@ -48,10 +49,7 @@ void FillMonth(const std::string& path, int rows) {
   db::Database fdb;
   fdb.SetDatabaseName(path);
   fdb.Open();
-  const std::string stamp =
-      "EXTRACT(YEAR FROM X) || '-' || LPAD(EXTRACT(MONTH FROM X), 2, '0') || '-' || LPAD(EXTRACT(DAY FROM X), 2, '0') "
-      "|| ' ' || LPAD(EXTRACT(HOUR FROM X), 2, '0') || ':' || LPAD(EXTRACT(MINUTE FROM X), 2, '0') || ':' || "
-      "LPAD(CAST(EXTRACT(SECOND FROM X) AS INTEGER), 2, '0')";
+  const std::string stamp = kStampOfX;
   const std::string step = std::to_string(31.0 * 86400.0 / rows);
   fdb.ExecuteImmediate(
       "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE X TIMESTAMP; DECLARE S VARCHAR(30); DECLARE E VARCHAR(30); "
